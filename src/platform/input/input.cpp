@@ -1,0 +1,137 @@
+#include "platform/input/input.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+Input::Input() = default;
+
+int Input::axisIndex(std::string_view name) {
+  if (name == "Horizontal") return kHorizontal;
+  if (name == "Vertical") return kVertical;
+  return -1;
+}
+
+int Input::buttonIndex(std::string_view name) {
+  if (name == "Reset") return kReset;
+  if (name == "Jump") return kJump;
+  return -1;
+}
+
+float Input::getAxis(std::string_view name) const {
+  int a = axisIndex(name);
+  if (a < 0) return 0;
+  float best = 0;
+  for (float v : axes_[size_t(a)])
+    if (std::fabs(v) > std::fabs(best)) best = v;
+  return std::clamp(best, -1.0f, 1.0f);
+}
+
+bool Input::getButton(std::string_view name) const {
+  int b = buttonIndex(name);
+  return b >= 0 && buttonHeld_[size_t(b)];
+}
+bool Input::getButtonDown(std::string_view name) const {
+  int b = buttonIndex(name);
+  return b >= 0 && buttonDown_[size_t(b)];
+}
+bool Input::getButtonUp(std::string_view name) const {
+  int b = buttonIndex(name);
+  return b >= 0 && buttonUp_[size_t(b)];
+}
+
+void Input::beginFrame(float dt) {
+  down_.fill(false);
+  up_.fill(false);
+  buttonDown_.fill(false);
+  buttonUp_.fill(false);
+  std::erase_if(pointers_, [](const Pointer& p) { return !p.down; });
+  for (auto& p : pointers_) p.pressedThisFrame = p.releasedThisFrame = false;
+
+  // Keyboard axes: ramp towards the held direction at 3/s, back to 0 at 3/s, and snap to 0
+  // when the direction reverses, as the usual engine's keyboard axes do.
+  auto ramp = [&](float& v, bool neg, bool pos) {
+    float target = (pos && !neg) ? 1.0f : ((neg && !pos) ? -1.0f : 0.0f);
+    if (target != 0 && v != 0 && (target > 0) != (v > 0)) v = 0;
+    float step = 3.0f * dt;
+    if (std::fabs(target - v) <= step)
+      v = target;
+    else
+      v += target > v ? step : -step;
+  };
+  auto& h = axes_[kHorizontal][size_t(AxisSource::Keyboard)];
+  auto& v = axes_[kVertical][size_t(AxisSource::Keyboard)];
+  ramp(h, getKey(Key::LeftArrow) || getKey(Key::A), getKey(Key::RightArrow) || getKey(Key::D));
+  ramp(v, getKey(Key::DownArrow) || getKey(Key::S), getKey(Key::UpArrow) || getKey(Key::W));
+
+  // Virtual buttons from their keys.
+  buttons_[kReset][size_t(AxisSource::Keyboard)] = getKey(Key::Backspace);
+  buttons_[kJump][size_t(AxisSource::Keyboard)] = getKey(Key::Space);
+  for (size_t b = 0; b < kButtonCount; ++b) {
+    bool now = std::any_of(buttons_[b].begin(), buttons_[b].end(), [](bool x) { return x; });
+    buttonDown_[b] = now && !buttonHeld_[b];
+    buttonUp_[b] = !now && buttonHeld_[b];
+    buttonHeld_[b] = now;
+  }
+}
+
+void Input::setKey(Key k, bool held) {
+  size_t i = idx(k);
+  if (i == 0 || held_[i] == held) return;
+  held_[i] = held;
+  if (held)
+    down_[i] = true;
+  else
+    up_[i] = true;
+}
+
+void Input::setAxis(std::string_view name, AxisSource source, float value) {
+  int a = axisIndex(name);
+  if (a < 0 || !std::isfinite(value)) return;
+  axes_[size_t(a)][size_t(source)] = std::clamp(value, -1.0f, 1.0f);
+}
+
+void Input::setButton(std::string_view name, AxisSource source, bool held) {
+  int b = buttonIndex(name);
+  if (b < 0) return;
+  buttons_[size_t(b)][size_t(source)] = held;
+}
+
+void Input::pointerDown(int id, Vec2 position) {
+  auto it = std::find_if(pointers_.begin(), pointers_.end(), [&](auto& p) { return p.id == id; });
+  if (it == pointers_.end()) {
+    pointers_.push_back(Pointer{id, position, true, true, false});
+  } else {
+    it->position = position;
+    it->down = true;
+    it->pressedThisFrame = true;
+  }
+  mousePosition_ = position;
+}
+
+void Input::pointerMove(int id, Vec2 position) {
+  for (auto& p : pointers_)
+    if (p.id == id) p.position = position;
+  if (id == 0 || !pointers_.empty()) mousePosition_ = position;
+}
+
+void Input::pointerUp(int id, Vec2 position) {
+  for (auto& p : pointers_)
+    if (p.id == id) {
+      p.position = position;
+      p.down = false;
+      p.releasedThisFrame = true;
+    }
+  mousePosition_ = position;
+}
+
+void Input::releaseAll() {
+  for (size_t i = 0; i < held_.size(); ++i) setKey(Key(i), false);
+  for (auto& a : axes_) a.fill(0);
+  for (auto& b : buttons_) b.fill(false);
+  for (auto& p : pointers_)
+    if (p.down) p.down = false, p.releasedThisFrame = true;
+}
+
+}  // namespace platform
