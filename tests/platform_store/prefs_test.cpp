@@ -89,6 +89,8 @@ struct WriteCase {
     float f;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
 class PrefsWriteTest : public testing::TestWithParam<WriteCase> {
 protected:
     testsupport::TempDir dir;
@@ -311,6 +313,8 @@ struct CrashCase {
     std::function<void(const Prefs&)> check;
 };
 
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+
 class PrefsCrashTest : public testing::TestWithParam<CrashCase> {
 protected:
     testsupport::TempDir dir;
@@ -398,6 +402,8 @@ struct DamageCase {
     const char* name;
     std::function<void(const fs::path& dir)> damage; // leaves a damaged prefs.sqlite3 in dir
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class PrefsDamageTest : public testing::TestWithParam<DamageCase> {
 protected:
