@@ -1,0 +1,52 @@
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+
+#ifndef TRELVAN_VERSION
+#define TRELVAN_VERSION "0.0.0"
+#endif
+
+namespace app {
+
+std::string defaultDataDir() {
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return std::string(x) + "/trelvan";
+  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/trelvan";
+  return ".trelvan";
+}
+
+int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& os, std::ostream& err) {
+  CLI::App cli{"Trelvan: a downhill bicycle game.", "trelvan"};
+  cli.set_version_flag("--version", std::string("trelvan ") + TRELVAN_VERSION);
+  double frameTime = 0;
+  cli.add_flag("--headless", out.headless, "Run without a window and without a sound device");
+  cli.add_option("--frames", out.frames, "Run N frames, then quit with status 0")->check(CLI::Range(int64_t(1), int64_t(1) << 40));
+  cli.add_option("--scene", out.scene, "Start in scene N (0..22) or a named scene");
+  auto* ft = cli.add_option("--fixed-frame-time", frameTime, "Every frame lasts S seconds of unscaled time")
+                 ->check(CLI::Range(1e-4, 1.0));
+  cli.add_option("--data-dir", out.dataDir, "Where the preferences and all player data live");
+  cli.add_flag("--dump-prefs", out.dumpPrefs, "Print every stored preference, then quit");
+  cli.add_option("--dump-scene", out.dumpScene, "At quit, write the live scene tree as JSON to FILE");
+  cli.add_option("--screenshot", out.screenshot, "At quit (see --frames), save the frame as PNG to FILE");
+  cli.add_flag("--autopilot", out.autopilot, "Ride by itself and print a ride report at quit");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    os << cli.help();
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    os << "trelvan " << TRELVAN_VERSION << "\n";
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    err << "trelvan: " << e.what() << "\n" << "Run 'trelvan --help' for the options.\n";
+    return 2;
+  }
+  if (ft->count() > 0) out.fixedFrameTime = frameTime;
+  if (out.dataDir.empty()) out.dataDir = defaultDataDir();
+  return -1;
+}
+
+}  // namespace app

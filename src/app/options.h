@@ -1,0 +1,32 @@
+#pragma once
+// The game's command line.
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool headless = false;                    // no window, no sound device
+  int64_t frames = 0;                       // run this many frames then quit (0: until quit)
+  std::string scene = "0";                  // build index or scene name to start in
+  std::optional<double> fixedFrameTime;     // seconds of unscaled time per frame
+  std::string dataDir;                      // preference store and other player data
+  bool dumpPrefs = false;                   // print the stored preferences and quit
+  std::string dumpScene;                    // write the scene tree as JSON at quit
+  std::string screenshot;                   // save the last frame as PNG at quit
+  bool autopilot = false;                   // ride the bicycle by itself and report the ride
+  std::vector<std::string> unparsed;
+};
+
+// The default data directory: $XDG_DATA_HOME/trelvan, else ~/.local/share/trelvan.
+std::string defaultDataDir();
+
+// Parses argv into `out`. Returns -1 to go on, or the exit status to quit with (0 after
+// --help/--version, 2 for an unknown option or a bad value, with a message on `err`).
+int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& outStream, std::ostream& err);
+
+}  // namespace app
