@@ -44,7 +44,13 @@ int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& 
     err << "trelvan: " << e.what() << "\n" << "Run 'trelvan --help' for the options.\n";
     return 2;
   }
-  if (ft->count() > 0) out.fixedFrameTime = frameTime;
+  if (ft->count() > 0) {
+    if (!std::isfinite(frameTime)) {
+      err << "trelvan: --fixed-frame-time: " << frameTime << " is not a number of seconds\n";
+      return 2;
+    }
+    out.fixedFrameTime = frameTime;
+  }
   if (out.dataDir.empty()) out.dataDir = defaultDataDir();
   return -1;
 }
