@@ -1,0 +1,582 @@
+#include "platform/render/gl_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/render/gl_shaders.h"
+#include "platform/render/png_writer.h"
+
+namespace platform {
+
+namespace {
+
+struct Program {
+  GLuint id = 0;
+  std::unordered_map<std::string, GLint> locs;
+  GLint loc(const char* name) {
+    auto it = locs.find(name);
+    if (it != locs.end()) return it->second;
+    GLint l = glGetUniformLocation(id, name);
+    locs.emplace(name, l);
+    return l;
+  }
+};
+
+GLuint compile(GLenum type, const std::string& src, std::string& err) {
+  GLuint s = glCreateShader(type);
+  const char* p = src.c_str();
+  glShaderSource(s, 1, &p, nullptr);
+  glCompileShader(s);
+  GLint okFlag = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &okFlag);
+  if (!okFlag) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    err += log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+bool link(Program& prog, const char* vs, const char* fs, const char* version, std::string& err) {
+  GLuint v = compile(GL_VERTEX_SHADER, std::string(version) + vs, err);
+  GLuint f = compile(GL_FRAGMENT_SHADER, std::string(version) + fs, err);
+  if (!v || !f) return false;
+  prog.id = glCreateProgram();
+  glAttachShader(prog.id, v);
+  glAttachShader(prog.id, f);
+  glLinkProgram(prog.id);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint okFlag = 0;
+  glGetProgramiv(prog.id, GL_LINK_STATUS, &okFlag);
+  if (!okFlag) {
+    char log[2048] = {};
+    glGetProgramInfoLog(prog.id, sizeof log, nullptr, log);
+    err += log;
+    return false;
+  }
+  return true;
+}
+
+// Interleaved vertex as uploaded: 36 bytes.
+struct GpuVertex {
+  float p[3];
+  float n[3];
+  float uv[2];
+  uint8_t c[4];
+};
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  uint64_t version = 0;
+  size_t vertexCount = 0, indexCount = 0;
+  uint64_t lastUsed = 0;
+};
+
+struct GpuTexture {
+  GLuint id = 0;
+  uint64_t version = ~0ull;
+  int w = 0, h = 0;
+  uint64_t lastUsed = 0;
+};
+
+struct Target {
+  GLuint fbo = 0, color = 0, depth = 0;
+  int w = 0, h = 0, samples = 0;
+  void release() {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (color) glDeleteRenderbuffers(1, &color);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+    fbo = color = depth = 0;
+    w = h = samples = 0;
+  }
+  // (Re)creates the target at this size; false when the driver refuses it.
+  bool ensure(int width, int height, int wantSamples, bool withDepth) {
+    if (fbo && w == width && h == height && samples == wantSamples) return true;
+    release();
+    w = width;
+    h = height;
+    samples = wantSamples;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    if (withDepth) {
+      glGenRenderbuffers(1, &depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, depth);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+};
+
+void setVec3(Program& p, const char* n, Vec3 v) { glUniform3f(p.loc(n), v.x, v.y, v.z); }
+void setColor3(Program& p, const char* n, Color c) { glUniform3f(p.loc(n), c.r, c.g, c.b); }
+void setMat4(Program& p, const char* n, const Mat4& m) { glUniformMatrix4fv(p.loc(n), 1, GL_FALSE, m.m); }
+
+// Inverse transpose of the upper 3x3 of a model matrix, column-major.
+void normalMatrix(const Mat4& m, float out[9]) {
+  Mat4 inv = m.inverse();
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv.at(c, r);
+}
+
+constexpr uint64_t kEvictAfterFrames = 180;
+
+}  // namespace
+
+struct GlRenderer::Impl {
+  const char* version = "#version 330 core\n";
+  Program lit, shadow, sky, overlay;
+  GLuint emptyVao = 0;
+  std::unordered_map<const Mesh*, GpuMesh> meshes;
+  std::unordered_map<const Image*, GpuTexture> textures;
+  GLuint overlayVao = 0, overlayVbo = 0, overlayIbo = 0;
+  size_t overlayVboSize = 0, overlayIboSize = 0;
+  Target scene, resolved;
+  GLuint shadowFbo = 0, shadowTex = 0;
+  int shadowSize = 0;
+  uint64_t frameNo = 0;
+  int maxSamples = 0;
+  bool haveFrame = false;
+  int draws = 0;
+  size_t tris = 0;
+
+  GpuMesh& upload(const Mesh& m) {
+    GpuMesh& g = meshes[&m];
+    g.lastUsed = frameNo;
+    if (g.vao && g.version == m.version && g.vertexCount == m.positions.size() && g.indexCount == m.indices.size()) return g;
+    if (!g.vao) {
+      glGenVertexArrays(1, &g.vao);
+      glGenBuffers(1, &g.vbo);
+      glGenBuffers(1, &g.ibo);
+    }
+    std::vector<GpuVertex> v(m.positions.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+      Vec3 p = m.positions[i];
+      Vec3 n = i < m.normals.size() ? m.normals[i] : Vec3::up();
+      Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2{};
+      uint32_t c = i < m.colors.size() ? packColor(m.colors[i]) : 0xffffffffu;
+      v[i] = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {uv.x, uv.y}, {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)}};
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(GpuVertex)), v.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * 4), m.indices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = sizeof(GpuVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, p)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, n)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, c)));
+    glBindVertexArray(0);
+    g.version = m.version;
+    g.vertexCount = m.positions.size();
+    g.indexCount = m.indices.size();
+    return g;
+  }
+
+  GLuint texture(const Image& img) {
+    GpuTexture& t = textures[&img];
+    t.lastUsed = frameNo;
+    if (t.id && t.version == img.version && t.w == img.width && t.h == img.height) return t.id;
+    if (!t.id) glGenTextures(1, &t.id);
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (img.channels == 1)
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, img.width, img.height, 0, GL_RED, GL_UNSIGNED_BYTE, img.pixels.data());
+    else
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    t.version = img.version;
+    t.w = img.width;
+    t.h = img.height;
+    return t.id;
+  }
+
+  void ensureShadowMap(int size) {
+    if (shadowSize == size) return;
+    if (!shadowTex) glGenTextures(1, &shadowTex);
+    if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    shadowSize = size;
+  }
+
+  void evict() {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+      if (frameNo - it->second.lastUsed > kEvictAfterFrames) {
+        glDeleteVertexArrays(1, &it->second.vao);
+        glDeleteBuffers(1, &it->second.vbo);
+        glDeleteBuffers(1, &it->second.ibo);
+        it = meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = textures.begin(); it != textures.end();) {
+      if (frameNo - it->second.lastUsed > kEvictAfterFrames) {
+        glDeleteTextures(1, &it->second.id);
+        it = textures.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+};
+
+GlRenderer::GlRenderer(Engine& engine, GlSurface& surface) : Renderer(engine), surface_(surface), impl_(std::make_unique<Impl>()) {
+  if (surface.isGles()) impl_->version = "#version 300 es\n";
+  const GLubyte* r = glGetString(GL_RENDERER);
+  device_ = r ? reinterpret_cast<const char*>(r) : "unknown";
+  if (!surface.isGles() && epoxy_gl_version() < 33) {
+    error_ = "OpenGL 3.3 is needed, the context has " + std::to_string(epoxy_gl_version());
+    return;
+  }
+  std::string err;
+  if (!link(impl_->lit, glsl::kLitVertex, glsl::kLitFragment, impl_->version, err) ||
+      !link(impl_->shadow, glsl::kShadowVertex, glsl::kShadowFragment, impl_->version, err) ||
+      !link(impl_->sky, glsl::kSkyVertex, glsl::kSkyFragment, impl_->version, err) ||
+      !link(impl_->overlay, glsl::kOverlayVertex, glsl::kOverlayFragment, impl_->version, err)) {
+    error_ = "shader build failed: " + err;
+    return;
+  }
+  glGenVertexArrays(1, &impl_->emptyVao);
+  glGenVertexArrays(1, &impl_->overlayVao);
+  glGenBuffers(1, &impl_->overlayVbo);
+  glGenBuffers(1, &impl_->overlayIbo);
+  glGetIntegerv(GL_MAX_SAMPLES, &impl_->maxSamples);
+  ok_ = true;
+}
+
+GlRenderer::~GlRenderer() {
+  // The context may already be gone at exit; GL objects die with it.
+}
+
+void GlRenderer::drawableSize(int& w, int& h) const {
+  surface_.drawableSize(w, h);
+  if (w <= 0 || h <= 0) Renderer::drawableSize(w, h);
+}
+
+void GlRenderer::drawScene(const RenderFrame& f) {
+  if (!ok_) return;
+  Impl& I = *impl_;
+  ++I.frameNo;
+  I.draws = 0;
+  I.tris = 0;
+  int samples = f.quality >= 2 ? std::min(4, I.maxSamples) : 0;
+  if (!I.scene.ensure(f.width, f.height, samples, true) && samples > 0) I.scene.ensure(f.width, f.height, 0, true);
+  I.resolved.ensure(f.width, f.height, 0, false);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
+  glDisable(GL_BLEND);
+
+  // Shadow pass.
+  bool shadows = !f.shadowCasters.empty();
+  if (shadows) {
+    int size = f.quality >= 2 ? 2048 : 1024;
+    I.ensureShadowMap(size);
+    glBindFramebuffer(GL_FRAMEBUFFER, I.shadowFbo);
+    glViewport(0, 0, size, size);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    // Front faces culled: the back sides write depth, which keeps lit faces free of acne.
+    glCullFace(GL_FRONT);
+    glUseProgram(I.shadow.id);
+    setMat4(I.shadow, "uViewProj", f.shadowViewProjection);
+    for (uint32_t i : f.shadowCasters) {
+      const DrawItem& it = f.items[i];
+      GpuMesh& g = I.upload(*it.mesh);
+      setMat4(I.shadow, "uModel", it.model);
+      glBindVertexArray(g.vao);
+      glDrawElements(GL_TRIANGLES, GLsizei(g.indexCount), GL_UNSIGNED_INT, nullptr);
+      ++I.draws;
+      I.tris += g.indexCount / 3;
+    }
+    glCullFace(GL_BACK);
+  }
+
+  glBindFramebuffer(GL_FRAMEBUFFER, I.scene.fbo);
+  glViewport(0, 0, f.width, f.height);
+  const SceneLook& L = f.look;
+  Color sunColor = f.hasSun ? f.sun.color : Color(0, 0, 0, 1);
+  Vec3 sunDir = f.hasSun ? f.sun.direction : Vec3{0, -1, 0};
+  // Maps clip space to shadow-map texture space is done in the shader (×0.5 + 0.5).
+  Mat4 shadowMatrix = f.shadowViewProjection;
+
+  bool first = true;
+  if (f.views.empty()) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  for (const ViewData& v : f.views) {
+    if (first || v.clearMode != ClearMode::DepthOnly) {
+      Color c = v.clearMode == ClearMode::SolidColor ? v.clearColor : L.skyHorizon;
+      glClearColor(c.r, c.g, c.b, 1);
+      glDepthMask(GL_TRUE);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+      glDepthMask(GL_TRUE);
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    first = false;
+
+    Program& P = I.lit;
+    glUseProgram(P.id);
+    setMat4(P, "uViewProj", v.viewProjection);
+    setMat4(P, "uShadowMatrix", shadowMatrix);
+    setVec3(P, "uEye", v.eye);
+    setColor3(P, "uAmbient", L.ambient);
+    setColor3(P, "uSkyTop", L.skyTop);
+    setColor3(P, "uSkyHorizon", L.skyHorizon);
+    setColor3(P, "uGround", L.skyGround);
+    setVec3(P, "uSunDir", sunDir);
+    setColor3(P, "uSunColor", sunColor);
+    glUniform1i(P.loc("uFog"), L.fog ? 1 : 0);
+    setColor3(P, "uFogColor", L.fogColor);
+    glUniform1f(P.loc("uFogDensity"), L.fogDensity);
+    int lampCount = int(f.lamps.size());
+    glUniform1i(P.loc("uLampCount"), lampCount);
+    for (int i = 0; i < lampCount; ++i) {
+      std::string idx = "[" + std::to_string(i) + "]";
+      setVec3(P, ("uLampPos" + idx).c_str(), f.lamps[size_t(i)].position);
+      setColor3(P, ("uLampColor" + idx).c_str(), f.lamps[size_t(i)].color);
+      glUniform1f(P.loc(("uLampRange" + idx).c_str()), f.lamps[size_t(i)].range);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadows ? I.shadowTex : 0);
+    glUniform1i(P.loc("uShadowMap"), 0);
+    glUniform1f(P.loc("uShadowTexel"), shadows ? 1.0f / float(I.shadowSize) : 0.0f);
+    int shadowMode = shadows ? (f.quality >= 2 ? 2 : 1) : 0;
+
+    const Material* boundMat = nullptr;
+    bool blending = false, skyDrawn = false;
+    auto drawSky = [&] {
+      if (v.clearMode != ClearMode::Sky) return;
+      glUseProgram(I.sky.id);
+      setMat4(I.sky, "uInvViewProj", v.viewProjection.inverse());
+      setColor3(I.sky, "uSkyTop", L.skyTop);
+      setColor3(I.sky, "uSkyHorizon", L.skyHorizon);
+      setColor3(I.sky, "uGround", L.skyGround);
+      setVec3(I.sky, "uSunDir", sunDir);
+      setColor3(I.sky, "uSunColor", sunColor);
+      glUniform1i(I.sky.loc("uFog"), L.fog ? 1 : 0);
+      setColor3(I.sky, "uFogColor", L.fogColor);
+      // Drawn after the opaque items at the far plane so that covered pixels are skipped.
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_FALSE);
+      glBindVertexArray(I.emptyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++I.draws;
+      glDepthMask(GL_TRUE);
+      glDepthFunc(GL_LESS);
+      glUseProgram(P.id);
+      boundMat = nullptr;
+    };
+    for (uint32_t i : v.visible) {
+      const DrawItem& it = f.items[i];
+      if (it.transparent && !skyDrawn) {
+        drawSky();
+        skyDrawn = true;
+      }
+      if (it.transparent != blending) {
+        blending = it.transparent;
+        if (blending) {
+          glEnable(GL_BLEND);
+          glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+          glDepthMask(GL_FALSE);
+        } else {
+          glDisable(GL_BLEND);
+          glDepthMask(GL_TRUE);
+        }
+      }
+      if (it.material != boundMat) {
+        boundMat = it.material;
+        Vec4 c = it.material->getVector("_Color");
+        glUniform4f(P.loc("uColor"), c.x, c.y, c.z, c.w);
+        float gloss = it.material->hasFloat("_Glossiness") ? it.material->getFloat("_Glossiness") : 0.15f;
+        glUniform1f(P.loc("uGloss"), mathf::clamp01(gloss));
+        bool water = it.material->shader() == shaders::Water;
+        glUniform1i(P.loc("uWater"), water ? 1 : 0);
+        if (water) {
+          setMat4(P, "uWaveMatrix", it.material->getMatrix("_WaveMatrix"));
+          setMat4(P, "uWaveMatrix2", it.material->getMatrix("_WaveMatrix2"));
+        }
+        bool unlit = it.material->shader() == shaders::Unlit;
+        // Unlit: full ambient, no sun, so the colour shows as it is.
+        setColor3(P, "uAmbient", unlit ? Color(1, 1, 1, 1) : L.ambient);
+        setColor3(P, "uSunColor", unlit ? Color(0, 0, 0, 1) : sunColor);
+        glUniform1i(P.loc("uLampCount"), unlit ? 0 : lampCount);
+      }
+      glUniform1i(P.loc("uShadowMode"), it.receiveShadows ? shadowMode : 0);
+      GpuMesh& g = I.upload(*it.mesh);
+      setMat4(P, "uModel", it.model);
+      float nm[9];
+      normalMatrix(it.model, nm);
+      glUniformMatrix3fv(P.loc("uNormalMatrix"), 1, GL_FALSE, nm);
+      glBindVertexArray(g.vao);
+      glDrawElements(GL_TRIANGLES, GLsizei(g.indexCount), GL_UNSIGNED_INT, nullptr);
+      ++I.draws;
+      I.tris += g.indexCount / 3;
+    }
+    if (!skyDrawn) drawSky();
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+  }
+  glBindVertexArray(0);
+  stats_.drawCalls = I.draws;
+  stats_.triangles = I.tris;
+}
+
+void GlRenderer::drawOverlay(const RenderFrame& f, const DrawList& list) {
+  if (!ok_) return;
+  Impl& I = *impl_;
+  I.draws = 0;
+  Program& P = I.overlay;
+  glUseProgram(P.id);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(I.overlayVao);
+  glActiveTexture(GL_TEXTURE0);
+  glUniform1i(P.loc("uTex"), 0);
+
+  auto drawBatch = [&](const DrawBatch& b, const Mat4& mvp) {
+    if (b.indices.empty() || b.vertices.empty()) return;
+    size_t vb = b.vertices.size() * sizeof(DrawVertex), ib = b.indices.size() * 4;
+    glBindBuffer(GL_ARRAY_BUFFER, I.overlayVbo);
+    if (vb > I.overlayVboSize) {
+      I.overlayVboSize = std::max(vb, I.overlayVboSize * 2);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(I.overlayVboSize), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vb), b.vertices.data());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, I.overlayIbo);
+    if (ib > I.overlayIboSize) {
+      I.overlayIboSize = std::max(ib, I.overlayIboSize * 2);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(I.overlayIboSize), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ib), b.indices.data());
+    const GLsizei stride = sizeof(DrawVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, rgba)));
+    int mode = 0;
+    if (b.texture && !b.texture->empty()) {
+      glBindTexture(GL_TEXTURE_2D, I.texture(*b.texture));
+      mode = b.texture->channels == 1 ? 2 : 1;
+    }
+    glUniform1i(P.loc("uTexMode"), mode);
+    setMat4(P, "uMvp", mvp);
+    glDrawElements(GL_TRIANGLES, GLsizei(b.indices.size()), GL_UNSIGNED_INT, nullptr);
+    ++I.draws;
+  };
+
+  // World batches (3D texts) go into the scene target so that the scene's depth hides them.
+  glBindFramebuffer(GL_FRAMEBUFFER, I.scene.fbo);
+  glViewport(0, 0, f.width, f.height);
+  if (!f.views.empty()) {
+    const ViewData& v = f.views.front();
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    for (const DrawBatch& b : list.batches())
+      if (b.world) drawBatch(b, v.viewProjection * b.model);
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_DEPTH_TEST);
+
+  // Resolve (and leave multisampling behind), then the screen batches in order.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, I.scene.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, I.resolved.fbo);
+  glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, I.resolved.fbo);
+  std::vector<const DrawBatch*> screen;
+  for (const DrawBatch& b : list.batches())
+    if (!b.world) screen.push_back(&b);
+  std::stable_sort(screen.begin(), screen.end(), [](const DrawBatch* a, const DrawBatch* b) { return a->order < b->order; });
+  // Pixels, origin top left, to clip space.
+  Mat4 ortho = Mat4::orthographic(0, float(f.width), float(f.height), 0, -1, 1);
+  for (const DrawBatch* b : screen) drawBatch(*b, ortho * b->model);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
+  glBindVertexArray(0);
+
+  // Show it.
+  int ww = 0, wh = 0;
+  surface_.drawableSize(ww, wh);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, I.resolved.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, ww > 0 ? ww : f.width, wh > 0 ? wh : f.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  stats_.drawCalls += I.draws;
+  I.haveFrame = true;
+  if (I.frameNo % 60 == 0) I.evict();
+  surface_.present();
+}
+
+bool GlRenderer::readFrame(Image& out) const {
+  if (!ok_ || !impl_->haveFrame) return false;
+  const Target& t = impl_->resolved;
+  out.width = t.w;
+  out.height = t.h;
+  out.channels = 4;
+  out.pixels.resize(size_t(t.w) * size_t(t.h) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, t.w, t.h, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // GL rows run bottom to top; images run top to bottom.
+  size_t row = size_t(t.w) * 4;
+  std::vector<uint8_t> tmp(row);
+  for (int y = 0; y < t.h / 2; ++y) {
+    uint8_t* a = out.pixels.data() + size_t(y) * row;
+    uint8_t* b = out.pixels.data() + size_t(t.h - 1 - y) * row;
+    std::memcpy(tmp.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, tmp.data(), row);
+  }
+  for (size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;  // opaque picture
+  ++out.version;
+  return true;
+}
+
+bool GlRenderer::screenshot(const std::string& path) {
+  Image img;
+  if (!readFrame(img)) return false;
+  return writePng(path, img);
+}
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+#pragma once
+// The OpenGL 3.3 core backend (OpenGL ES 3.0 shaders). Draws into an offscreen target
+// (multisampled at quality 2), resolves it, draws the 2D overlay and copies the result to
+// the window; the resolved frame stays readable for screenshots.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/render/gl_surface.h"
+#include "platform/render/renderer.h"
+
+namespace platform {
+
+class GlRenderer : public Renderer {
+ public:
+  // The surface's context must be current. Check ok() afterwards: false when the context
+  // lacks what the backend needs (the message says why).
+  GlRenderer(Engine& engine, GlSurface& surface);
+  ~GlRenderer() override;
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+  // The driver's renderer string (e.g. "llvmpipe (LLVM 15.0.6, 256 bits)").
+  const std::string& deviceName() const { return device_; }
+
+  bool screenshot(const std::string& path) override;
+  // Reads the last finished frame (RGBA8, rows top to bottom).
+  bool readFrame(Image& out) const;
+  const char* backendName() const override { return "gl"; }
+
+  struct Impl;
+
+ protected:
+  void drawScene(const RenderFrame& frame) override;
+  void drawOverlay(const RenderFrame& frame, const DrawList& list) override;
+  void drawableSize(int& w, int& h) const override;
+
+ private:
+  GlSurface& surface_;
+  std::unique_ptr<Impl> impl_;
+  bool ok_ = false;
+  std::string error_;
+  std::string device_;
+};
+
+}  // namespace platform

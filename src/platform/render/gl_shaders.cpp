@@ -1,0 +1,225 @@
+#include "platform/render/gl_shaders.h"
+
+namespace platform::glsl {
+
+const char* const kLitVertex = R"(
+precision highp float;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vShadow;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vNormal = uNormalMatrix * aNormal;
+  vUv = aUv;
+  vColor = aColor;
+  vShadow = uShadowMatrix * world;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kLitFragment = R"(
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vShadow;
+uniform vec4 uColor;
+uniform vec3 uEye;
+uniform vec3 uAmbient;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;       // direction the light travels
+uniform vec3 uSunColor;     // zero when there is no sun
+uniform int uLampCount;
+uniform vec3 uLampPos[4];
+uniform vec3 uLampColor[4];
+uniform float uLampRange[4];
+uniform int uFog;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform int uShadowMode;    // 0 none, 1 one filtered tap, 2 nine filtered taps
+uniform float uShadowTexel;
+uniform sampler2DShadow uShadowMap;
+uniform float uGloss;       // 0 matte .. 1 shiny
+uniform int uWater;
+uniform mat4 uWaveMatrix;
+uniform mat4 uWaveMatrix2;
+layout(location = 0) out vec4 fragColor;
+
+float shadowFactor(vec3 n) {
+  if (uShadowMode == 0) return 1.0;
+  vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  // Slope-scaled bias against acne on surfaces that face away from the sun.
+  float slope = clamp(1.0 - dot(n, -uSunDir), 0.0, 1.0);
+  p.z -= 0.0015 + 0.004 * slope;
+  if (uShadowMode == 1) return texture(uShadowMap, p);
+  float s = 0.0;
+  for (int y = -1; y <= 1; ++y)
+    for (int x = -1; x <= 1; ++x)
+      s += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z));
+  return s / 9.0;
+}
+
+// Height of one wave pattern and its slope, in pattern coordinates.
+vec3 wave(vec2 q) {
+  const float TAU = 6.2831853;
+  float a = sin(TAU * q.x + 1.7 * sin(TAU * q.y));
+  float b = sin(TAU * (0.7 * q.y - 0.4 * q.x) + 0.5);
+  float dx = cos(TAU * q.x + 1.7 * sin(TAU * q.y)) * TAU
+           - cos(TAU * (0.7 * q.y - 0.4 * q.x) + 0.5) * 0.4 * TAU;
+  float dy = cos(TAU * q.x + 1.7 * sin(TAU * q.y)) * 1.7 * cos(TAU * q.y) * TAU
+           + cos(TAU * (0.7 * q.y - 0.4 * q.x) + 0.5) * 0.7 * TAU;
+  return vec3(a + b, dx, dy);
+}
+
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec4 base = uColor * vColor;
+  vec3 toEye = normalize(uEye - vWorld);
+  float gloss = uGloss;
+  if (uWater == 1) {
+    // Two scrolling patterns bend the surface normal; their sum never repeats visibly.
+    vec2 q1 = (uWaveMatrix * vec4(vWorld.x, vWorld.z, 0.0, 1.0)).xy;
+    vec2 q2 = (uWaveMatrix2 * vec4(vWorld.x, vWorld.z, 0.0, 1.0)).xy;
+    vec3 w1 = wave(q1), w2 = wave(q2);
+    vec2 slope = w1.yz * 0.035 + w2.yz * 0.05;
+    n = normalize(vec3(-slope.x, 1.0, -slope.y));
+    float fresnel = pow(1.0 - clamp(dot(n, toEye), 0.0, 1.0), 4.0);
+    vec3 reflected = mix(uSkyHorizon, uSkyTop, clamp(reflect(-toEye, n).y * 2.0, 0.0, 1.0));
+    base.rgb = mix(base.rgb, reflected, 0.25 + 0.6 * fresnel);
+    base.a = mix(base.a, 1.0, fresnel);
+    gloss = 0.9;
+  }
+  float sh = shadowFactor(n);
+  // Hemisphere ambient: the sky lights what faces up, the ground what faces down.
+  vec3 hemi = mix(uGround, uSkyTop, n.y * 0.5 + 0.5);
+  vec3 light = uAmbient * (0.65 + 0.35 * hemi / max(max(uSkyTop.r, uSkyTop.g), 0.05));
+  float ndl = max(dot(n, -uSunDir), 0.0);
+  light += uSunColor * ndl * sh;
+  vec3 spec = vec3(0.0);
+  if (gloss > 0.0) {
+    vec3 h = normalize(toEye - uSunDir);
+    float power = mix(8.0, 128.0, gloss);
+    spec += uSunColor * pow(max(dot(n, h), 0.0), power) * gloss * sh * step(0.0, ndl);
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (i >= uLampCount) break;
+    vec3 d = uLampPos[i] - vWorld;
+    float dist = length(d);
+    float fall = clamp(1.0 - dist / uLampRange[i], 0.0, 1.0);
+    fall *= fall;
+    vec3 l = d / max(dist, 1e-4);
+    light += uLampColor[i] * max(dot(n, l), 0.0) * fall;
+    if (gloss > 0.0) spec += uLampColor[i] * pow(max(dot(n, normalize(l + toEye)), 0.0), 32.0) * gloss * fall;
+  }
+  vec3 c = base.rgb * light + spec;
+  if (uFog == 1) {
+    float dist = length(uEye - vWorld);
+    float f = exp(-(uFogDensity * dist) * (uFogDensity * dist));
+    c = mix(uFogColor, c, clamp(f, 0.0, 1.0));
+  }
+  fragColor = vec4(c, base.a);
+}
+)";
+
+const char* const kShadowVertex = R"(
+precision highp float;
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * uModel * vec4(aPosition, 1.0); }
+)";
+
+const char* const kShadowFragment = R"(
+precision highp float;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+
+const char* const kSkyVertex = R"(
+precision highp float;
+out vec2 vNdc;
+void main() {
+  // One triangle covering the screen, at the far plane.
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(
+precision highp float;
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform int uFog;
+uniform vec3 uFogColor;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
+  float up = d.y;
+  vec3 c = up >= 0.0 ? mix(uSkyHorizon, uSkyTop, pow(clamp(up, 0.0, 1.0), 0.6))
+                     : mix(uSkyHorizon, uGround, clamp(-up * 6.0, 0.0, 1.0));
+  if (uFog == 1) c = mix(uFogColor, c, clamp(abs(up) * 5.0, 0.0, 1.0));
+  // The sun: a small bright disc with a soft halo.
+  float s = max(dot(d, -uSunDir), 0.0);
+  c += uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 24.0) * 0.18);
+  fragColor = vec4(c, 1.0);
+}
+)";
+
+const char* const kOverlayVertex = R"(
+precision highp float;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uMvp;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uMvp * vec4(aPosition, 1.0);
+}
+)";
+
+const char* const kOverlayFragment = R"(
+precision highp float;
+precision highp sampler2D;
+in vec2 vUv;
+in vec4 vColor;
+uniform int uTexMode;  // 0 plain colour, 1 RGBA texture, 2 coverage in the red channel
+uniform sampler2D uTex;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec4 c = vColor;
+  if (uTexMode == 1) c *= texture(uTex, vUv);
+  else if (uTexMode == 2) c.a *= texture(uTex, vUv).r;
+  if (c.a <= 0.002) discard;
+  fragColor = c;
+}
+)";
+
+}  // namespace platform::glsl

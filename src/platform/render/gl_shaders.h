@@ -1,0 +1,23 @@
+#pragma once
+// GLSL sources of the OpenGL backend. They are written once for GLSL 3.30 core and GLSL ES
+// 3.00: the backend prepends the version line of the context it runs on, and the bodies
+// use only what both take (in/out, texture(), layout locations, precision statements, no
+// uniform initialisers).
+
+namespace platform::glsl {
+
+// Lit surfaces: sun (Lambert + Blinn specular), ambient with a sky/ground tint, up to four
+// point lamps, the sun's shadow map, fog, and the water variant's scrolling waves.
+extern const char* const kLitVertex;
+extern const char* const kLitFragment;
+// Depth only, for the shadow map.
+extern const char* const kShadowVertex;
+extern const char* const kShadowFragment;
+// The sky dome as a full-screen triangle behind everything.
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+// Text, UI and GUI batches: coloured, optionally textured (RGBA or coverage).
+extern const char* const kOverlayVertex;
+extern const char* const kOverlayFragment;
+
+}  // namespace platform::glsl

@@ -1,0 +1,46 @@
+#pragma once
+// Draws a mesh with a material at its node's pose.
+
+#include <memory>
+
+#include "platform/core/component.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+
+namespace platform {
+
+class MeshRenderer : public Component {
+ public:
+  MeshRenderer() = default;
+  MeshRenderer(std::shared_ptr<Mesh> m, std::shared_ptr<Material> mat) : mesh(std::move(m)), sharedMaterial_(std::move(mat)) {}
+
+  std::shared_ptr<Mesh> mesh;
+  bool castShadows = true;
+  bool receiveShadows = true;
+  // Static renderers never move after the scene starts; drawing merges those that share
+  // a material into a few large meshes.
+  bool isStatic = false;
+
+  // The material as shared with other renderers.
+  const std::shared_ptr<Material>& sharedMaterial() const { return sharedMaterial_; }
+  void setSharedMaterial(std::shared_ptr<Material> m) {
+    sharedMaterial_ = std::move(m);
+    ownsMaterial_ = false;
+  }
+  // This renderer's own material: on first use the shared one is copied so that changes
+  // touch this renderer only. nullptr when the renderer has no material.
+  Material* material();
+  bool hasOwnMaterial() const { return ownsMaterial_; }
+
+  // World-space bounds of the mesh at the node's current pose.
+  Bounds worldBounds() const;
+
+  const char* typeName() const override { return "MeshRenderer"; }
+  void dump(nlohmann::json& out) const override;
+
+ private:
+  std::shared_ptr<Material> sharedMaterial_;
+  bool ownsMaterial_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+// What one frame draws, gathered from the scene tree by the renderer's walk and handed to
+// a drawing backend: views (cameras), lights, scene settings, and the items to draw with
+// static renderers already merged into batches.
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/render/camera.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+
+namespace platform {
+
+class MeshRenderer;
+
+struct DrawItem {
+  const Mesh* mesh = nullptr;
+  const Material* material = nullptr;
+  Mat4 model;
+  Bounds worldBounds;
+  bool castShadows = true;
+  bool receiveShadows = true;
+  bool transparent = false;  // alpha < 1 or water: drawn after the opaque items, far to near
+};
+
+struct ViewData {
+  const Camera* camera = nullptr;
+  Mat4 view, projection, viewProjection;
+  Vec3 eye;
+  Vec3 forward;
+  ClearMode clearMode = ClearMode::Sky;
+  Color clearColor;
+  float nearPlane = 0.3f, farPlane = 1000;
+  std::vector<uint32_t> visible;  // indices into RenderFrame::items, opaque first
+};
+
+struct LightData {
+  Vec3 position;   // lamps
+  Vec3 direction;  // sun: the direction the light travels, unit
+  Color color;     // colour × intensity
+  float range = 10;
+};
+
+struct SceneLook {
+  Color ambient{0.42f, 0.45f, 0.52f, 1};
+  bool fog = true;
+  Color fogColor{0.70f, 0.78f, 0.86f, 1};
+  float fogDensity = 0.004f;
+  Color skyTop{0.24f, 0.46f, 0.80f, 1}, skyHorizon{0.72f, 0.82f, 0.92f, 1}, skyGround{0.36f, 0.38f, 0.36f, 1};
+  float detailDensity = 1;
+};
+
+struct RenderFrame {
+  int width = 0, height = 0;  // pixels
+  int quality = 1;
+  std::vector<DrawItem> items;
+  std::vector<ViewData> views;  // in drawing order
+  bool hasSun = false;
+  bool sunShadows = false;
+  LightData sun;
+  static constexpr int kMaxLamps = 4;
+  std::vector<LightData> lamps;  // the nearest kMaxLamps to the first view
+  SceneLook look;
+  // Shadow map: the sun's light-space matrix around the first view, and the casters.
+  Mat4 shadowViewProjection;
+  std::vector<uint32_t> shadowCasters;
+};
+
+}  // namespace platform

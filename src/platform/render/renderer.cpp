@@ -1,0 +1,365 @@
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_settings.h"
+#include "platform/render/terrain.h"
+
+namespace platform {
+
+namespace {
+
+// Frustum planes (a, b, c, d with a·x + b·y + c·z + d >= 0 inside) from a view-projection
+// matrix in OpenGL clip conventions.
+struct Frustum {
+  Vec4 planes[6];
+  explicit Frustum(const Mat4& m) {
+    auto row = [&](int r) { return Vec4{m.at(r, 0), m.at(r, 1), m.at(r, 2), m.at(r, 3)}; };
+    Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    auto add = [](Vec4 a, Vec4 b, float s) { return Vec4{a.x + s * b.x, a.y + s * b.y, a.z + s * b.z, a.w + s * b.w}; };
+    planes[0] = add(r3, r0, 1);
+    planes[1] = add(r3, r0, -1);
+    planes[2] = add(r3, r1, 1);
+    planes[3] = add(r3, r1, -1);
+    planes[4] = add(r3, r2, 1);
+    planes[5] = add(r3, r2, -1);
+  }
+  bool intersects(const Bounds& b) const {
+    Vec3 c = b.center(), e = b.extents();
+    for (const Vec4& p : planes) {
+      float d = p.x * c.x + p.y * c.y + p.z * c.z + p.w;
+      float r = e.x * std::fabs(p.x) + e.y * std::fabs(p.y) + e.z * std::fabs(p.z);
+      if (d + r < 0) return false;
+    }
+    return true;
+  }
+};
+
+uint64_t mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+// Small deterministic generator for scattering details (same grass every run).
+struct Rng {
+  uint32_t s;
+  float next() {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return float(s & 0xffffff) / float(0x1000000);
+  }
+};
+
+Color scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
+// Draws the OpenGL backend issues for a gathered frame; the null backend reports the same.
+int sceneDrawCount(const RenderFrame& f) {
+  int n = int(f.shadowCasters.size());
+  for (const ViewData& v : f.views) n += int(v.visible.size()) + (v.clearMode == ClearMode::Sky ? 1 : 0);
+  return n;
+}
+
+}  // namespace
+
+Renderer::Renderer(Engine& engine) : engine_(engine) {
+  detailMaterial_ = std::make_shared<Material>(shaders::Standard, Color::white());
+  detailMaterial_->setFloat("_Glossiness", 0.0f);
+}
+Renderer::~Renderer() = default;
+
+void Renderer::setQualityLevel(int level) { quality_ = std::clamp(level, 0, kMaxQuality); }
+
+void Renderer::drawableSize(int& w, int& h) const {
+  w = engine_.screen().width;
+  h = engine_.screen().height;
+}
+
+void Renderer::collect(Node& node, std::vector<MeshRenderer*>& statics, std::vector<Terrain*>& terrains) {
+  if (!node.activeSelf() || node.pendingDestroy()) return;
+  for (const auto& c : node.components()) {
+    Component* comp = c.get();
+    if (comp->pendingDestroy() || !comp->enabled()) continue;
+    if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
+      if (!mr->mesh || !mr->sharedMaterial() || mr->mesh->indices.empty()) continue;
+      Mat4 model = node.localToWorld();
+      Bounds wb = mr->mesh->bounds().transformed(model);
+      if (mr->isStatic) {
+        statics.push_back(mr);
+        continue;
+      }
+      const Material* mat = mr->sharedMaterial().get();
+      bool transparent = mat->color().a < 0.999f || mat->shader() == shaders::Water;
+      frame_.items.push_back({mr->mesh.get(), mat, model, wb, mr->castShadows, mr->receiveShadows, transparent});
+    } else if (auto* cam = dynamic_cast<Camera*>(comp)) {
+      cameras_.push_back(cam);
+    } else if (auto* light = dynamic_cast<Light*>(comp)) {
+      lights_.push_back(light);
+    } else if (auto* rs = dynamic_cast<RenderSettings*>(comp)) {
+      if (!settings_) settings_ = rs;
+    } else if (auto* t = dynamic_cast<Terrain*>(comp)) {
+      terrains.push_back(t);
+    }
+  }
+  for (const auto& ch : node.children()) collect(*ch, statics, terrains);
+}
+
+void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
+  uint64_t key = statics.size();
+  for (const MeshRenderer* mr : statics) {
+    key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(mr)));
+    key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(mr->sharedMaterial().get())));
+    key = mix(key, mr->mesh->version);
+  }
+  if (key == staticKey_) return;
+  staticKey_ = key;
+  batches_.clear();
+  // One batch per material and shadow flags; a batch is split when it grows past about a
+  // million vertices so that uploads stay moderate.
+  std::map<std::tuple<const Material*, bool, bool>, size_t> open;
+  for (const MeshRenderer* mr : statics) {
+    auto k = std::make_tuple(mr->sharedMaterial().get(), mr->castShadows, mr->receiveShadows);
+    auto it = open.find(k);
+    if (it == open.end() || batches_[it->second].mesh->vertexCount() + mr->mesh->vertexCount() > (1u << 20)) {
+      batches_.push_back({std::make_shared<Mesh>(), mr->sharedMaterial(), mr->castShadows, mr->receiveShadows, {}});
+      open[k] = batches_.size() - 1;
+      it = open.find(k);
+    }
+    Batch& b = batches_[it->second];
+    b.mesh->append(*mr->mesh, mr->node().localToWorld());
+  }
+  for (Batch& b : batches_) b.bounds = b.mesh->bounds();
+}
+
+void Renderer::rebuildDetails(const std::vector<Terrain*>& terrains) {
+  float density = settings_ ? mathf::clamp01(settings_->terrainDetailDensity) : 1.0f;
+  uint64_t key = quality_ >= 2 ? mix(uint64_t(density * 1000), terrains.size()) : 0;
+  for (const Terrain* t : terrains) {
+    key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(t->heightfield.get())));
+    key = mix(key, uint64_t(t->detailPerSquareMetre * 1000));
+  }
+  if (key == detailKey_) return;
+  detailKey_ = key;
+  details_.clear();
+  if (quality_ < 2 || density <= 0) return;
+  constexpr int kChunks = 6;            // per side of each terrain
+  constexpr size_t kMaxTufts = 60000;   // per terrain, keeps software drawing affordable
+  for (const Terrain* t : terrains) {
+    const Heightfield* hf = t->heightfield.get();
+    if (!hf || hf->countX < 2 || hf->countZ < 2) continue;
+    Mat4 toWorld = t->node().localToWorld();
+    float perM2 = mathf::clamp(t->detailPerSquareMetre, 0, 4) * density;
+    size_t count = std::min(kMaxTufts, size_t(hf->sizeX * hf->sizeZ * perM2));
+    std::vector<std::shared_ptr<Mesh>> chunks(kChunks * kChunks);
+    for (auto& c : chunks) c = std::make_shared<Mesh>();
+    Rng rng{0x2545f491u};
+    for (size_t i = 0; i < count; ++i) {
+      float fx = rng.next(), fz = rng.next();
+      float x = hf->origin.x + fx * hf->sizeX, z = hf->origin.z + fz * hf->sizeZ;
+      Vec3 n = hf->normalAt(x, z);
+      if (1 - n.y > t->detailMaxSlope) continue;
+      Vec3 base = toWorld.transformPoint({x, hf->heightAt(x, z), z});
+      float h = 0.25f + 0.3f * rng.next(), w = 0.18f + 0.12f * rng.next();
+      float a = rng.next() * kPi;
+      Color c = scaled(t->detailColor, 0.75f + 0.5f * rng.next());
+      Mesh& m = *chunks[size_t(std::min(int(fz * kChunks), kChunks - 1) * kChunks + std::min(int(fx * kChunks), kChunks - 1))];
+      // Two crossed blades; normals point up so the grass is lit like the ground.
+      for (int k = 0; k < 2; ++k) {
+        float ang = a + float(k) * kPi * 0.5f;
+        Vec3 side{std::cos(ang) * w, 0, std::sin(ang) * w};
+        uint32_t b0 = uint32_t(m.positions.size());
+        m.positions.insert(m.positions.end(), {base - side, base + side, base + Vec3{0, h, 0} + side * 0.2f});
+        m.normals.insert(m.normals.end(), {Vec3::up(), Vec3::up(), Vec3::up()});
+        m.colors.insert(m.colors.end(), {scaled(c, 0.7f), scaled(c, 0.7f), scaled(c, 1.15f)});
+        m.indices.insert(m.indices.end(), {b0, b0 + 2, b0 + 1});
+      }
+    }
+    for (auto& c : chunks)
+      if (!c->indices.empty()) details_.push_back({c, detailMaterial_, false, true, c->bounds()});
+  }
+}
+
+void Renderer::gather() {
+  frame_.items.clear();
+  frame_.views.clear();
+  frame_.lamps.clear();
+  frame_.shadowCasters.clear();
+  frame_.hasSun = false;
+  frame_.sunShadows = false;
+  frame_.quality = quality_;
+  drawableSize(frame_.width, frame_.height);
+  cameras_.clear();
+  lights_.clear();
+  settings_ = nullptr;
+
+  std::vector<MeshRenderer*> statics;
+  std::vector<Terrain*> terrains;
+  SceneManager& sm = engine_.scenes();
+  if (Scene* s = sm.activeScene())
+    for (const auto& r : s->roots()) collect(*r, statics, terrains);
+  for (const auto& r : sm.survivors().roots()) collect(*r, statics, terrains);
+
+  rebuildStaticBatches(statics);
+  rebuildDetails(terrains);
+  for (const Batch& b : batches_) {
+    bool transparent = b.material->color().a < 0.999f || b.material->shader() == shaders::Water;
+    frame_.items.push_back({b.mesh.get(), b.material.get(), Mat4{}, b.bounds, b.castShadows, b.receiveShadows, transparent});
+  }
+  for (const Batch& b : details_)
+    frame_.items.push_back({b.mesh.get(), b.material.get(), Mat4{}, b.bounds, false, true, false});
+
+  SceneLook& look = frame_.look;
+  look = SceneLook{};
+  if (settings_) {
+    look.ambient = settings_->ambientColor;
+    look.fog = settings_->fog;
+    look.fogColor = settings_->fogColor;
+    look.fogDensity = mathf::clamp(settings_->fogDensity, 0, 0.5f);
+    look.skyTop = settings_->skyTopColor;
+    look.skyHorizon = settings_->skyHorizonColor;
+    look.skyGround = settings_->skyGroundColor;
+    look.detailDensity = mathf::clamp01(settings_->terrainDetailDensity);
+  }
+
+  // Views in depth order; the first drawing camera also places the shadow map and picks
+  // the lamps.
+  std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  float aspect = frame_.height > 0 ? float(frame_.width) / float(frame_.height) : 1;
+  for (const Camera* cam : cameras_) {
+    ViewData v;
+    v.camera = cam;
+    v.view = cam->viewMatrix();
+    v.projection = cam->projectionMatrix(aspect);
+    v.viewProjection = v.projection * v.view;
+    v.eye = cam->node().position();
+    v.forward = cam->node().forward();
+    v.clearMode = cam->clearMode;
+    v.clearColor = cam->clearColor;
+    v.nearPlane = cam->safeNear();
+    v.farPlane = cam->safeFar();
+    Frustum fr(v.viewProjection);
+    std::vector<uint32_t> transparent;
+    for (uint32_t i = 0; i < frame_.items.size(); ++i) {
+      const DrawItem& it = frame_.items[i];
+      if (!fr.intersects(it.worldBounds)) continue;
+      (it.transparent ? transparent : v.visible).push_back(i);
+    }
+    // Opaque: grouped by material then mesh to spare state changes.
+    std::sort(v.visible.begin(), v.visible.end(), [&](uint32_t a, uint32_t b) {
+      const DrawItem &x = frame_.items[a], &y = frame_.items[b];
+      return x.material != y.material ? x.material < y.material : x.mesh < y.mesh;
+    });
+    // Transparent: far to near.
+    Vec3 eye = v.eye;
+    std::sort(transparent.begin(), transparent.end(), [&](uint32_t a, uint32_t b) {
+      return (frame_.items[a].worldBounds.center() - eye).lengthSquared() >
+             (frame_.items[b].worldBounds.center() - eye).lengthSquared();
+    });
+    v.visible.insert(v.visible.end(), transparent.begin(), transparent.end());
+    frame_.views.push_back(std::move(v));
+  }
+
+  Vec3 eye = frame_.views.empty() ? Vec3{} : frame_.views[0].eye;
+  Vec3 fwd = frame_.views.empty() ? Vec3::forward() : frame_.views[0].forward;
+  std::vector<std::pair<float, LightData>> lamps;
+  for (const Light* l : lights_) {
+    Color c = scaled(l->color, mathf::clamp(l->intensity, 0, 8));
+    if (l->type == LightType::Directional) {
+      if (frame_.hasSun) continue;
+      frame_.hasSun = true;
+      frame_.sunShadows = l->shadows;
+      frame_.sun = {{}, l->node().forward().normalized(), c, 0};
+    } else {
+      Vec3 p = l->node().position();
+      lamps.push_back({(p - eye).lengthSquared(), {p, {}, c, std::max(l->range, 0.01f)}});
+    }
+  }
+  std::sort(lamps.begin(), lamps.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < lamps.size() && i < size_t(RenderFrame::kMaxLamps); ++i) frame_.lamps.push_back(lamps[i].second);
+
+  // The shadow map covers a square around the part of the view nearest the camera.
+  if (quality_ >= 1 && frame_.hasSun && frame_.sunShadows && !frame_.views.empty()) {
+    float radius = quality_ >= 2 ? 45.0f : 35.0f;  // metres
+    Vec3 centre = eye + fwd * (radius * 0.7f);
+    Vec3 dir = frame_.sun.direction;
+    Vec3 up = std::fabs(dir.y) > 0.99f ? Vec3::forward() : Vec3::up();
+    Mat4 lightView = Mat4::lookAt(centre - dir * (radius * 3), centre, up);
+    // Snap the centre to whole shadow texels so that edges do not crawl as the camera moves.
+    float texel = 2 * radius / float(quality_ >= 2 ? 2048 : 1024);
+    Vec3 lc = lightView.transformPoint(centre);
+    float sx = std::round(lc.x / texel) * texel - lc.x, sy = std::round(lc.y / texel) * texel - lc.y;
+    Mat4 proj = Mat4::orthographic(-radius + sx, radius + sx, -radius + sy, radius + sy, 0.1f, radius * 6);
+    frame_.shadowViewProjection = proj * lightView;
+    Frustum fr(frame_.shadowViewProjection);
+    for (uint32_t i = 0; i < frame_.items.size(); ++i)
+      if (frame_.items[i].castShadows && !frame_.items[i].transparent && fr.intersects(frame_.items[i].worldBounds))
+        frame_.shadowCasters.push_back(i);
+  }
+
+  stats_ = RenderStats{};
+  stats_.items = int(frame_.items.size());
+  stats_.staticBatches = int(batches_.size());
+  for (const ViewData& v : frame_.views) stats_.visibleItems += int(v.visible.size());
+}
+
+void Renderer::render() {
+  gather();
+  drawScene(frame_);
+}
+
+void Renderer::endGui() {
+  drawOverlay(frame_, drawList_);
+  drawList_.clear();
+}
+
+namespace {
+// Taps are rare; walking the live tree here (rather than keeping last frame's renderers)
+// cannot meet an object destroyed since.
+void pickIn(Node& n, const Ray& ray, float& bestT, Node*& best) {
+  if (!n.activeSelf() || n.pendingDestroy()) return;
+  if (n.layer != layers::IgnoreRaycast)
+    for (MeshRenderer* mr : n.getComponents<MeshRenderer>()) {
+      if (!mr->enabled() || !mr->mesh || mr->mesh->indices.empty()) continue;
+      float t = mr->worldBounds().raycast(ray.origin, ray.direction);
+      if (t >= 0 && t < bestT) {
+        bestT = t;
+        best = &n;
+      }
+    }
+  for (const auto& ch : n.children()) pickIn(*ch, ray, bestT, best);
+}
+}  // namespace
+
+Node* Renderer::pickRay(const Ray& ray, float maxDistance) const {
+  Node* best = nullptr;
+  float bestT = maxDistance;
+  SceneManager& sm = engine_.scenes();
+  if (Scene* s = sm.activeScene())
+    for (const auto& r : s->roots()) pickIn(*r, ray, bestT, best);
+  for (const auto& r : sm.survivors().roots()) pickIn(*r, ray, bestT, best);
+  return best;
+}
+
+Node* Renderer::pick(float px, float py) const {
+  const Camera* cam = Camera::main(engine_);
+  if (!cam && !frame_.views.empty()) cam = frame_.views[0].camera;
+  if (!cam) return nullptr;
+  Ray r = cam->screenPointToRay(px, py, float(frame_.width), float(frame_.height));
+  return pickRay(r, cam->safeFar());
+}
+
+void NullRenderer::drawScene(const RenderFrame& frame) {
+  stats_.drawCalls = sceneDrawCount(frame);
+  for (const ViewData& v : frame.views)
+    for (uint32_t i : v.visible) stats_.triangles += frame.items[i].mesh->triangleCount();
+}
+
+void NullRenderer::drawOverlay(const RenderFrame& frame, const DrawList& list) {
+  for (const DrawBatch& b : list.batches())
+    if (!b.indices.empty()) ++stats_.drawCalls;
+}
+
+}  // namespace platform

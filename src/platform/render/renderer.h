@@ -1,0 +1,125 @@
+#pragma once
+// The drawing service (engine.services().renderer) and its frame subsystem. Each frame it
+// walks the scene tree once (cameras, lights, render settings, mesh renderers), merges
+// static renderers that share a material into batches, culls per camera and hands the
+// result to a backend: the OpenGL one draws, the null one only counts. The draw list that
+// text and UI fill during the frame is drawn over the scene at the end of the GUI pass, so
+// the subsystems that fill it must come before the renderer in the engine's order.
+//
+// Quality levels: 0 no shadows, coarse detail; 1 a 1024² sun shadow map; 2 a 2048² map
+// with filtered edges, 4× multisampling and grass over terrains.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/render/draw_list.h"
+#include "platform/render/render_frame.h"
+
+namespace platform {
+
+class MeshRenderer;
+class Terrain;
+class RenderSettings;
+class Light;
+
+struct RenderStats {
+  int drawCalls = 0;        // draws issued by the last frame (shadow, scene, sky, overlay)
+  int items = 0;            // items after static batching
+  int visibleItems = 0;     // summed over views
+  int staticBatches = 0;
+  size_t triangles = 0;     // drawn in the last frame, all passes
+};
+
+class Renderer : public Subsystem {
+ public:
+  explicit Renderer(Engine& engine);
+  ~Renderer() override;
+
+  static constexpr int kMaxQuality = 2;
+  // Values outside 0..2 are clamped.
+  void setQualityLevel(int level);
+  int qualityLevel() const { return quality_; }
+
+  // Filled by text and UI during the frame, drawn after the scene, cleared after drawing.
+  DrawList& drawList() { return drawList_; }
+
+  // Saves the last finished frame as a PNG; false when there is nothing to save or the
+  // file cannot be written.
+  virtual bool screenshot(const std::string& path) = 0;
+  // The backend's name for logs ("gl", "null").
+  virtual const char* backendName() const = 0;
+
+  const RenderStats& stats() const { return stats_; }
+  int drawCalls() const { return stats_.drawCalls; }
+  // The frame gathered by the last render().
+  const RenderFrame& lastFrame() const { return frame_; }
+
+  // The nearest renderer's node hit by a ray from the main camera (or the first drawing
+  // camera) through a screen point in pixels; nullptr when nothing is hit. Tests the
+  // renderers' world bounds; objects on the IgnoreRaycast layer are not hit.
+  Node* pick(float px, float py) const;
+  Node* pickRay(const Ray& ray, float maxDistance = 1e6f) const;
+
+  // Subsystem.
+  void render() override;
+  void endGui() override;
+
+ protected:
+  // Draws the gathered scene; sets stats_.drawCalls / triangles for its passes.
+  virtual void drawScene(const RenderFrame& frame) = 0;
+  // Draws the draw list over the scene and finishes the frame (present, keep for a
+  // screenshot); adds its draws to stats_.drawCalls.
+  virtual void drawOverlay(const RenderFrame& frame, const DrawList& list) = 0;
+  // Drawing size in pixels; by default the engine's screen.
+  virtual void drawableSize(int& w, int& h) const;
+
+  Engine& engine_;
+  RenderStats stats_;
+  RenderFrame frame_;
+
+ private:
+  void gather();
+  void collect(Node& node, std::vector<MeshRenderer*>& statics, std::vector<Terrain*>& terrains);
+  void rebuildStaticBatches(const std::vector<MeshRenderer*>& statics);
+  void rebuildDetails(const std::vector<Terrain*>& terrains);
+
+  int quality_ = 1;
+  DrawList drawList_;
+
+  // Per-frame scratch, kept to reuse its memory.
+  std::vector<const Camera*> cameras_;
+  const RenderSettings* settings_ = nullptr;
+  std::vector<const Light*> lights_;
+
+  // Static batches, rebuilt when the set of static renderers changes.
+  struct Batch {
+    std::shared_ptr<Mesh> mesh;
+    std::shared_ptr<Material> material;
+    bool castShadows, receiveShadows;
+    Bounds bounds;
+  };
+  uint64_t staticKey_ = 0;
+  std::vector<Batch> batches_;
+  // Grass over terrains (quality 2), rebuilt when the terrains or the density change.
+  uint64_t detailKey_ = 0;
+  std::vector<Batch> details_;
+  std::shared_ptr<Material> detailMaterial_;
+};
+
+// The headless backend: the same walk, batching and culling, no drawing. Its draw-call
+// count is the count the OpenGL backend would issue for the same frame.
+class NullRenderer : public Renderer {
+ public:
+  using Renderer::Renderer;
+  bool screenshot(const std::string& path) override { return false; }
+  const char* backendName() const override { return "null"; }
+
+ protected:
+  void drawScene(const RenderFrame& frame) override;
+  void drawOverlay(const RenderFrame& frame, const DrawList& list) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+// A terrain: its heightfield, for drawing detail objects (grass tufts) over it. The
+// terrain's own surface is drawn by a MeshRenderer made with Mesh::terrain on the same node.
+
+#include <memory>
+
+#include "platform/core/component.h"
+#include "platform/core/heightfield.h"
+#include "platform/core/math.h"
+
+namespace platform {
+
+class Terrain : public Component {
+ public:
+  std::shared_ptr<const Heightfield> heightfield;
+  Color detailColor{0.36f, 0.55f, 0.22f, 1};  // grass tint
+  float detailPerSquareMetre = 0.5f;          // tufts per m² at density 1, 0..4
+  float detailMaxSlope = 0.55f;               // no tufts where the slope (1 - normal.y) is steeper
+
+  const char* typeName() const override { return "Terrain"; }
+  void dump(nlohmann::json& out) const override;
+};
+
+}  // namespace platform

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/engine.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_settings.h"
+#include "platform/render/renderer.h"
+
+using namespace platform;
+
+namespace {
+
+// A camera at (0, 2, -10) looking along +z, a sun, and `trees` static trees in a row
+// along +z sharing two materials, plus a red box on the camera's axis.
+struct RenderFixture : ::testing::Test {
+  Engine engine;
+  NullRenderer renderer{engine};
+  int trees = 50;
+
+  void build() {
+    engine.services().renderer = &renderer;
+    engine.addSubsystem(&renderer);
+    engine.scenes().registerScene(0, "t", [this](Scene& s) {
+      Node& cam = s.createRoot("cam");
+      cam.tag = "MainCamera";
+      cam.setPosition({0, 2, -10});
+      cam.addComponent<Camera>();
+      Node& sun = s.createRoot("sun");
+      sun.setEulerAngles({50, 30, 0});
+      sun.addComponent<Light>();
+      s.createRoot("look").addComponent<RenderSettings>();
+      auto bark = std::make_shared<Material>(shaders::Standard, Color(0.4f, 0.3f, 0.2f));
+      auto leaves = std::make_shared<Material>(shaders::Standard, Color(0.2f, 0.5f, 0.2f));
+      auto trunk = Mesh::cylinder(0.2f, 2), crown = Mesh::cone(1, 3);
+      for (int i = 0; i < trees; ++i) {
+        Node& t = s.createRoot("tree" + std::to_string(i));
+        t.setPosition({float(i % 2 ? 6 : -6), 0, float(i) * 4});
+        auto& a = t.addComponent<MeshRenderer>(trunk, bark);
+        a.isStatic = true;
+        Node& c = t.addChild("crown");
+        c.setLocalPosition({0, 2.5f, 0});
+        c.addComponent<MeshRenderer>(crown, leaves).isStatic = true;
+      }
+      Node& box = s.createRoot("box");
+      box.setPosition({0, 2, 5});
+      box.addComponent<MeshRenderer>(Mesh::box(), std::make_shared<Material>(shaders::Standard, Color(1, 0, 0)));
+      Node& behind = s.createRoot("behind");
+      behind.setPosition({0, 2, -30});
+      behind.addComponent<MeshRenderer>(Mesh::box(), std::make_shared<Material>());
+    });
+    ASSERT_TRUE(engine.scenes().loadSceneNow(0));
+  }
+};
+
+}  // namespace
+
+TEST_F(RenderFixture, StaticRenderersSharingAMaterialMergeIntoOneDraw) {
+  trees = 200;
+  build();
+  engine.frame(1.0 / 60);
+  const RenderStats& s = renderer.stats();
+  EXPECT_EQ(s.staticBatches, 2);      // bark and leaves
+  EXPECT_EQ(s.items, 2 + 2);          // the batches, the red box and the box behind
+  // Shadow casters + visible items + the sky: far below the per-level budget of 300.
+  EXPECT_LE(s.drawCalls, 10);
+  EXPECT_GT(s.drawCalls, 0);
+  const RenderFrame& f = renderer.lastFrame();
+  ASSERT_EQ(f.views.size(), 1u);
+  EXPECT_TRUE(f.hasSun);
+  EXPECT_FALSE(f.shadowCasters.empty());
+}
+
+TEST_F(RenderFixture, CullsWhatIsBehindTheCamera) {
+  build();
+  engine.frame(1.0 / 60);
+  const RenderFrame& f = renderer.lastFrame();
+  ASSERT_EQ(f.views.size(), 1u);
+  bool sawBehind = false, sawBox = false;
+  for (uint32_t i : f.views[0].visible) {
+    float z = f.items[i].worldBounds.center().z;
+    if (z < -20) sawBehind = true;
+    if (std::abs(z - 5) < 0.01f) sawBox = true;
+  }
+  EXPECT_TRUE(sawBox);
+  EXPECT_FALSE(sawBehind);
+}
+
+TEST_F(RenderFixture, QualityLevelsChangeShadowsAndDetails) {
+  build();
+  struct Case {
+    int set, expect;
+    bool shadows;
+  } cases[] = {{0, 0, false}, {1, 1, true}, {2, 2, true}, {-3, 0, false}, {7, 2, true}};
+  for (const Case& c : cases) {
+    renderer.setQualityLevel(c.set);
+    EXPECT_EQ(renderer.qualityLevel(), c.expect);
+    engine.frame(1.0 / 60);
+    EXPECT_EQ(!renderer.lastFrame().shadowCasters.empty(), c.shadows) << "quality " << c.set;
+  }
+}
+
+TEST_F(RenderFixture, DrawListIsDrawnOnceAndCleared) {
+  build();
+  engine.frame(1.0 / 60);
+  int sceneOnly = renderer.drawCalls();
+  DrawBatch& b = renderer.drawList().add();
+  b.addQuad(0, 0, 10, 10, 0, 0, 1, 1, 0xffffffffu);
+  renderer.drawList().add();  // empty batches draw nothing
+  engine.frame(1.0 / 60);
+  EXPECT_EQ(renderer.drawCalls(), sceneOnly + 1);
+  EXPECT_TRUE(renderer.drawList().batches().empty());
+}
+
+TEST_F(RenderFixture, PickFindsTheNearestObjectUnderThePointer) {
+  build();
+  engine.frame(1.0 / 60);
+  int w = engine.screen().width, h = engine.screen().height;
+  Node* hit = renderer.pick(float(w) / 2, float(h) / 2);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->name, "box");
+  // The sky above the trees hits nothing.
+  EXPECT_EQ(renderer.pick(float(w) / 2, 1), nullptr);
+  // Hidden objects cannot be tapped.
+  engine.find("box")->setActive(false);
+  Node* through = renderer.pick(float(w) / 2, float(h) / 2);
+  EXPECT_TRUE(through == nullptr || through->name != "box");
+}
+
+TEST(CameraMath, ScreenRaysAndProjectionAgree) {
+  Engine engine;
+  engine.scenes().registerScene(0, "t", [](Scene& s) {
+    Node& n = s.createRoot("cam");
+    n.setPosition({1, 2, 3});
+    n.setEulerAngles({10, 40, 0});
+    n.addComponent<Camera>().fieldOfView = 50;
+  });
+  ASSERT_TRUE(engine.scenes().loadSceneNow(0));
+  Camera* cam = engine.find("cam")->getComponent<Camera>();
+  const float w = 800, h = 600;
+  for (Vec2 px : {Vec2{400, 300}, Vec2{0, 0}, Vec2{799, 10}, Vec2{123, 456}}) {
+    Ray r = cam->screenPointToRay(px.x, px.y, w, h);
+    EXPECT_NEAR(r.direction.length(), 1.0f, 1e-5f);
+    Vec3 p = cam->worldToScreenPoint(r.origin + r.direction * 25, w, h);
+    EXPECT_NEAR(p.x, px.x, 0.05f);
+    EXPECT_NEAR(p.y, px.y, 0.05f);
+    // The projection matrix puts the same point at the same place.
+    Vec4 clip = cam->projectionMatrix(w / h) * [&] {
+      Vec3 v = cam->viewMatrix().transformPoint(r.origin + r.direction * 25);
+      return Vec4{v.x, v.y, v.z, 1};
+    }();
+    EXPECT_NEAR((clip.x / clip.w + 1) * 0.5f * w, px.x, 0.05f);
+    EXPECT_NEAR((1 - clip.y / clip.w) * 0.5f * h, px.y, 0.05f);
+  }
+  // Bad scene values fall back to usable ones.
+  cam->fieldOfView = -5;
+  cam->nearClipPlane = 0;
+  cam->farClipPlane = -1;
+  EXPECT_GE(cam->safeFov(), 1.0f);
+  EXPECT_GT(cam->safeNear(), 0.0f);
+  EXPECT_GT(cam->safeFar(), cam->safeNear());
+}
