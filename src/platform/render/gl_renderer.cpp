@@ -432,11 +432,7 @@ void GlRenderer::drawScene(const RenderFrame& f) {
           setMat4(P, "uWaveMatrix", it.material->getMatrix("_WaveMatrix"));
           setMat4(P, "uWaveMatrix2", it.material->getMatrix("_WaveMatrix2"));
         }
-        bool unlit = it.material->shader() == shaders::Unlit;
-        // Unlit: full ambient, no sun, so the colour shows as it is.
-        setColor3(P, "uAmbient", unlit ? Color(1, 1, 1, 1) : L.ambient);
-        setColor3(P, "uSunColor", unlit ? Color(0, 0, 0, 1) : sunColor);
-        glUniform1i(P.loc("uLampCount"), unlit ? 0 : lampCount);
+        glUniform1i(P.loc("uUnlit"), it.material->shader() == shaders::Unlit ? 1 : 0);
       }
       glUniform1i(P.loc("uShadowMode"), it.receiveShadows ? shadowMode : 0);
       GpuMesh& g = I.upload(*it.mesh);

@@ -56,6 +56,7 @@ uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 uniform float uGloss;       // 0 matte .. 1 shiny
 uniform int uWater;
+uniform int uUnlit;         // colour as it is (still fogged)
 uniform mat4 uWaveMatrix;
 uniform mat4 uWaveMatrix2;
 layout(location = 0) out vec4 fragColor;
@@ -128,7 +129,7 @@ void main() {
     light += uLampColor[i] * max(dot(n, l), 0.0) * fall;
     if (gloss > 0.0) spec += uLampColor[i] * pow(max(dot(n, normalize(l + toEye)), 0.0), 32.0) * gloss * fall;
   }
-  vec3 c = base.rgb * light + spec;
+  vec3 c = uUnlit == 1 ? base.rgb : base.rgb * light + spec;
   if (uFog == 1) {
     float dist = length(uEye - vWorld);
     float f = exp(-(uFogDensity * dist) * (uFogDensity * dist));

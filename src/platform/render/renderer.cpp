@@ -347,7 +347,9 @@ Node* Renderer::pick(float px, float py) const {
   const Camera* cam = Camera::main(engine_);
   if (!cam && !frame_.views.empty()) cam = frame_.views[0].camera;
   if (!cam) return nullptr;
-  Ray r = cam->screenPointToRay(px, py, float(frame_.width), float(frame_.height));
+  int w = frame_.width, h = frame_.height;
+  if (w <= 0 || h <= 0) drawableSize(w, h);  // before the first frame
+  Ray r = cam->screenPointToRay(px, py, float(w), float(h));
   return pickRay(r, cam->safeFar());
 }
 

@@ -1,0 +1,178 @@
+// Draws small scenes with the OpenGL backend in an offscreen window (Mesa's software
+// renderer when there is no GPU) and checks facts about the pixels.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/engine.h"
+#include "platform/render/camera.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_settings.h"
+#include "platform/window/sdl_window.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kW = 320, kH = 200;
+const Color kSky{0.2f, 0.4f, 0.8f, 1};
+
+struct Rgb {
+  int r, g, b;
+};
+
+class GlFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WindowOptions o;
+    o.width = kW;
+    o.height = kH;
+    o.offscreen = true;
+    o.vsync = false;
+    std::string err;
+    window_ = SdlWindow::open(o, err).release();
+    if (!window_) skipReason_ = "no offscreen OpenGL: " + err;
+  }
+  static void TearDownTestSuite() {
+    delete window_;
+    window_ = nullptr;
+  }
+  void SetUp() override {
+    if (!window_) GTEST_SKIP() << skipReason_;
+    engine_.screen().width = kW;
+    engine_.screen().height = kH;
+    renderer_ = std::make_unique<GlRenderer>(engine_, *window_);
+    ASSERT_TRUE(renderer_->ok()) << renderer_->error();
+    engine_.services().renderer = renderer_.get();
+    engine_.addSubsystem(renderer_.get());
+  }
+  void TearDown() override {
+    if (renderer_) engine_.removeSubsystem(renderer_.get());
+  }
+
+  // A camera at the origin looking along +z, a uniform sky, no fog; `extra` adds content.
+  void load(std::function<void(Scene&)> extra) {
+    engine_.scenes().registerScene(0, "t", [extra](Scene& s) {
+      Node& cam = s.createRoot("cam");
+      cam.tag = "MainCamera";
+      cam.addComponent<Camera>().fieldOfView = 60;
+      auto& rs = s.createRoot("look").addComponent<RenderSettings>();
+      rs.skyTopColor = rs.skyHorizonColor = rs.skyGroundColor = kSky;
+      rs.fog = false;
+      extra(s);
+    });
+    ASSERT_TRUE(engine_.scenes().loadSceneNow(0));
+  }
+  Image frame(int frames = 2) {
+    for (int i = 0; i < frames; ++i) engine_.frame(1.0 / 60);
+    Image img;
+    EXPECT_TRUE(renderer_->readFrame(img));
+    return img;
+  }
+  static Rgb at(const Image& img, int x, int y) {
+    const uint8_t* p = &img.pixels[(size_t(y) * size_t(img.width) + size_t(x)) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  static void expectNear(Rgb got, Color want, int tol, const char* what) {
+    EXPECT_NEAR(got.r, int(want.r * 255 + 0.5f), tol) << what;
+    EXPECT_NEAR(got.g, int(want.g * 255 + 0.5f), tol) << what;
+    EXPECT_NEAR(got.b, int(want.b * 255 + 0.5f), tol) << what;
+  }
+
+  Engine engine_;
+  std::unique_ptr<GlRenderer> renderer_;
+  static SdlWindow* window_;
+  static std::string skipReason_;
+};
+SdlWindow* GlFixture::window_ = nullptr;
+std::string GlFixture::skipReason_;
+
+}  // namespace
+
+TEST_F(GlFixture, SkyAtTheTopAndARedBoxInTheMiddle) {
+  load([](Scene& s) {
+    Node& box = s.createRoot("box");
+    box.setPosition({0, 0, 5});
+    box.addComponent<MeshRenderer>(Mesh::box({1, 1, 1}), std::make_shared<Material>(shaders::Unlit, Color(1, 0, 0)));
+  });
+  for (int q = 0; q <= 2; ++q) {
+    renderer_->setQualityLevel(q);
+    Image img = frame();
+    ASSERT_EQ(img.width, kW);
+    ASSERT_EQ(img.height, kH);
+    expectNear(at(img, kW / 2, 2), kSky, 3, "sky at the top");
+    expectNear(at(img, 3, kH - 3), kSky, 3, "sky in a corner");
+    expectNear(at(img, kW / 2, kH / 2), Color(1, 0, 0), 3, "box in the middle");
+    // A 1 m box 5 m away at 60° covers about 0.2 of the height either side of the centre:
+    // 20 px up is still box, 40 px up is sky.
+    expectNear(at(img, kW / 2, kH / 2 - 15), Color(1, 0, 0), 3, "box above the centre");
+    expectNear(at(img, kW / 2, kH / 2 - 40), kSky, 3, "sky above the box");
+    EXPECT_GT(renderer_->drawCalls(), 0);
+  }
+}
+
+TEST_F(GlFixture, TheSunLightsFacesTowardItAndShadowsFallWithQuality) {
+  load([](Scene& s) {
+    Node& sun = s.createRoot("sun");
+    sun.setEulerAngles({90, 0, 0});  // straight down
+    auto& l = sun.addComponent<Light>();
+    l.color = Color(1, 1, 1);
+    auto grey = std::make_shared<Material>(shaders::Standard, Color(0.6f, 0.6f, 0.6f));
+    grey->setFloat("_Glossiness", 0);
+    Node& ground = s.createRoot("ground");
+    ground.setPosition({0, -2, 8});
+    ground.addComponent<MeshRenderer>(Mesh::plane(40, 40), grey);
+    Node& roof = s.createRoot("roof");  // a floating slab above the ground, out of view
+    roof.setPosition({0, 3, 8});
+    roof.addComponent<MeshRenderer>(Mesh::box({6, 0.2f, 6}), grey);
+    s.find("look")->getComponent<RenderSettings>()->ambientColor = Color(0.2f, 0.2f, 0.2f);
+  });
+  Node* cam = engine_.find("cam");
+  cam->setEulerAngles({14, 0, 0});  // the centre ray meets the ground at z = 8, under the slab
+  renderer_->setQualityLevel(0);
+  Image flat = frame();
+  renderer_->setQualityLevel(1);
+  Image shadowed = frame();
+  // Where the ray through the centre meets the ground: under the slab.
+  Rgb lit = at(flat, kW / 2, kH / 2), dark = at(shadowed, kW / 2, kH / 2);
+  EXPECT_GT(lit.r, 140) << "the sun lights the ground";
+  EXPECT_LT(dark.r, lit.r / 2) << "the slab's shadow darkens it at quality 1";
+  EXPECT_GT(dark.r, 10) << "ambient light still reaches the shade";
+}
+
+TEST_F(GlFixture, OverlayBatchesDrawOverTheScene) {
+  load([](Scene&) {});
+  DrawBatch& b = renderer_->drawList().add();
+  b.addQuad(0, 0, 20, 10, 0, 0, 1, 1, packColor(Color(1, 1, 1, 1)));
+  engine_.frame(1.0 / 60);
+  Image img;
+  ASSERT_TRUE(renderer_->readFrame(img));
+  expectNear(at(img, 5, 5), Color(1, 1, 1), 2, "the quad at the top left");
+  expectNear(at(img, 30, 5), kSky, 3, "the sky beside it");
+}
+
+TEST_F(GlFixture, ScreenshotIsAPngOfTheDrawableSize) {
+  load([](Scene&) {});
+  engine_.frame(1.0 / 60);
+  auto path = std::filesystem::temp_directory_path() / "trelvan_render_test_shot.png";
+  std::filesystem::remove(path);
+  ASSERT_TRUE(renderer_->screenshot(path.string()));
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[24] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  ASSERT_EQ(in.gcount(), 24);
+  const unsigned char sig[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+  EXPECT_EQ(std::memcmp(head, sig, 8), 0);
+  EXPECT_EQ(std::memcmp(head + 12, "IHDR", 4), 0);
+  auto be32 = [&](int o) { return (head[o] << 24) | (head[o + 1] << 16) | (head[o + 2] << 8) | head[o + 3]; };
+  EXPECT_EQ(be32(16), kW);
+  EXPECT_EQ(be32(20), kH);
+  std::filesystem::remove(path);
+  EXPECT_FALSE(renderer_->screenshot("/nonexistent-dir/x.png"));
+}
