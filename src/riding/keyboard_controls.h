@@ -1,0 +1,86 @@
+#pragma once
+// The riding input behaviour on "gameScenario": the press and release handlers of the
+// on-screen controls, the per-frame input update (pitch torques, steering, stamina, keys),
+// the drink, pause and menu actions, and the control mode read from "kontrol" at level start.
+
+#include "platform/core/component.h"
+#include "riding/control_hub.h"
+
+namespace platform {
+class Node;
+}
+
+namespace riding {
+
+// The control modes stored in "kontrol".
+enum class ControlMode { Buttons = 0, Tilt = 1, Joystick = 2 };
+
+class keyboardControls : public platform::Behaviour {
+ public:
+  // Scene references.
+  controlHub* outsideControls = nullptr;  // found on "gameScenario" at creation
+  platform::Node* bike = nullptr;         // the bicycle body: pitch torques go to its rigid body
+  platform::Node* kalk = nullptr;         // its right axis is the pitch torque axis
+  platform::Node* SagBut = nullptr;       // steer-right button
+  platform::Node* SolBut = nullptr;       // steer-left button
+  platform::Node* YukariBut = nullptr;    // pull-up button
+  platform::Node* AsagiBut = nullptr;     // push-down button
+  platform::Node* JoyStick = nullptr;     // on-screen joystick (feeds the virtual axes)
+  platform::Node* StamiaBar = nullptr;    // x scale shows Stamia / eski
+  platform::Node* te = nullptr;           // text: stamina percentage
+  platform::Node* İcecekSayisi = nullptr; // text: "x" + drinks held
+  platform::Node* a = nullptr;            // Change() swaps a and b ...
+  platform::Node* b = nullptr;
+  platform::Node* c = nullptr;            // ... and moves c to ilkHal
+  platform::Node* ilkHal = nullptr;
+  platform::Node* PausePanel = nullptr;
+
+  // Held on-screen buttons.
+  bool sol = false, sag = false;        // steer left / right
+  bool yukari = false, asagi = false;   // pull up / push down
+  // Mode flags from "kontrol".
+  bool joy = false;     // joystick: steering from the virtual axis "Horizontal"
+  bool Accelo = false;  // tilt: steering from the device's lateral acceleration
+  // Stamina, seconds of pedalling left (0..eski), and the full budget.
+  float Stamia = 8;
+  float eski = 8;
+
+  // Torque of the pitch controls, N m.
+  static constexpr float kPitchTorque = 750;
+  // Steering button ramp, units of Horizontal per second (full lock in 0.5 s).
+  static constexpr float kSteerRate = 2;
+  // Stamina recovery, seconds of stamina per second of not pedalling.
+  static constexpr float kRecoveryRate = 0.25f;
+
+  // On-screen control handlers.
+  void ileri();
+  void ileriKalk();
+  void Geri();
+  void GeriKalk();
+  void Sol();
+  void SolKalk();
+  void Sag();
+  void SagKalk();
+  void Yukari();
+  void yukariKalk();
+  void Asagi();
+  void AsagiKalk();
+  void icecek();
+  void Pausee();
+  void MainMenu();
+  void Change();
+
+  void awake() override;
+  void update() override;
+  void lateUpdate() override;
+  const char* typeName() const override { return "keyboardControls"; }
+
+ private:
+  void applyControlMode(int kontrol);
+  void showDrinkCount();
+  // The run timer's step of the frame (after the pitch torques, before the steering). It
+  // arrives with the level's countdown; its place in the frame is kept here.
+  void runTimerStep() {}
+};
+
+}  // namespace riding

@@ -1,0 +1,33 @@
+#pragma once
+// The riding behaviours' few contacts with sound and text, in one place: the audio and text
+// components live in libraries that a build may leave out (a physics-only test, say). Every
+// call accepts a missing node or component and then does nothing, as a missing optional scene
+// object is skipped.
+
+#include <string>
+
+#include "platform/core/math.h"
+
+namespace platform {
+class Node;
+}
+
+namespace riding {
+
+// Starts the sound source on `node` from its beginning.
+void playSound(platform::Node* node);
+// Whether the sound source on `node` is playing (false without one).
+bool soundPlaying(platform::Node* node);
+// Colours the 3D text on `node`.
+void setTextColor(platform::Node* node, platform::Color color);
+platform::Color textColor(platform::Node* node);
+// Shows `text` in the text on `node` (a 3D text for now; the screen texts of the riding view
+// take the same call once the UI library provides them).
+void setText(platform::Node* node, const std::string& text);
+std::string text(platform::Node* node);
+
+// The toggle-button look: the selected label white, the others grey.
+inline constexpr platform::Color kSelectedLabel{1, 1, 1, 1};
+inline constexpr platform::Color kUnselectedLabel{0.5f, 0.5f, 0.5f, 1};
+
+}  // namespace riding

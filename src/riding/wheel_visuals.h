@@ -1,0 +1,26 @@
+#pragma once
+// Places the visual wheel (the first child of a wheel collider's node) on the ground under the
+// simulated wheel and turns it, as the bicycle controllers do every physics step.
+
+#include "platform/core/math.h"
+#include "platform/physics/physics_types.h"
+
+namespace platform {
+class PhysicsWorld;
+class WheelCollider;
+}  // namespace platform
+
+namespace riding {
+
+// Casts the suspension ray from the wheel centre down the collider node's axis (length
+// suspension distance + radius). On a hit the visual wheel sits one radius above the hit point;
+// without one it hangs at full extension. Then its local Euler angles become (x, steer angle −
+// z, z) and it spins about its own x axis by `spinDegrees`. `centre` and `hit` receive the
+// wheel centre (world) and the ray's result. Returns true when the wheel is airborne.
+bool placeVisualWheel(platform::PhysicsWorld& physics, platform::WheelCollider& wheel, float spinDegrees,
+                      platform::Vec3& centre, platform::RaycastHit& hit);
+
+// Layers the wheel rays see: all but "Ignore Raycast".
+inline constexpr uint32_t kWheelRayMask = ~(1u << 2);
+
+}  // namespace riding
