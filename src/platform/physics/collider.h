@@ -19,6 +19,7 @@ class PhysicsWorld;
 class RigidBody;
 namespace physics_detail {
 struct Shape;
+struct WorldImpl;
 }
 
 class Collider : public Component {
@@ -44,6 +45,7 @@ class Collider : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend struct physics_detail::WorldImpl;
   PhysicsWorld* world_ = nullptr;
   physics_detail::Shape* shape_ = nullptr;  // owned by the world while registered
 };

@@ -1,7 +1,31 @@
 #include "platform/physics/configurable_joint.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/node.h"
+#include "platform/physics/bullet_world.h"
+
 namespace platform {
-ConfigurableJoint::~ConfigurableJoint() = default;
-Vec3 ConfigurableJoint::currentAngles() const { return {}; }
-void ConfigurableJoint::onEffectiveActiveChanged(bool) {}
-void ConfigurableJoint::onRemoved() {}
+
+ConfigurableJoint::~ConfigurableJoint() {
+  if (world_) world_->remove(*this);
 }
+
+Vec3 ConfigurableJoint::currentAngles() const {
+  if (!joint_ || !joint_->c) return {};
+  joint_->c->calculateTransforms();
+  return Vec3{joint_->c->getAngle(0), joint_->c->getAngle(1), joint_->c->getAngle(2)} * kRad2Deg;
+}
+
+void ConfigurableJoint::onEffectiveActiveChanged(bool active) {
+  if (active) {
+    if (PhysicsWorld* w = node().engine().services().physics) w->add(*this);
+  } else if (world_) {
+    world_->remove(*this);
+  }
+}
+
+void ConfigurableJoint::onRemoved() {
+  if (world_) world_->remove(*this);
+}
+
+}  // namespace platform

@@ -15,6 +15,7 @@ class PhysicsWorld;
 class RigidBody;
 namespace physics_detail {
 struct Joint;
+struct WorldImpl;
 }
 
 class ConfigurableJoint : public Component {
@@ -59,6 +60,7 @@ class ConfigurableJoint : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend struct physics_detail::WorldImpl;
   PhysicsWorld* world_ = nullptr;
   physics_detail::Joint* joint_ = nullptr;
 };

@@ -19,6 +19,7 @@ namespace platform {
 class PhysicsWorld;
 namespace physics_detail {
 struct Body;
+struct WorldImpl;
 }
 
 class RigidBody : public Component {
@@ -82,6 +83,7 @@ class RigidBody : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend struct physics_detail::WorldImpl;
   PhysicsWorld* world_ = nullptr;
   physics_detail::Body* body_ = nullptr;  // owned by the world while registered
   // State kept while the body is not in a world (or before its first step).

@@ -1,9 +1,222 @@
 #include "platform/physics/wheel_collider.h"
+
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/node.h"
+#include "platform/physics/bullet_world.h"
+
 namespace platform {
-float WheelCollider::rpm() const { return 0; }
-bool WheelCollider::isGrounded() const { return false; }
-bool WheelCollider::getGroundHit(WheelHit&) const { return false; }
-void WheelCollider::getWorldPose(Vec3& p, Quat& r) const { p = {}; r = {}; }
-void WheelCollider::dump(nlohmann::json&) const {}
+
+float WheelFrictionCurve::evaluate(float slip) const {
+  float s = std::fabs(slip);
+  float es = std::max(extremumSlip, 1e-6f);
+  float as = std::max(asymptoteSlip, es + 1e-6f);
+  if (s <= es) return extremumValue * s / es;
+  if (s < as) return extremumValue + (asymptoteValue - extremumValue) * (s - es) / (as - es);
+  return asymptoteValue;
 }
+
+float WheelCollider::rpm() const { return omega_ * 60.0f / (2.0f * kPi); }
+bool WheelCollider::isGrounded() const { return grounded_; }
+
+bool WheelCollider::getGroundHit(WheelHit& hit) const {
+  if (!grounded_) return false;
+  hit = hit_;
+  return true;
+}
+
+void WheelCollider::getWorldPose(Vec3& pos, Quat& rot) const {
+  Quat r = node().rotation();
+  Vec3 up = r * Vec3::up();
+  float extension = std::max(0.0f, suspensionDistance) - compression_;
+  pos = node().transformPoint(center) - up * extension;
+  rot = (r * Quat::angleAxis(steerAngle, Vec3::up()) * Quat::angleAxis(spinDeg_, Vec3::right())).normalized();
+}
+
+void WheelCollider::dump(nlohmann::json& out) const {
+  out["radius"] = radius;
+  out["suspensionDistance"] = suspensionDistance;
+  out["motorTorque"] = motorTorque;
+  out["brakeTorque"] = brakeTorque;
+  out["steerAngle"] = steerAngle;
+  out["rpm"] = rpm();
+  out["isGrounded"] = grounded_;
+}
+
+namespace physics_detail {
+
+namespace {
+// Below this contact speed (m/s) slips are measured against it rather than against the
+// speed itself, and the tyre grips with its peak value: a parked wheel holds.
+constexpr float kSmallSpeed = 0.1f;
+
+float effectiveMass(const btRigidBody& body, const btVector3& rel, const btVector3& dir) {
+  btVector3 rd = rel.cross(dir);
+  float inv = body.getInvMass() + rd.dot(body.getInvInertiaTensorWorld() * rd);
+  return inv > 1e-12f ? 1.0f / inv : 1e12f;
+}
+float signOf(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
+
+// The brake takes at most `capacity` rad/s off the spin and never reverses it.
+float applyBrake(float omega, float capacity) {
+  if (std::fabs(omega) <= capacity) return 0;
+  return omega - signOf(omega) * capacity;
+}
+}  // namespace
+
+// One physics step of every wheel of a body: rays first (so that the load is shared by
+// the wheels that touch), then spring, tyre and spin. The tyre and the spin are sub-stepped
+// against a local estimate of the contact velocity; each friction force is capped at what
+// stops the slip within the sub-step, so no force overshoots and a locked wheel stays
+// locked however large the brake torque is.
+void WorldImpl::updateWheels(Body& b, float dt) {
+  btRigidBody& body = *b.body;
+  RigidBody& rb = *b.rb;
+  btTransform nt = nodeTransform(b);
+  btVector3 comW = body.getCenterOfMassPosition();
+  int grounded = 0;
+  for (Shape* s : b.wheels) {
+    auto& w = static_cast<WheelCollider&>(*s->collider);
+    btTransform wt = nt * s->local;
+    btVector3 up = wt.getBasis().getColumn(1);
+    float r = std::max(w.radius, 1e-3f), susp = std::max(w.suspensionDistance, 0.0f);
+    float len = susp + r;
+    RaycastHit hit;
+    btVector3 from = wt.getOrigin();
+    w.grounded_ = rayClosest(from, from - up * len, 0xffffffffu, false, &body, hit, len);
+    if (w.grounded_) {
+      w.hit_.point = hit.point;
+      w.hit_.normal = hit.normal;
+      w.hit_.collider = hit.collider;
+      w.hit_.force = hit.distance;  // distance until the spring is computed below
+      ++grounded;
+    }
+  }
+  b.groundedWheels = grounded;
+  btVector3 g = rb.useGravity ? toBt(api.gravity) : btVector3(0, 0, 0);
+  btVector3 extAccel = g + toBt(rb.force_) * body.getInvMass();
+  int K = std::clamp(api.wheelSubsteps, 1, 64);
+  float h = dt / float(K);
+
+  for (Shape* s : b.wheels) {
+    auto& w = static_cast<WheelCollider&>(*s->collider);
+    float r = std::max(w.radius, 1e-3f), susp = std::max(w.suspensionDistance, 0.0f);
+    float inertia = 0.5f * std::max(w.mass, 1e-3f) * r * r;
+    float motor = std::isfinite(w.motorTorque) ? w.motorTorque : 0.0f;
+    float brake = std::isfinite(w.brakeTorque) ? std::fabs(w.brakeTorque) : 0.0f;
+    if (std::isnan(w.brakeTorque)) brake = 0;
+    float damping = std::max(0.0f, w.wheelDampingRate);
+    float brakeDw = std::min(brake * h / inertia, 1e30f);  // rad/s the brake can take per sub-step
+    float omega = std::isfinite(w.omega_) ? w.omega_ : 0.0f;
+
+    if (!w.grounded_) {
+      w.compression_ = 0;
+      w.hadContact_ = false;
+      w.hit_ = WheelHit{};
+      for (int k = 0; k < K; ++k) {
+        omega += h * motor / inertia;
+        omega /= 1.0f + h * damping / inertia;
+        omega = applyBrake(omega, brakeDw);
+      }
+      w.omega_ = omega;
+      w.spinDeg_ = mathf::repeat(w.spinDeg_ + omega * dt * kRad2Deg, 360.0f);
+      continue;
+    }
+
+    btTransform wt = nt * s->local;
+    const btMatrix3x3& basis = wt.getBasis();
+    btVector3 up = basis.getColumn(1);
+    float len = susp + r;
+    float dist = w.hit_.force;
+    float x = std::clamp(len - dist, 0.0f, susp);
+    float dxdt = w.hadContact_ ? (x - w.compression_) / dt : 0.0f;
+    const JointSpring& sp = w.suspensionSpring;
+    float load = sp.spring * (x - std::clamp(sp.targetPosition, 0.0f, 1.0f) * susp) + sp.damper * dxdt;
+    load = std::isfinite(load) ? std::max(0.0f, load) : 0.0f;
+    w.compression_ = x;
+    w.hadContact_ = true;
+
+    btVector3 n = toBt(w.hit_.normal);
+    float steer = w.steerAngle * kDeg2Rad;
+    btVector3 heading = basis * btVector3(std::sin(steer), 0, std::cos(steer));
+    btVector3 fwd = heading - n * heading.dot(n);
+    btVector3 P = toBt(w.hit_.point);
+    btVector3 rel = P - comW;
+    btVector3 total = up * load;
+    body.applyForce(up * load, rel);
+    float Ff = 0, Fs = 0, slipF = 0, slipS = 0;
+    btVector3 side(0, 0, 0);
+    btRigidBody* ground = nullptr;
+    if (RigidBody* grb = w.hit_.collider ? w.hit_.collider->attachedRigidbody() : nullptr)
+      if (grb->body_ && grb->body_->body && !grb->isKinematic) ground = grb->body_->body.get();
+    if (fwd.length2() > 1e-8f) {
+      fwd.normalize();
+      side = n.cross(fwd).normalized();
+      btVector3 vel = body.getVelocityInLocalPoint(rel);
+      if (w.hit_.collider)
+        if (RigidBody* grb = w.hit_.collider->attachedRigidbody(); grb && grb->body_ && grb->body_->body)
+          vel -= grb->body_->body->getVelocityInLocalPoint(P - grb->body_->body->getCenterOfMassPosition());
+      float vf = vel.dot(fwd), vs = vel.dot(side);
+      float share = float(std::max(grounded, 1));
+      float mF = effectiveMass(body, rel, fwd) / share, mS = effectiveMass(body, rel, side) / share;
+      float aF = extAccel.dot(fwd), aS = extAccel.dot(side);
+      const WheelFrictionCurve& fc = w.forwardFriction;
+      const WheelFrictionCurve& sc = w.sidewaysFriction;
+      float fPeak = load * std::max(0.0f, fc.stiffness) * std::max(fc.extremumValue, fc.asymptoteValue);
+      float sumF = 0, sumS = 0;
+      for (int k = 0; k < K; ++k) {
+        float vfp = vf + aF * h, vsp = vs + aS * h;
+        float free = omega + h * motor / inertia;
+        free /= 1.0f + h * damping / inertia;
+        // Locked: the brake holds the wheel against any tyre torque in this sub-step.
+        bool locked = brakeDw >= std::fabs(free) + fPeak * r * h / inertia;
+        float spin = locked ? 0.0f : free;
+        float u = spin * r - vfp;  // slip velocity at the contact, m/s
+        float ref = std::max(std::fabs(vfp), kSmallSpeed);
+        slipF = u / ref;
+        float fmax = fc.evaluate(slipF) * std::max(0.0f, fc.stiffness) * load;
+        if (std::fabs(vfp) < kSmallSpeed) fmax = std::max(fmax, fc.extremumValue * std::max(0.0f, fc.stiffness) * load);
+        float denom = h * ((locked ? 0.0f : r * r / inertia) + 1.0f / mF);
+        float f = signOf(u) * std::min(fmax, std::fabs(u) / denom);
+        slipS = vsp / ref;
+        float smax = sc.evaluate(slipS) * std::max(0.0f, sc.stiffness) * load;
+        if (std::fabs(vfp) < kSmallSpeed) smax = std::max(smax, sc.extremumValue * std::max(0.0f, sc.stiffness) * load);
+        float fs = -signOf(vsp) * std::min(smax, std::fabs(vsp) * mS / h);
+        vf = vfp + f / mF * h;
+        vs = vsp + fs / mS * h;
+        omega = locked ? 0.0f : applyBrake(free - f * r * h / inertia, brakeDw);
+        sumF += f;
+        sumS += fs;
+      }
+      Ff = sumF / float(K);
+      Fs = sumS / float(K);
+      btVector3 tyre = fwd * Ff + side * Fs;
+      body.applyForce(tyre, rel + up * std::max(0.0f, w.forceAppPointDistance));
+      total += tyre;
+    } else {
+      // Ground across the heading (a wall): no tyre, the wheel spins freely.
+      for (int k = 0; k < K; ++k) {
+        omega += h * motor / inertia;
+        omega /= 1.0f + h * damping / inertia;
+        omega = applyBrake(omega, brakeDw);
+      }
+    }
+    if (ground) {
+      ground->applyForce(-total, P - ground->getCenterOfMassPosition());
+      ground->activate(true);
+    }
+    w.omega_ = std::isfinite(omega) ? omega : 0.0f;
+    w.spinDeg_ = mathf::repeat(w.spinDeg_ + w.omega_ * dt * kRad2Deg, 360.0f);
+    w.hit_.force = load;
+    w.hit_.forwardDir = toVec(fwd);
+    w.hit_.sidewaysDir = toVec(side);
+    w.hit_.forwardSlip = slipF;
+    w.hit_.sidewaysSlip = slipS;
+  }
+}
+
+}  // namespace physics_detail
+}  // namespace platform

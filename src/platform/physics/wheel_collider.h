@@ -44,6 +44,7 @@ class WheelCollider : public Collider {
 
  private:
   friend class PhysicsWorld;
+  friend struct physics_detail::WorldImpl;
   float omega_ = 0;        // rad/s
   float spinDeg_ = 0;      // degrees
   float compression_ = 0;  // m
