@@ -1,5 +1,7 @@
 #include "app/session.h"
 
+#include "app/display.h"
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -108,6 +110,7 @@ std::vector<std::unique_ptr<Extension>> makeExtensions(const Options& options, p
                                                        platform::InputPump& pump) {
   std::vector<std::unique_ptr<Extension>> out;
   // The window and renderer, the autopilot and others add themselves here.
+  if (auto display = makeDisplay(options, engine, pump)) out.push_back(std::move(display));
   (void)options;
   (void)engine;
   (void)pump;

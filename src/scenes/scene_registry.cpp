@@ -2,12 +2,17 @@
 
 #include "platform/core/scene.h"
 #include "scenes/main_menu.h"
+#include "scenes/showcase.h"
+#include "scenes/test_track.h"
 
 namespace scenes {
 
 void registerScenes(platform::SceneManager& manager) {
   manager.registerScene(0, "MainMenu", buildMainMenu);
   // Named scenes (indices after the game's 23) are registered below, one line each.
+  manager.registerNamedScene("showcase", [](platform::Scene& s) { buildShowcase(s); });
+  manager.registerNamedScene("showcase-night", buildShowcaseNight);
+  manager.registerNamedScene("test-track", buildTestTrack);
 }
 
 }  // namespace scenes

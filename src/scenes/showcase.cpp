@@ -1,0 +1,329 @@
+#include "scenes/showcase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/heightfield.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_settings.h"
+#include "platform/render/terrain.h"
+#include "platform/text/text3d.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/raw_image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_text.h"
+#include "world/water_wave_scroll.h"
+
+namespace scenes {
+
+using namespace platform;
+
+namespace {
+
+// The slope: 240 m wide (x), 320 m long (z), falling about 1 m per 5 m downhill (+z).
+constexpr int kSamplesX = 97, kSamplesZ = 129;
+constexpr float kSizeX = 240, kSizeZ = 320;
+constexpr Vec3 kOrigin{-120, 0, -40};
+// The lake: a hollow beside the track, its surface at this height above the hollow's rim.
+constexpr float kLakeX = 34, kLakeZ = 70, kLakeRadius = 22;
+
+// The track's centre line x at distance z down the slope (metres).
+float trackX(float z) { return 6 * std::sin(z * 0.035f) + 3 * std::sin(z * 0.011f + 1); }
+
+float hash(int x, int z) {
+  uint32_t h = uint32_t(x) * 374761393u + uint32_t(z) * 668265263u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return float(h & 0xffff) / 65535.0f;
+}
+
+// Smooth value noise, roughly -1..1.
+float noise(float x, float z) {
+  int ix = int(std::floor(x)), iz = int(std::floor(z));
+  float fx = x - float(ix), fz = z - float(iz);
+  auto s = [](float t) { return t * t * (3 - 2 * t); };
+  float a = hash(ix, iz), b = hash(ix + 1, iz), c = hash(ix, iz + 1), d = hash(ix + 1, iz + 1);
+  float v = (a * (1 - s(fx)) + b * s(fx)) * (1 - s(fz)) + (c * (1 - s(fx)) + d * s(fx)) * s(fz);
+  return v * 2 - 1;
+}
+
+std::shared_ptr<Heightfield> makeSlope() {
+  auto hf = std::make_shared<Heightfield>();
+  hf->countX = kSamplesX;
+  hf->countZ = kSamplesZ;
+  hf->sizeX = kSizeX;
+  hf->sizeZ = kSizeZ;
+  hf->origin = kOrigin;
+  hf->heights.resize(size_t(kSamplesX) * kSamplesZ);
+  for (int iz = 0; iz < kSamplesZ; ++iz)
+    for (int ix = 0; ix < kSamplesX; ++ix) {
+      float x = kOrigin.x + float(ix) * hf->cellX(), z = kOrigin.z + float(iz) * hf->cellZ();
+      float h = 60 - 0.2f * (z - kOrigin.z);                             // the fall line
+      h += 7 * noise(x * 0.02f, z * 0.02f) + 2 * noise(x * 0.07f, z * 0.07f);
+      float side = std::fabs(x - trackX(z));
+      h += 0.0016f * side * side;                                        // a valley around the track
+      // Flatten a shelf for the track so the ribbon lies on it.
+      float shelf = mathf::clamp01((side - 3) / 6);
+      float centre = 60 - 0.2f * (z - kOrigin.z) + 7 * noise(trackX(z) * 0.02f, z * 0.02f);
+      h = centre + (h - centre) * shelf;
+      // The lake's hollow.
+      float dl = std::hypot(x - kLakeX, z - kLakeZ);
+      if (dl < kLakeRadius + 8) h -= 5 * (1 - mathf::clamp01((dl - kLakeRadius * 0.6f) / (kLakeRadius * 0.4f + 8)));
+      hf->heights[size_t(iz) * kSamplesX + size_t(ix)] = h;
+    }
+  return hf;
+}
+
+std::shared_ptr<Material> lit(Color c, float gloss = 0.1f) {
+  auto m = std::make_shared<Material>(shaders::Standard, c);
+  m->setFloat("_Glossiness", gloss);
+  return m;
+}
+
+void addMesh(Node& n, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat, bool isStatic = false) {
+  auto& r = n.addComponent<MeshRenderer>(std::move(mesh), std::move(mat));
+  r.isStatic = isStatic;
+}
+
+// A stand-in bicycle of boxes and cylinders, 1.8 m long, facing +z with its wheels on
+// y = 0. Swap for the bicycle template once it is in.
+void buildBike(Node& root) {
+  auto frame = lit(Color(0.85f, 0.12f, 0.10f), 0.6f);
+  auto rubber = lit(Color(0.07f, 0.07f, 0.08f), 0.05f);
+  auto steel = lit(Color(0.75f, 0.76f, 0.78f), 0.8f);
+  auto wheel = Mesh::cylinder(0.34f, 0.06f, 24), hub = Mesh::cylinder(0.05f, 0.12f, 10);
+  for (float z : {-0.55f, 0.55f}) {
+    Node& w = root.addChild(z < 0 ? "rearWheel" : "frontWheel");
+    w.setLocalPosition({0, 0.34f, z});
+    w.setLocalEulerAngles({0, 0, 90});
+    addMesh(w, wheel, rubber);
+    Node& h = w.addChild("hub");
+    addMesh(h, hub, steel);
+  }
+  auto tube = [&](const char* name, Vec3 a, Vec3 b, float thick, const std::shared_ptr<Material>& m) {
+    Node& t = root.addChild(name);
+    Vec3 d = b - a;
+    t.setLocalPosition((a + b) * 0.5f);
+    t.setLocalRotation(Quat::lookRotation(d.normalized(), Vec3::right()));
+    addMesh(t, Mesh::box({thick, thick, d.length()}), m);
+  };
+  Vec3 rear{0, 0.34f, -0.55f}, front{0, 0.34f, 0.55f}, crank{0, 0.30f, -0.05f};
+  Vec3 seat{0, 0.85f, -0.22f}, head{0, 0.88f, 0.40f};
+  tube("chainStay", rear, crank, 0.035f, frame);
+  tube("seatStay", rear, seat, 0.03f, frame);
+  tube("seatTube", crank, seat, 0.045f, frame);
+  tube("downTube", crank, head, 0.055f, frame);
+  tube("topTube", seat, head, 0.045f, frame);
+  tube("fork", head, front, 0.04f, steel);
+  tube("stem", head, head + Vec3{0, 0.12f, -0.03f}, 0.04f, steel);
+  Node& bar = root.addChild("handlebar");
+  bar.setLocalPosition(head + Vec3{0, 0.13f, -0.03f});
+  addMesh(bar, Mesh::box({0.62f, 0.03f, 0.03f}), steel);
+  Node& saddle = root.addChild("saddle");
+  saddle.setLocalPosition(seat + Vec3{0, 0.04f, 0});
+  addMesh(saddle, Mesh::box({0.14f, 0.05f, 0.26f}), rubber);
+  Node& crankArm = root.addChild("crank");
+  crankArm.setLocalPosition(crank);
+  crankArm.setLocalEulerAngles({0, 0, 90});
+  addMesh(crankArm, Mesh::cylinder(0.09f, 0.03f, 16), steel);
+}
+
+}  // namespace
+
+void buildShowcase(Scene& scene, const ShowcaseOptions& o) {
+  auto hf = makeSlope();
+
+  // Look: a clear mountain day, or a night lit by a lamp.
+  Node& look = scene.createRoot("RenderSettings");
+  auto& rs = look.addComponent<RenderSettings>();
+  if (o.night) {
+    rs.ambientColor = {0.10f, 0.12f, 0.20f, 1};
+    rs.skyTopColor = {0.02f, 0.03f, 0.08f, 1};
+    rs.skyHorizonColor = {0.10f, 0.12f, 0.22f, 1};
+    rs.skyGroundColor = {0.03f, 0.03f, 0.05f, 1};
+    rs.fogColor = {0.07f, 0.08f, 0.14f, 1};
+    rs.fogDensity = 0.012f;
+  } else {
+    rs.ambientColor = {0.50f, 0.54f, 0.62f, 1};
+    rs.skyTopColor = {0.20f, 0.42f, 0.80f, 1};
+    rs.skyHorizonColor = {0.72f, 0.83f, 0.94f, 1};
+    rs.skyGroundColor = {0.35f, 0.40f, 0.33f, 1};
+    rs.fogColor = {0.70f, 0.80f, 0.90f, 1};
+    rs.fogDensity = 0.0045f;
+  }
+  rs.terrainDetailDensity = 1;
+
+  Node& sun = scene.createRoot("Sun");
+  sun.setEulerAngles({o.night ? 35.0f : 42.0f, -35, 0});
+  auto& sunLight = sun.addComponent<Light>();
+  sunLight.type = LightType::Directional;
+  sunLight.color = o.night ? Color(0.35f, 0.42f, 0.65f) : Color(1.0f, 0.94f, 0.82f);
+  sunLight.intensity = o.night ? 0.25f : 1.05f;
+
+  // Terrain and the track.
+  Node& terrain = scene.createRoot("Terrain");
+  terrain.tag = "Terrain";
+  addMesh(terrain, Mesh::terrain(*hf), lit(Color(0.42f, 0.58f, 0.28f), 0.02f), true);
+  auto& t = terrain.addComponent<Terrain>();
+  t.heightfield = hf;
+  std::vector<Vec3> path;
+  std::vector<float> widths;
+  for (float z = kOrigin.z + 4; z < kOrigin.z + kSizeZ - 4; z += 2) {
+    float x = trackX(z);
+    path.push_back({x, hf->heightAt(x, z), z});
+    widths.push_back(3.2f + 0.6f * std::sin(z * 0.05f));
+  }
+  Node& track = scene.createRoot("Track");
+  auto& trackRenderer = track.addComponent<MeshRenderer>(Mesh::ribbon(path, widths, 0.06f), lit(Color(0.55f, 0.42f, 0.30f), 0.02f));
+  trackRenderer.isStatic = true;
+  trackRenderer.castShadows = false;
+
+  // The lake.
+  float lakeY = hf->heightAt(kLakeX, kLakeZ) + 2.2f;
+  Node& lake = scene.createRoot("Water");
+  lake.layer = layers::Water;
+  lake.setPosition({kLakeX, lakeY, kLakeZ});
+  auto& water = lake.addComponent<MeshRenderer>(Mesh::plane(2 * kLakeRadius + 16, 2 * kLakeRadius + 16, 8), makeWaterMaterial());
+  water.castShadows = false;
+  lake.addComponent<world::WaterWaveScroll>();
+
+  // The forest: pines and round trees, every part static so that each material is one draw.
+  auto bark = lit(Color(0.36f, 0.25f, 0.16f), 0.02f);
+  auto pine = lit(Color(0.16f, 0.36f, 0.18f), 0.03f);
+  auto leafy = lit(Color(0.30f, 0.50f, 0.18f), 0.03f);
+  auto trunk = Mesh::cylinder(0.22f, 2.4f, 8), cone = Mesh::cone(1.6f, 4.5f, 10), ball = Mesh::sphere(1.7f, 12, 8);
+  int planted = 0;
+  for (int i = 0; planted < std::clamp(o.trees, 0, 2000) && i < 20000; ++i) {
+    float x = kOrigin.x + 4 + hash(i, 7) * (kSizeX - 8), z = kOrigin.z + 4 + hash(i, 13) * (kSizeZ - 8);
+    if (std::fabs(x - trackX(z)) < 7) continue;                          // keep the track clear
+    if (std::hypot(x - kLakeX, z - kLakeZ) < kLakeRadius + 3) continue;  // and the lake
+    if (z < 6 && std::fabs(x) < 16) continue;                            // and the view
+    float s = 0.75f + 0.6f * hash(i, 29);
+    Node& tree = scene.createRoot("Tree" + std::to_string(planted));
+    tree.setPosition({x, hf->heightAt(x, z) - 0.1f, z});
+    tree.setLocalEulerAngles({0, hash(i, 31) * 360, 0});
+    tree.setLocalScale({s, s, s});
+    Node& tr = tree.addChild("trunk");
+    tr.setLocalPosition({0, 1.2f, 0});
+    addMesh(tr, trunk, bark, true);
+    Node& crown = tree.addChild("crown");
+    bool isPine = hash(i, 41) < 0.6f;
+    crown.setLocalPosition({0, isPine ? 4.4f : 3.6f, 0});
+    addMesh(crown, isPine ? cone : ball, isPine ? pine : leafy, true);
+    ++planted;
+  }
+
+  // A few rocks by the track.
+  auto stone = lit(Color(0.42f, 0.41f, 0.40f), 0.05f);
+  auto rock = Mesh::sphere(1, 10, 6);
+  for (int i = 0; i < 14; ++i) {
+    float z = 10 + float(i) * 17, x = trackX(z) + (i % 2 ? 4.8f : -5.2f);
+    Node& r = scene.createRoot("Rock" + std::to_string(i));
+    r.setPosition({x, hf->heightAt(x, z) - 0.2f, z});
+    r.setLocalScale({0.9f + hash(i, 3), 0.5f + 0.4f * hash(i, 5), 0.8f + hash(i, 9)});
+    addMesh(r, rock, stone, true);
+  }
+
+  // The bicycle on the track a few metres ahead of the camera.
+  float bikeZ = 8;
+  Node& bike = scene.createRoot("rigid_bike");
+  bike.layer = layers::Bike;
+  float bx = trackX(bikeZ);
+  float ahead = hf->heightAt(trackX(bikeZ + 1), bikeZ + 1), behind = hf->heightAt(trackX(bikeZ - 1), bikeZ - 1);
+  bike.setPosition({bx, hf->heightAt(bx, bikeZ) + 0.04f, bikeZ});
+  bike.setEulerAngles({std::atan2(behind - ahead, 2.0f) * kRad2Deg, std::atan2(trackX(bikeZ + 1) - trackX(bikeZ - 1), 2.0f) * kRad2Deg, 0});
+  buildBike(bike);
+
+  // The camera behind and above the bicycle, looking down the slope.
+  Node& cam = scene.createRoot("Main Camera");
+  cam.tag = "MainCamera";
+  float cz = bikeZ - 6.5f, cx = trackX(cz) - 1.2f;
+  cam.setPosition({cx, hf->heightAt(cx, cz) + 2.6f, cz});
+  cam.setEulerAngles({13, 4, 0});
+  auto& camera = cam.addComponent<Camera>();
+  camera.fieldOfView = 60;
+  camera.nearClipPlane = 0.1f;
+  camera.farClipPlane = 600;
+
+  if (o.night) {
+    Node& lamp = scene.createRoot("Lamp");
+    float lz = bikeZ + 5, lx = trackX(lz) - 3;
+    lamp.setPosition({lx, hf->heightAt(lx, lz) + 4, lz});
+    auto& l = lamp.addComponent<Light>();
+    l.type = LightType::Point;
+    l.color = Color(1.0f, 0.78f, 0.45f);
+    l.intensity = 2.2f;
+    l.range = 18;
+    Node& post = scene.createRoot("LampPost");
+    post.setPosition({lx, hf->heightAt(lx, lz) + 2, lz});
+    addMesh(post, Mesh::cylinder(0.07f, 4, 8), lit(Color(0.2f, 0.2f, 0.22f), 0.5f));
+    Node& bulb = lamp.addChild("bulb");
+    addMesh(bulb, Mesh::sphere(0.18f, 12, 8), std::make_shared<Material>(shaders::Unlit, Color(1.0f, 0.9f, 0.6f)));
+  }
+
+  // A sign beside the track with a greeting in each of the nine interface languages.
+  if (o.texts) {
+    float sz = bikeZ + 12, sx = trackX(sz) - 6.5f;
+    float ground = hf->heightAt(sx, sz);
+    Node& sign = scene.createRoot("Sign");
+    sign.setPosition({sx, ground, sz});
+    sign.setEulerAngles({0, -18, 0});
+    auto wood = lit(Color(0.45f, 0.30f, 0.18f), 0.05f);
+    for (float px : {-3.5f, 3.5f}) {
+      Node& post = sign.addChild("post");
+      post.setLocalPosition({px, 1.6f, 0.1f});
+      addMesh(post, Mesh::box({0.15f, 3.2f, 0.15f}), wood);
+    }
+    Node& board = sign.addChild("board");
+    board.setLocalPosition({0, 2.35f, 0.12f});
+    addMesh(board, Mesh::box({7.6f, 2.3f, 0.12f}), lit(Color(0.93f, 0.90f, 0.82f), 0.1f));
+    struct Greeting {
+      const char* text;
+      const char* language;
+    } greetings[] = {
+        {"Yokuş aşağı!", "tr"}, {"Downhill!", "en"},      {"Descente !", "fr"},
+        {"Bergab!", "de"},      {"إلى الأسفل!", "ar"},   {"¡Cuesta abajo!", "es"},
+        {"下坡冲刺！", "zh"},    {"Ladeira abaixo!", "pt"}, {"Под гору!", "ru"},
+    };
+    const Color inks[] = {{0.75f, 0.10f, 0.10f}, {0.10f, 0.20f, 0.55f}, {0.10f, 0.40f, 0.20f}};
+    for (int i = 0; i < 9; ++i) {
+      Node& n = sign.addChild(std::string("text_") + greetings[i].language);
+      n.setLocalPosition({-2.45f + 2.45f * float(i % 3), 3.05f - 0.68f * float(i / 3), 0.05f});
+      auto& tx = n.addComponent<Text3D>();
+      tx.text = greetings[i].text;
+      tx.language = greetings[i].language;
+      tx.color = inks[i % 3];
+      tx.characterSize = 0.15f;
+      tx.fontSize = 16;
+      tx.anchor = TextAnchor::MiddleCenter;
+      tx.alignment = HAlign::Center;
+    }
+  }
+
+  // The UI: a title panel at the top left of the screen.
+  if (o.ui) {
+    Node& canvasNode = scene.createRoot("Canvas");
+    canvasNode.tag = "canvas";
+    canvasNode.layer = layers::UI;
+    canvasNode.addComponent<Canvas>();
+    canvasNode.addComponent<RectTransform>().stretch();
+    Node& panel = canvasNode.addChild("Panel");
+    panel.addComponent<RectTransform>().place({0, 1}, {24, -24}, {360, 96});
+    panel.addComponent<Panel>().color = Color(0.05f, 0.08f, 0.12f, 0.62f);
+    Node& title = panel.addChild("Title");
+    title.addComponent<RectTransform>().stretch(12);
+    auto& text = title.addComponent<UIText>();
+    text.text = "TRELVAN\nShowcase - sunny slope";
+    if (o.night) text.text = "TRELVAN\nShowcase - night ride";
+    text.fontSize = 28;
+    text.color = Color(1, 1, 1, 1);
+    text.alignment = TextAnchor::MiddleLeft;
+  }
+}
+
+}  // namespace scenes
