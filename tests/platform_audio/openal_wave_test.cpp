@@ -172,3 +172,38 @@ TEST(AudioOpenAlWave, PitchAndVolumeChangeWhilePlaying) {
   EXPECT_NEAR(second880 / first440, 0.25, 0.05);
   EXPECT_NEAR(double(b - a) / kRate, 0.8, 0.05) << "stop ends the sound";
 }
+
+TEST(AudioOpenAlWave, APositionalSourceOnTheCameraRightIsLouderOnTheRight) {
+  // The engine is left-handed (+z forward) and OpenAL right-handed: a sign slip in the
+  // positions or in the listener's orientation would put the sound on the left.
+  struct Case {
+    const char* what;
+    float yaw;                // degrees; the camera's right is +x at 0 and -z at 90
+    platform::Vec3 camera, speaker;
+  };
+  const Case cases[] = {
+      {"looking along +z", 0, {0, 0, 0}, {5, 0, 0}},
+      {"looking along +x", 90, {10, 0, 0}, {10, 0, -5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    auto& cam = s.scene->engine.scenes().activeScene()->createRoot("camera");
+    cam.tag = "MainCamera";
+    cam.setPosition(c.camera);
+    cam.setEulerAngles({0, c.yaw, 0});
+    s.scene->speaker->setPosition(c.speaker);
+    s.scene->source->spatialBlend = 1;
+    s.scene->source->clip = toneClip(440, 0.4);
+    s.scene->source->play();
+    s.run(0.6);
+    const auto& out = s.close();
+    double left = 0, right = 0;
+    for (size_t f = 0; f < size_t(out.frames()); ++f) {
+      left += std::pow(out.samples()[2 * f], 2);
+      right += std::pow(out.samples()[2 * f + 1], 2);
+    }
+    EXPECT_GT(right, 0);
+    EXPECT_GT(right, 4 * left);
+  }
+}
