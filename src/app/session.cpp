@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include "app/autopilot.h"
 #include "app/display.h"
 
 #include <chrono>
@@ -111,6 +112,7 @@ std::vector<std::unique_ptr<Extension>> makeExtensions(const Options& options, p
   std::vector<std::unique_ptr<Extension>> out;
   // The window and renderer, the autopilot and others add themselves here.
   if (auto display = makeDisplay(options, engine, pump)) out.push_back(std::move(display));
+  if (options.autopilot) out.push_back(makeAutopilot());
   (void)options;
   (void)engine;
   (void)pump;

@@ -8,6 +8,9 @@
 #ifdef TRELVAN_HAS_TEXT
 #include "platform/text/text3d.h"
 #endif
+#ifdef TRELVAN_HAS_UI
+#include "platform/ui/ui_text.h"
+#endif
 
 namespace riding {
 
@@ -51,6 +54,13 @@ platform::Color textColor(platform::Node* node) {
 }
 
 void setText(platform::Node* node, const std::string& value) {
+#ifdef TRELVAN_HAS_UI
+  if (node)
+    if (auto* t = node->getComponent<platform::UIText>()) {
+      t->text = value;
+      return;
+    }
+#endif
 #ifdef TRELVAN_HAS_TEXT
   if (node)
     if (auto* t = node->getComponent<platform::Text3D>()) t->text = value;
@@ -61,6 +71,10 @@ void setText(platform::Node* node, const std::string& value) {
 }
 
 std::string text(platform::Node* node) {
+#ifdef TRELVAN_HAS_UI
+  if (node)
+    if (auto* t = node->getComponent<platform::UIText>()) return t->text;
+#endif
 #ifdef TRELVAN_HAS_TEXT
   if (node)
     if (auto* t = node->getComponent<platform::Text3D>()) return t->text;

@@ -21,8 +21,7 @@ bool soundPlaying(platform::Node* node);
 // Colours the 3D text on `node`.
 void setTextColor(platform::Node* node, platform::Color color);
 platform::Color textColor(platform::Node* node);
-// Shows `text` in the text on `node` (a 3D text for now; the screen texts of the riding view
-// take the same call once the UI library provides them).
+// Shows `text` in the text on `node`: its UI text, else its 3D text.
 void setText(platform::Node* node, const std::string& text);
 std::string text(platform::Node* node);
 

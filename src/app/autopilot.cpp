@@ -1,0 +1,216 @@
+#include "app/autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/core/engine.h"
+#include "platform/core/node.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/wheel_collider.h"
+#include "riding/control_hub.h"
+#include "riding/keyboard_controls.h"
+#include "riding/kelbo_test.h"
+#include "scenes/test_track.h"
+
+namespace app {
+
+namespace {
+
+using platform::Vec3;
+
+// Riding plan.
+constexpr float kCruiseKmh = 50;       // pedal below this ...
+constexpr float kPedalBandKmh = 3;     // ... by more than this
+constexpr float kBrakeAboveKmh = 58;   // brake above this (and before curves, below)
+constexpr float kLateralAccel = 3;     // m/s^2 the autopilot allows in a curve
+constexpr float kLookAheadMin = 8;     // m
+constexpr float kLookAheadTime = 0.9f; // s of travel
+constexpr float kSteerBand = 0.04f;    // tolerated steering error (units of Horizontal)
+constexpr float kUprightDegrees = 30;  // roll within this counts as upright
+constexpr float kRestartStamina = 3;   // s of stamina before pedalling again after exhaustion
+
+float signedRoll(const platform::Node& n) {
+  float z = n.localEulerAngles().z;
+  return z > 180 ? z - 360 : z;
+}
+
+class Autopilot final : public Extension {
+ public:
+  void started(platform::Engine& engine) override { bind(engine); }
+
+  bool beforeFrame(platform::Engine& engine) override {
+    if (!bike_ && !bind(engine)) return true;
+    if (!controls_ || !hub_) return true;
+    const float t = engine.time().time();
+    if (!startTimeSet_) {
+      startTime_ = t;
+      startTimeSet_ = true;
+    }
+    lastTime_ = t;
+    measure();
+    if (bike_->crashed) {
+      everCrashed_ = true;
+      releaseAll();
+      return true;
+    }
+    steer();
+    pedal();
+    return true;
+  }
+
+  void finished(platform::Engine&) override {
+    if (bike_) measure();
+    const bool upright = bike_ && !bike_->crashed && std::fabs(signedRoll(bike_->node())) < kUprightDegrees;
+    const float speed = bike_ ? std::fabs(riding::KelboTest::bikeSpeed) : 0.0f;
+    std::printf("ride: distance=%.1f speed=%.1f upright=%s crashed=%s finished=%s time=%.2f\n", double(distance_),
+                double(speed), upright ? "yes" : "no", everCrashed_ ? "yes" : "no", finished_ ? "yes" : "no",
+                double(lastTime_ - startTime_));
+    std::fflush(stdout);
+  }
+
+ private:
+  bool bind(platform::Engine& engine) {
+    platform::Node* b = engine.find("rigid_bike");
+    platform::Node* g = engine.find("gameScenario");
+    if (!b || !g) return false;
+    bike_ = b->getComponent<riding::KelboTest>();
+    controls_ = g->getComponent<riding::keyboardControls>();
+    hub_ = g->getComponent<riding::controlHub>();
+    body_ = b->getComponent<platform::RigidBody>();
+    if (platform::Node* tr = engine.find("track")) path_ = tr->getComponent<scenes::TrackPath>();
+    if (!bike_) return false;
+    startPos_ = lastPos_ = b->position();
+    if (path_) startAlong_ = path_->project(startPos_).distance;
+    return true;
+  }
+
+  void measure() {
+    const Vec3 p = bike_->node().position();
+    if (path_) {
+      const float along = path_->project(p).distance - startAlong_;
+      distance_ = std::max(distance_, along);
+      if (path_->length() - startAlong_ - along < 1) finished_ = true;
+    } else {
+      distance_ += std::hypot(p.x - lastPos_.x, p.z - lastPos_.z);
+    }
+    lastPos_ = p;
+  }
+
+  float speedMs() const { return body_ ? body_->velocity().length() : 0.0f; }
+
+  // Pure pursuit on the centre line, turned into presses of the steering buttons: press
+  // towards the wanted input, release both when near it (the input then relaxes towards 0).
+  void steer() {
+    if (!path_) return;
+    platform::Node& n = bike_->node();
+    const Vec3 p = n.position();
+    const auto proj = path_->project(p);
+    const float look = std::max(kLookAheadMin, speedMs() * kLookAheadTime);
+    const Vec3 target = path_->pointAt(proj.distance + look);
+    const Vec3 fwd = n.forward();
+    const float heading = std::atan2(fwd.x, fwd.z);
+    float alpha = std::atan2(target.x - p.x, target.z - p.z) - heading;
+    while (alpha > platform::kPi) alpha -= 2 * platform::kPi;
+    while (alpha < -platform::kPi) alpha += 2 * platform::kPi;
+    const float wheelbase =
+        bike_->coll_frontWheel && bike_->coll_rearWheel
+            ? distance(bike_->coll_frontWheel->node().position(), bike_->coll_rearWheel->node().position())
+            : 1.1f;
+    const float steerDeg = std::atan(2 * wheelbase * std::sin(alpha) / look) * platform::kRad2Deg;
+    const float perUnit = bike_->tempMaxWheelAngle * bike_->senss;
+    const float wanted = perUnit > 0 ? std::clamp(steerDeg / perUnit, -1.0f, 1.0f) : 0.0f;
+    const float h = hub_->Horizontal;
+    if (h < wanted - kSteerBand) {
+      press(left_, false);
+      press(right_, true);
+    } else if (h > wanted + kSteerBand) {
+      press(right_, false);
+      press(left_, true);
+    } else {
+      press(left_, false);
+      press(right_, false);
+    }
+  }
+
+  // Sharpest curve within the next three seconds of travel.
+  float curvatureAhead() const {
+    if (!path_) return 0;
+    const float s = path_->project(bike_->node().position()).distance;
+    float k = 0;
+    for (float d = 0; d <= std::max(20.0f, speedMs() * 3); d += 5)
+      k = std::max(k, std::fabs(path_->curvatureAt(s + d)));
+    return k;
+  }
+
+  void pedal() {
+    const float kmh = std::fabs(riding::KelboTest::bikeSpeed);
+    const float k = curvatureAhead();
+    const float curveLimit = k > 1e-4f ? std::sqrt(kLateralAccel / k) * 3.6f : 1e9f;
+    const float brakeAbove = std::min(kBrakeAboveKmh, curveLimit + 3);
+    const float cruise = std::min(kCruiseKmh, curveLimit);
+    if (kmh > brakeAbove) {
+      setPedal(Pedal::Brake);
+    } else if (kmh < cruise - kPedalBandKmh) {
+      // Exhausted: let go and wait for some stamina before the next press.
+      if (pedal_ == Pedal::Forward && hub_->Vertical == 0) setPedal(Pedal::None);
+      if (pedal_ != Pedal::Forward && (controls_->Stamia > kRestartStamina || !startedPedalling_)) {
+        setPedal(Pedal::Forward);
+        startedPedalling_ = true;
+      }
+    } else if (kmh > cruise) {
+      setPedal(Pedal::None);
+    } else if (pedal_ == Pedal::Brake) {
+      setPedal(Pedal::None);
+    }
+  }
+
+  enum class Pedal { None, Forward, Brake };
+  void setPedal(Pedal p) {
+    if (p == pedal_) return;
+    if (pedal_ == Pedal::Forward) controls_->ileriKalk();
+    if (pedal_ == Pedal::Brake) controls_->GeriKalk();
+    if (p == Pedal::Forward) controls_->ileri();
+    if (p == Pedal::Brake) controls_->Geri();
+    pedal_ = p;
+  }
+
+  struct Button {
+    bool held = false;
+  };
+  void press(Button& b, bool down) {
+    if (b.held == down) return;
+    b.held = down;
+    if (&b == &left_)
+      down ? controls_->Sol() : controls_->SolKalk();
+    else
+      down ? controls_->Sag() : controls_->SagKalk();
+  }
+  void releaseAll() {
+    setPedal(Pedal::None);
+    press(left_, false);
+    press(right_, false);
+  }
+
+  riding::KelboTest* bike_ = nullptr;
+  riding::keyboardControls* controls_ = nullptr;
+  riding::controlHub* hub_ = nullptr;
+  platform::RigidBody* body_ = nullptr;
+  const scenes::TrackPath* path_ = nullptr;
+  Button left_, right_;
+  Pedal pedal_ = Pedal::None;
+  bool startedPedalling_ = false;
+  Vec3 startPos_{}, lastPos_{};
+  float startAlong_ = 0;
+  float distance_ = 0;
+  bool finished_ = false;
+  bool everCrashed_ = false;
+  float startTime_ = 0, lastTime_ = 0;
+  bool startTimeSet_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Extension> makeAutopilot() { return std::make_unique<Autopilot>(); }
+
+}  // namespace app

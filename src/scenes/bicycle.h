@@ -1,0 +1,63 @@
+#pragma once
+// The player's bicycle: a rigid body ("rigid_bike", layer "Bike") on two raycast wheels with
+// the controller KelboTest, and the nodes the controller moves.
+//
+//   rigid_bike           RigidBody, BoxCollider (frame), KelboTest; origin at axle height
+//     0 coll_front_wheel WheelCollider; 0 wheel_front (visual), 1 fork_lower
+//     1 coll_rear_wheel  WheelCollider; 0 wheel_rear (visual)
+//     2 frame            the visible frame (re-activated by Restart)
+//     3 handlebar        turned with the front wheel
+//     4 CoM              centre-of-mass marker
+//     5 rider            Logic_anim (the Driver)
+//     6 chase_camera     the riding view (cameraAgain)
+//     7 signal           signal node: local scale x airborne, y crashed, z crash requested
+//
+// The level wires what lies outside the bicycle (gameScenario, checkpoints) with wireBicycle.
+
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
+
+namespace platform {
+class Node;
+}
+namespace riding {
+class KelboTest;
+}
+
+namespace scenes {
+
+// The bicycle's physical values. The controller assumes its centre of mass hangs well below
+// the axles: with both wheels on the centre line that pendulum, and the angular drag the
+// controller sets (speed / 20 + 7 per second), are what keep it upright.
+struct BicycleSettings {
+  float mass = 85;                    // kg, bicycle and rider
+  platform::Vec3 inertia{18, 10, 14}; // kg m^2 about the centre of mass: pitch (x), yaw (y), roll (z)
+  float wheelbase = 1.1f;             // m, axle to axle
+  float wheelRadius = 0.34f;          // m (27.5-inch tyre)
+  float wheelMass = 2;                // kg, spin inertia 1/2 m r^2
+  float suspensionDistance = 0.12f;   // m of travel
+  float spring = 12000;               // N/m per wheel (about half the sprung weight each)
+  float damper = 1100;                // N s/m per wheel, a little under critical
+  float targetPosition = 0.5f;        // 0 extended .. 1 compressed
+  float forwardStiffness = 1.2f;      // tyre grip along the wheel (x the usual curve)
+  float sidewaysStiffness = 1.5f;     // tyre grip across the wheel
+  float normalCoM = -0.82f;           // m, marker height while riding (below the axles)
+  float CoMWhenCrahsed = 0.3f;        // m, marker height after a tilt crash: falls over
+  float crashAngle01 = 40;            // degrees of local roll: tipped past 40° either side ...
+  float crashAngle02 = 320;           // ... is a crash (with the front wheel down)
+  float EngineTorque = 4;             // N m per unit of pedal (x 20 in the controller: 80 N m)
+  float airRes = 1.2f;                // drag factor: about 50 km/h terminal on a 12 % slope
+};
+
+// Builds the bicycle under `root` (the caller names it "rigid_bike").
+riding::KelboTest& buildBicycle(platform::Node& root, const BicycleSettings& settings = {});
+
+// A template of the bicycle (copies are named "rigid_bike(Clone)").
+platform::Template bicycleTemplate(const BicycleSettings& settings = {});
+
+// Sets the controller's references to the level's objects.
+void wireBicycle(platform::Node& bike, platform::Node& gameScenario, std::vector<platform::Node*> checkpoints);
+
+}  // namespace scenes

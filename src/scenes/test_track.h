@@ -1,0 +1,64 @@
+#pragma once
+// The test track ("test-track"): a 12 % slope of about 900 m with a gentle right-hand curve and
+// a bump, one terrain tagged "Terrain", the bicycle, "gameScenario" with the input hub, the
+// start and one checkpoint. The track's centre line is published as a TrackPath on the node
+// "track" for the autopilot and the ride report.
+
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+
+namespace platform {
+class Scene;
+}
+
+namespace scenes {
+
+// A centre line: points (world, m) in riding order, a few metres apart.
+class TrackPath : public platform::Component {
+ public:
+  std::vector<platform::Vec3> points;
+
+  // Length along the points, m.
+  float length() const;
+  // Closest point of the line to `p` in the horizontal plane.
+  struct Projection {
+    float distance = 0;          // m along the line from its first point
+    platform::Vec3 point{};      // on the line
+    platform::Vec3 tangent{0, 0, 1};  // unit, horizontal, riding direction
+    float lateral = 0;           // m, positive when `p` lies right of the line
+  };
+  Projection project(platform::Vec3 p) const;
+  // Point at `distance` m along the line (clamped to its ends).
+  platform::Vec3 pointAt(float distance) const;
+  // Heading change per metre (1/m, positive to the right) around `distance`.
+  float curvatureAt(float distance) const;
+
+  const char* typeName() const override { return "TrackPath"; }
+
+ private:
+  mutable std::vector<float> cumulative_;  // distance at each point, built on first use
+  void build() const;
+};
+
+// Where the test track's ride starts and how it runs.
+struct TestTrackLayout {
+  float grade = 0.12f;          // fall per metre along the line
+  float startStraight = 350;    // m, first straight from the start
+  float curveRadius = 200;      // m, right-hand curve
+  float curveDegrees = 40;      // heading change of the curve
+  float endStraight = 400;      // m after the curve
+  float runUp = 20;             // m of line behind the start
+  float bumpAt = 250;           // m from the start: centre of the bump
+  float bumpHeight = 0.4f;      // m
+  float bumpLength = 12;        // m, cosine hump
+  float checkpointAt = 450;     // m from the start: checkpoint 1
+};
+
+// Height of the ground on the centre line `distance` m from the start (negative: behind it).
+float testTrackHeight(const TestTrackLayout& layout, float distance);
+
+void buildTestTrack(platform::Scene& scene);
+
+}  // namespace scenes
