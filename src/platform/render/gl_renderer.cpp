@@ -569,6 +569,10 @@ bool GlRenderer::readFrame(Image& out) const {
   return true;
 }
 
+void GlRenderer::finish() const {
+  if (ok_) glFinish();
+}
+
 bool GlRenderer::screenshot(const std::string& path) {
   Image img;
   if (!readFrame(img)) return false;

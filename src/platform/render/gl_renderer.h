@@ -27,6 +27,8 @@ class GlRenderer : public Renderer {
   // Reads the last finished frame (RGBA8, rows top to bottom).
   bool readFrame(Image& out) const;
   const char* backendName() const override { return "gl"; }
+  // Waits until the GPU has finished every command so far (for timing).
+  void finish() const;
 
   struct Impl;
 
