@@ -20,6 +20,9 @@
 #ifdef TRELVAN_HAS_PHYSICS
 #include "platform/physics/physics_world.h"
 #endif
+#ifdef TRELVAN_HAS_AUDIO
+#include "platform/audio/audio_system.h"
+#endif
 
 namespace app {
 
@@ -59,9 +62,20 @@ int run(const Options& options, const char* argv0) {
   services.physics = &physics;
   engine.addSubsystem(&physics);
 #endif
+#ifdef TRELVAN_HAS_AUDIO
+  platform::AudioSystem audio(engine, platform::makeAudioBackend(options.headless));
+  services.audio = &audio;
+  engine.addSubsystem(&audio);
+#endif
   engine.addSubsystem(&pump);
 
   auto extensions = makeExtensions(options, engine, pump);
+  // Scenes go before the services and extensions they use (declared above, so destroyed
+  // after this guard).
+  struct SceneTeardown {
+    platform::Engine& engine;
+    ~SceneTeardown() { engine.shutdown(); }
+  } teardown{engine};
 
   scenes::registerScenes(engine.scenes());
   auto first = engine.scenes().resolve(options.scene);

@@ -17,6 +17,13 @@ Engine::~Engine() {
   routines_.clear();
 }
 
+void Engine::shutdown() {
+  scenes_.reset();
+  scenes_ = std::make_unique<SceneManager>(*this);
+  destroyNodes_.clear();
+  destroyComponents_.clear();
+}
+
 void Engine::addSubsystem(Subsystem* s) {
   if (s && std::find(subsystems_.begin(), subsystems_.end(), s) == subsystems_.end()) subsystems_.push_back(s);
 }

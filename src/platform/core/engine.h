@@ -83,6 +83,10 @@ class Engine {
   // Runs one frame that lasted `unscaledDt` seconds of real time.
   void frame(double unscaledDt);
   void requestQuit() { quit_ = true; }
+  // Unloads every scene, survivors included, with their callbacks, while the services are
+  // still alive (bodies leave the physics world, sources their voices). The engine stays
+  // usable with no scene loaded.
+  void shutdown();
   bool quitRequested() const { return quit_; }
 
   // Lookups across the active scene and the survivors. Objects inactive in the hierarchy
