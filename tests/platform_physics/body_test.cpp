@@ -30,7 +30,7 @@ TEST_P(RestOnGround, BoxFallsAndComesToRestOnTheSurface) {
   simulate(3);
   EXPECT_NEAR(box.node().position().y, 0.5f, 0.02f);
   EXPECT_LT(box.velocity().length(), 0.05f);
-  EXPECT_LT(angle(box.node().rotation(), Quat{}), 1.0f);
+  EXPECT_GT(box.node().up().y, std::cos(1.0f * kDeg2Rad));  // flat on a face (any yaw)
   EXPECT_EQ(world->bodyCount(), 1u);
 }
 

@@ -78,7 +78,7 @@ TEST_P(CollisionEntry, ReportsOnceWithTheImpactVelocity) {
   EXPECT_NEAR(c.relativeVelocity.y, -impact, 9.81f * 0.02f + 0.05f);
   ASSERT_FALSE(c.contacts.empty());
   EXPECT_GT(c.contacts[0].normal.y, 0.99f);  // from the ground towards the ball
-  EXPECT_NEAR(c.contacts[0].point.y, 0, 0.05f);
+  EXPECT_NEAR(c.contacts[0].point.y, 0, impact * 0.02f + 0.01f);  // within one step's travel
   ASSERT_EQ(groundRec.collisions.size(), 1u);
   EXPECT_EQ(groundRec.collisions[0].rigidbody, &rb);
   EXPECT_NEAR(groundRec.collisions[0].relativeVelocity.y, impact, 9.81f * 0.02f + 0.05f);

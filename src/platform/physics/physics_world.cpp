@@ -891,7 +891,9 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
   btVector3 from, to;
   btVector3 point, normal;
   Collider* collider = nullptr;
-  ClosestRay(RayFilter filter, btVector3 a, btVector3 b) : f(filter), from(a), to(b) {}
+  ClosestRay(RayFilter filter, btVector3 a, btVector3 b) : f(filter), from(a), to(b) {
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return f.objectOk(static_cast<btCollisionObject*>(proxy->m_clientObject));
   }
@@ -911,7 +913,9 @@ struct AllRay : btCollisionWorld::RayResultCallback {
   RayFilter f;
   btVector3 from, to;
   std::vector<std::pair<float, RaycastHit>> hits;
-  AllRay(RayFilter filter, btVector3 a, btVector3 b) : f(filter), from(a), to(b) {}
+  AllRay(RayFilter filter, btVector3 a, btVector3 b) : f(filter), from(a), to(b) {
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return f.objectOk(static_cast<btCollisionObject*>(proxy->m_clientObject));
   }

@@ -162,31 +162,42 @@ void WorldImpl::updateWheels(Body& b, float dt) {
       float vf = vel.dot(fwd), vs = vel.dot(side);
       float share = float(std::max(grounded, 1));
       float mF = effectiveMass(body, rel, fwd) / share, mS = effectiveMass(body, rel, side) / share;
+      float mT = (body.getInvMass() > 0 ? 1.0f / body.getInvMass() : 1e12f) / share;
       float aF = extAccel.dot(fwd), aS = extAccel.dot(side);
       const WheelFrictionCurve& fc = w.forwardFriction;
       const WheelFrictionCurve& sc = w.sidewaysFriction;
       float fPeak = load * std::max(0.0f, fc.stiffness) * std::max(fc.extremumValue, fc.asymptoteValue);
       float sumF = 0, sumS = 0;
       for (int k = 0; k < K; ++k) {
-        float vfp = vf + aF * h, vsp = vs + aS * h;
         float free = omega + h * motor / inertia;
         free /= 1.0f + h * damping / inertia;
         // Locked: the brake holds the wheel against any tyre torque in this sub-step.
         bool locked = brakeDw >= std::fabs(free) + fPeak * r * h / inertia;
         float spin = locked ? 0.0f : free;
-        float u = spin * r - vfp;  // slip velocity at the contact, m/s
+        float wheelTerm = locked ? 0.0f : r * r / inertia;
+        // The force that would end the slip within the sub-step, in two parts: holding
+        // against the outside acceleration (gravity, pushes), which moves the whole body
+        // (its share of the mass), and removing the slip there is now, which meets the
+        // contact point's effective mass.
+        float hold = -aF * h / (h * (wheelTerm + 1.0f / mT));
+        float fix = (spin * r - vf) / (h * (wheelTerm + 1.0f / mF));
+        float vfp = vf + aF * h;
         float ref = std::max(std::fabs(vfp), kSmallSpeed);
-        slipF = u / ref;
+        slipF = (spin * r - vfp) / ref;
         float fmax = fc.evaluate(slipF) * std::max(0.0f, fc.stiffness) * load;
         if (std::fabs(vfp) < kSmallSpeed) fmax = std::max(fmax, fc.extremumValue * std::max(0.0f, fc.stiffness) * load);
-        float denom = h * ((locked ? 0.0f : r * r / inertia) + 1.0f / mF);
-        float f = signOf(u) * std::min(fmax, std::fabs(u) / denom);
+        float f = std::clamp(hold + fix, -fmax, fmax);
+
+        float holdS = -aS * mT;
+        float fixS = -vs * mS / h;
+        float vsp = vs + aS * h;
         slipS = vsp / ref;
         float smax = sc.evaluate(slipS) * std::max(0.0f, sc.stiffness) * load;
         if (std::fabs(vfp) < kSmallSpeed) smax = std::max(smax, sc.extremumValue * std::max(0.0f, sc.stiffness) * load);
-        float fs = -signOf(vsp) * std::min(smax, std::fabs(vsp) * mS / h);
-        vf = vfp + f / mF * h;
-        vs = vsp + fs / mS * h;
+        float fs = std::clamp(holdS + fixS, -smax, smax);
+
+        vf = vfp + (std::clamp(hold, -fmax, fmax) / mT + (f - std::clamp(hold, -fmax, fmax)) / mF) * h;
+        vs = vsp + (std::clamp(holdS, -smax, smax) / mT + (fs - std::clamp(holdS, -smax, smax)) / mS) * h;
         omega = locked ? 0.0f : applyBrake(free - f * r * h / inertia, brakeDw);
         sumF += f;
         sumS += fs;
