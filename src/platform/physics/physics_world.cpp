@@ -86,6 +86,8 @@ WorldImpl::WorldImpl(PhysicsWorld& a) : api(a) {
   world->getPairCache()->setOverlapFilterCallback(filter.get());
   world->setGravity(btVector3(0, 0, 0));  // each body carries its own (useGravity)
   world->getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+  // Static objects keep their bounds until they are moved (updateSingleAabb then).
+  world->setForceUpdateAllAabbs(false);
 }
 
 WorldImpl::~WorldImpl() {
