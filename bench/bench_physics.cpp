@@ -118,6 +118,7 @@ void BM_BicycleStep(benchmark::State& state) {
   benchmark::DoNotOptimize(bike.node->position());
   state.counters["steps/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["speed_kmh"] = bike.body->velocity().length() * 3.6f;
+  state.counters["up_y"] = bike.node->up().y;  // 1 upright, 0 on its side
 }
 
 // ---- the same by hand on Bullet ------------------------------------------------------------

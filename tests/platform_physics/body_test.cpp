@@ -201,3 +201,48 @@ TEST_F(PhysicsFixture, DeactivatedBodyLeavesTheWorldAndComesBack) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// At creation a controller reads the inertia, moves the centre of mass and writes the inertia
+// back, before the colliders on the child nodes have woken.
+struct SavesInertiaAtCreation : Behaviour {
+  Vec3 read{};
+  void awake() override {
+    RigidBody& rb = *node().getComponent<RigidBody>();
+    read = rb.inertiaTensor();
+    rb.setCenterOfMass({0, -0.8f, 0});
+    rb.setInertiaTensor(read);
+  }
+  const char* typeName() const override { return "SavesInertiaAtCreation"; }
+};
+
+TEST(PhysicsCreation, InertiaReadAtCreationIsTheCompoundOne) {
+  Engine engine;
+  PhysicsWorld world;
+  engine.services().physics = &world;
+  engine.addSubsystem(&world);
+  auto build = [](Node& n, bool withController) {
+    n.addComponent<RigidBody>().mass = 80;
+    if (withController) n.addComponent<SavesInertiaAtCreation>();
+    Node& frame = n.addChild("frame");
+    frame.setLocalPosition({0, 0.5f, 0.2f});
+    frame.addComponent<BoxCollider>().size = {0.2f, 0.6f, 1.2f};
+  };
+  engine.scenes().registerScene(1, "s", [&](Scene& s) {
+    build(s.createRoot("with"), true);
+    build(s.createRoot("without"), false);
+  });
+  ASSERT_TRUE(engine.scenes().loadSceneNow(1));
+  engine.frame(0.02);
+  RigidBody& with = *engine.find("with")->getComponent<RigidBody>();
+  RigidBody& without = *engine.find("without")->getComponent<RigidBody>();
+  EXPECT_EQ(with.inertiaTensor(), without.inertiaTensor());
+  EXPECT_NE(without.inertiaTensor(), (Vec3{1, 1, 1}));
+  EXPECT_EQ(with.centerOfMass(), (Vec3{0, -0.8f, 0}));
+  EXPECT_LT(distance(without.centerOfMass(), Vec3{0, 0.5f, 0.2f}), 1e-5f);
+}
+
+}  // namespace
+}  // namespace physics_test

@@ -127,6 +127,9 @@ struct WorldImpl {
   void buildShapeGeometry(Shape& s, bool dynamicBody);
   void rebuildBody(Body& b);
   void computeMassProperties(Body& b);
+  // Mass properties from the colliders in the body's tree as they are now, for reads before
+  // the body is built (a behaviour's creation runs before its children's colliders wake).
+  void previewMassProperties(const RigidBody& rb, Vec3& com, Vec3& inertia);
   void applyBodyFields(Body& b, bool force);
   void addBodyToWorld(Body& b);
   void removeJointConstraint(Joint& j);

@@ -337,6 +337,36 @@ void WorldImpl::computeMassProperties(Body& b) {
   b.autoInertia = {std::max(sum[0][0], 1e-6f), std::max(sum[1][1], 1e-6f), std::max(sum[2][2], 1e-6f)};
 }
 
+void WorldImpl::previewMassProperties(const RigidBody& rb, Vec3& com, Vec3& inertia) {
+  Node& bn = rb.node();
+  Quat inv = bn.rotation().inverse();
+  Vec3 bp = bn.position();
+  std::vector<std::unique_ptr<Shape>> temp;
+  Body b;
+  b.rb = const_cast<RigidBody*>(&rb);
+  std::vector<const Node*> stack{&bn};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (!n->activeInHierarchy()) continue;
+    if (n != &bn && n->getComponent<RigidBody>()) continue;  // a body of its own
+    for (Collider* c : n->getComponents<Collider>()) {
+      if (!c->enabled() || c->isTrigger || dynamic_cast<WheelCollider*>(c)) continue;
+      auto s = std::make_unique<Shape>();
+      s->collider = c;
+      buildShapeGeometry(*s, true);
+      if (!s->shape) continue;
+      s->local = btTransform(toBt((inv * c->node().rotation()).normalized()), toBt(inv * (c->node().transformPoint(c->center) - bp)));
+      b.solids.push_back(s.get());
+      temp.push_back(std::move(s));
+    }
+    for (int i = n->childCount() - 1; i >= 0; --i) stack.push_back(n->child(i));
+  }
+  computeMassProperties(b);
+  com = b.autoCom;
+  inertia = b.autoInertia;
+}
+
 void WorldImpl::rebuildBody(Body& b) {
   RigidBody& rb = *b.rb;
   Node& bn = rb.node();

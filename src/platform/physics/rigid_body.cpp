@@ -48,8 +48,11 @@ void RigidBody::setAngularVelocity(Vec3 w) {
 }
 
 Vec3 RigidBody::centerOfMass() const {
-  if (body_) return body_->body ? body_->com : (comSet_ ? com_ : body_->com);
-  return com_;
+  if (LIVE) return body_->com;
+  if (comSet_ || !world_) return com_;
+  Vec3 com, inertia;
+  world_->impl().previewMassProperties(*this, com, inertia);
+  return com;
 }
 
 void RigidBody::setCenterOfMass(Vec3 local) {
@@ -71,7 +74,10 @@ Vec3 RigidBody::worldCenterOfMass() const {
 
 Vec3 RigidBody::inertiaTensor() const {
   if (LIVE) return body_->inertia;
-  return inertia_;
+  if (inertiaSet_ || !world_) return inertia_;
+  Vec3 com, inertia;
+  world_->impl().previewMassProperties(*this, com, inertia);
+  return inertia;
 }
 
 void RigidBody::setInertiaTensor(Vec3 principal) {
