@@ -45,6 +45,11 @@ const Language kLanguages[] = {
     {"Chinese", "设置 你好", "zh-Hans"}, {"Portuguese", "Configurações", "pt"}, {"Russian", "Настройки", "ru"},
 };
 
+FontSystem& sharedFonts() {
+  static FontSystem f;
+  return f;
+}
+
 // Screen-space quad of a glyph: x0, y0, x1, y1 in pixels.
 using Box = Vec4;
 
@@ -89,10 +94,7 @@ class NineLanguages : public ::testing::Test {
     engine_.removeSubsystem(ui_.get());
     engine_.removeSubsystem(texts_.get());
   }
-  static FontSystem& fonts() {
-    static FontSystem f;
-    return f;
-  }
+  static FontSystem& fonts() { return sharedFonts(); }
   void load(std::function<void(Scene&)> content) {
     engine_.scenes().registerScene(0, "t", [content](Scene& s) {
       Node& cam = s.createRoot("cam");
@@ -275,6 +277,53 @@ TEST_F(NineLanguages, UiTextsAndAGuiLabelDrawInTheirRects) {
     all.insert(all.end(), quads.begin(), quads.end());
   }
   EXPECT_EQ(strayPixels(img, all, 2), 0);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(Text3DRaster, FollowsTheSizeOnScreenInFixedSteps) {
+  struct Case {
+    float screenEm;
+    int raster;
+  };
+  const Case cases[] = {{0, Text3D::kDefaultRasterSize}, {5, 12}, {12, 12}, {12.5f, 16}, {33, 40}, {300, 256}};
+  for (const auto& c : cases) EXPECT_EQ(Text3D::rasterFor(c.screenEm), c.raster) << c.screenEm;
+
+  // Two equal texts seen by the main camera: the near one is rasterised larger; one with a
+  // raster size of its own keeps it.
+  Engine engine;
+  FontSystem& fonts = sharedFonts();
+  Text3DSystem system(engine, fonts);
+  Text3D *nearText = nullptr, *farText = nullptr, *fixed = nullptr;
+  engine.scenes().registerScene(0, "t", [&](Scene& s) {
+    Node& cam = s.createRoot("cam");
+    cam.tag = "MainCamera";
+    cam.addComponent<Camera>().fieldOfView = 60;
+    auto make = [&](float z) {
+      Node& n = s.createRoot("t");
+      n.setPosition({0, 0, z});
+      auto& t = n.addComponent<Text3D>();
+      t.text = "Downhill!";
+      t.characterSize = 0.15f;
+      return &t;
+    };
+    nearText = make(2);
+    farText = make(40);
+    fixed = make(40);
+    fixed->rasterSize = 100;
+  });
+  engine.scenes().loadSceneNow(0);
+  system.appendTo(system.own());
+  EXPECT_GT(nearText->effectiveRasterSize(), farText->effectiveRasterSize());
+  EXPECT_EQ(farText->effectiveRasterSize(), 12);
+  EXPECT_EQ(fixed->effectiveRasterSize(), 100);
+  // Whatever the raster, the text keeps its size in the world.
+  auto span = [&](Text3D* t) { return t->layout(fonts)->width * t->unitsPerPixel(); };
+  EXPECT_NEAR(span(nearText), span(farText), span(farText) * 0.03f);
 }
 
 }  // namespace

@@ -26,9 +26,25 @@ void Text3D::dump(nlohmann::json& out) const {
   out["anchor"] = int(anchor);
 }
 
+int Text3D::effectiveRasterSize() const { return rasterSize > 0 ? std::clamp(rasterSize, 8, 256) : autoRaster_; }
+
+int Text3D::rasterFor(float screenEm) {
+  static constexpr int kSteps[] = {12, 16, 20, 24, 32, 40, 48, 64, 80, 96, 128, 160, 192, 256};
+  if (!(screenEm > 0)) return kDefaultRasterSize;
+  for (int s : kSteps)
+    if (float(s) >= screenEm) return s;
+  return 256;
+}
+
+float Text3D::worldEm() const {
+  const float size = float(fontSize > 0 ? std::min(fontSize, 1024) : kDefaultFontSize);
+  const float cs = std::isfinite(characterSize) ? std::clamp(characterSize, 0.0f, 100.0f) : 1.0f;
+  return cs * 0.1f * size * std::fabs(node().lossyScale().y);
+}
+
 TextStyle Text3D::style() const {
   TextStyle s;
-  s.pixelSize = float(std::clamp(rasterSize, 8, 256));
+  s.pixelSize = float(effectiveRasterSize());
   s.anchor = anchor;
   s.alignment = alignment;
   s.lineSpacing = lineSpacing;
@@ -39,7 +55,7 @@ TextStyle Text3D::style() const {
 float Text3D::unitsPerPixel() const {
   const float size = float(fontSize > 0 ? std::min(fontSize, 1024) : kDefaultFontSize);
   const float cs = std::isfinite(characterSize) ? std::clamp(characterSize, 0.0f, 100.0f) : 1.0f;
-  return cs * 0.1f * size / float(std::clamp(rasterSize, 8, 256));
+  return cs * 0.1f * size / float(effectiveRasterSize());
 }
 
 std::shared_ptr<const TextLayout> Text3D::layout(FontSystem& fonts) {
@@ -53,8 +69,9 @@ std::shared_ptr<const TextLayout> Text3D::layout(FontSystem& fonts) {
   return cached_;
 }
 
-void Text3D::emit(DrawList& list, FontSystem& fonts) {
+void Text3D::emit(DrawList& list, FontSystem& fonts, float screenEm) {
   if (text.empty() || color.a <= 0) return;
+  if (screenEm > 0) autoRaster_ = rasterFor(screenEm);
   auto l = layout(fonts);
   TextPlacement where;
   where.world = true;

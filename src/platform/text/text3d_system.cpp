@@ -1,7 +1,12 @@
 #include "platform/text/text3d_system.h"
 
+#include <cmath>
+
 #include "platform/core/scene.h"
 #include "platform/text/text3d.h"
+#ifdef TRELVAN_TEXT_HAS_CAMERA
+#include "platform/render/camera.h"
+#endif
 
 namespace platform {
 
@@ -15,11 +20,27 @@ void Text3DSystem::render() {
 }
 
 void Text3DSystem::appendTo(DrawList& list) {
+  // Screen pixels per metre at one metre in front of the main camera: a text's em on
+  // screen is its world em × this / its depth.
+  Vec3 eye, forward;
+  float pixelsAtOneMetre = 0;
+#ifdef TRELVAN_TEXT_HAS_CAMERA
+  if (const Camera* cam = Camera::main(engine_)) {
+    eye = cam->node().position();
+    forward = cam->node().forward();
+    pixelsAtOneMetre = float(engine_.screen().height) / (2.0f * std::tan(cam->safeFov() * kDeg2Rad * 0.5f));
+  }
+#endif
   auto walk = [&](Scene* scene) {
     if (!scene) return;
     for (auto& root : scene->roots())
-      for (Text3D* t : root->getComponentsInChildren<Text3D>())
-        if (t->enabled() && !t->pendingDestroy()) t->emit(list, fonts_);
+      for (Text3D* t : root->getComponentsInChildren<Text3D>()) {
+        if (!t->enabled() || t->pendingDestroy()) continue;
+        float screenEm = 0;
+        const float depth = dot(t->node().position() - eye, forward);
+        if (pixelsAtOneMetre > 0 && depth > 0.05f) screenEm = t->worldEm() * pixelsAtOneMetre / depth;
+        t->emit(list, fonts_, screenEm);
+      }
   };
   walk(engine_.scenes().activeScene());
   walk(&engine_.scenes().survivors());
