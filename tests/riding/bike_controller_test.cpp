@@ -1,0 +1,169 @@
+// The bicycle controller on the real simulation, on flat ground or in the air: brakes are
+// released while the front wheel is airborne; a requested crash acts in the air, a tilt
+// crash only with the front wheel down; the hold brake; the signal node's flags.
+
+#include <gtest/gtest.h>
+
+#include "level/checkpoint.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/wheel_collider.h"
+#include "playerdata/pref_keys.h"
+#include "riding/control_hub.h"
+#include "riding/keyboard_controls.h"
+#include "riding/kelbo_test.h"
+#include "ride_fixture.h"
+#include "scenes/bicycle.h"
+
+namespace {
+
+using platform::Node;
+using platform::Vec3;
+
+struct Bike {
+  riding::KelboTest* k = nullptr;
+  riding::controlHub* hub = nullptr;
+  platform::RigidBody* body = nullptr;
+  Node* node = nullptr;
+};
+
+// A bicycle at `height` (body origin, axle height) over flat ground, or in empty space.
+Bike buildBike(ridetest::RideWorld& w, bool ground, float height) {
+  Bike b;
+  w.load([&](platform::Scene& scene) {
+    if (ground) {
+      Node& g = scene.createRoot("Terrain");
+      g.tag = "Terrain";
+      g.setPosition({0, -0.5f, 0});
+      g.addComponent<platform::BoxCollider>().size = {60, 1, 60};
+    }
+    Node& game = scene.createRoot("gameScenario");
+    b.hub = &game.addComponent<riding::controlHub>();
+    game.addComponent<riding::keyboardControls>();
+    Node& start = scene.createRoot("start");
+    start.setPosition({0, height, 0});
+    start.addComponent<level::checkpoint>();
+    Node& bike = scene.createRoot("rigid_bike");
+    bike.setPosition({0, height, 0});
+    b.k = &scenes::buildBicycle(bike);
+    scenes::wireBicycle(bike, game, {&start});
+    b.node = &bike;
+    b.body = bike.getComponent<platform::RigidBody>();
+  });
+  return b;
+}
+
+// Turns the bicycle by `roll` degrees about the line where its tyres touch flat ground.
+void rollAboutContacts(Bike& b, float roll) {
+  const float axle = b.node->position().y;
+  const platform::Quat q = platform::Quat::euler(0, 0, roll);
+  b.node->setRotation(q);
+  b.node->setPosition(q * Vec3{0, axle, 0});
+  b.body->setVelocity({});
+  b.body->setAngularVelocity({});
+}
+
+TEST(BikeController, HoldBrakeLocksTheFrontWheelUntilThrottle) {
+  ridetest::RideWorld w;
+  Bike b = buildBike(w, true, 0.4f);
+  w.seconds(0.5);
+  EXPECT_TRUE(b.k->ResFren);
+  EXPECT_FLOAT_EQ(b.k->coll_frontWheel->brakeTorque, riding::KelboTest::kHoldBrake);
+  EXPECT_FALSE(b.k->isFrontWheelInAir);
+  EXPECT_EQ(b.k->test->localScale().x, 0);
+  b.hub->Vertical = 1;
+  w.frames(3);
+  EXPECT_FALSE(b.k->ResFren);
+  EXPECT_FLOAT_EQ(b.k->coll_frontWheel->brakeTorque, 0);
+  EXPECT_FLOAT_EQ(b.k->coll_rearWheel->motorTorque, 4 * 20);
+  // Releasing the pedal coasts: no torque at all, and the hold brake stays off.
+  b.hub->Vertical = 0;
+  w.frames(3);
+  EXPECT_FALSE(b.k->ResFren);
+  EXPECT_FLOAT_EQ(b.k->coll_frontWheel->brakeTorque, 0);
+  EXPECT_FLOAT_EQ(b.k->coll_rearWheel->motorTorque, 0);
+}
+
+TEST(BikeController, BrakesReleaseWhileTheFrontWheelIsAirborne) {
+  ridetest::RideWorld w;
+  Bike b = buildBike(w, false, 20);
+  b.k->ResFren = false;
+  b.k->coll_frontWheel->brakeTorque = 500;
+  b.k->coll_rearWheel->brakeTorque = 500;
+  b.k->coll_rearWheel->motorTorque = 50;
+  b.hub->Vertical = -0.3f;
+  w.frames(3);
+  EXPECT_TRUE(b.k->isFrontWheelInAir);
+  EXPECT_EQ(b.k->test->localScale().x, 1);
+  EXPECT_FLOAT_EQ(b.k->coll_frontWheel->brakeTorque, 0);
+  EXPECT_FLOAT_EQ(b.k->coll_rearWheel->brakeTorque, 0);
+  EXPECT_FLOAT_EQ(b.k->coll_rearWheel->motorTorque, 0);
+  EXPECT_FALSE(b.k->crashed);
+}
+
+TEST(BikeController, RequestedCrashActsInTheAir) {
+  ridetest::RideWorld w;
+  Bike b = buildBike(w, false, 20);
+  w.frames(2);
+  b.k->test->setLocalScale({1, 1, 1});
+  b.hub->Vertical = 1;
+  w.frames(2);
+  EXPECT_TRUE(b.k->crashed);
+  EXPECT_EQ(b.k->test->localScale().y, 1);
+  EXPECT_EQ(b.k->CoM->localPosition(), (Vec3{0, 1, 0}));
+  EXPECT_EQ(b.body->centerOfMass(), (Vec3{0, 1, 0}));
+  EXPECT_FLOAT_EQ(b.k->coll_rearWheel->motorTorque, 0);
+  EXPECT_FLOAT_EQ(b.k->coll_frontWheel->steerAngle, 0);
+  EXPECT_FLOAT_EQ(b.body->angularDrag, 0.01f);
+}
+
+TEST(BikeController, TiltCrashNeedsTheFrontWheelDown) {
+  // In the air, a roll deep inside the window is no crash.
+  {
+    ridetest::RideWorld w;
+    Bike b = buildBike(w, false, 20);
+    b.node->setRotation(platform::Quat::euler(0, 0, 90));
+    w.frames(2);
+    EXPECT_TRUE(b.k->isFrontWheelInAir);
+    EXPECT_FALSE(b.k->crashed);
+  }
+  // On the ground: inside the window crashes, outside it does not.
+  const struct {
+    float roll;
+    bool crash;
+  } cases[] = {{30, false}, {-30, false}, {45, true}, {-45, true}};
+  for (const auto& c : cases) {
+    ridetest::RideWorld w;
+    Bike b = buildBike(w, true, 0.4f);
+    w.seconds(0.5);
+    ASSERT_FALSE(b.k->crashed);
+    rollAboutContacts(b, c.roll);
+    w.frames(2);
+    EXPECT_EQ(b.k->crashed, c.crash) << c.roll;
+    if (c.crash) {
+      EXPECT_EQ(b.k->CoM->localPosition(), (Vec3{0, 0.3f, 0}));
+      EXPECT_EQ(b.k->test->localScale().y, 1);
+    }
+  }
+}
+
+TEST(BikeController, SpeedSignFollowsTheFrontWheel) {
+  ridetest::RideWorld w;
+  w.prefs().setInt(playerdata::keys::sens, 1);
+  Bike b = buildBike(w, true, 0.4f);
+  w.seconds(0.3);
+  b.hub->Vertical = 1;
+  w.seconds(2);
+  EXPECT_GT(riding::KelboTest::bikeSpeed, 5);
+  EXPECT_GT(b.k->coll_frontWheel->rpm(), 0);
+  // Steering at speed is limited by the curve (the input hub is off, so Horizontal stays).
+  b.k->gameSenario->getComponent<riding::keyboardControls>()->setEnabled(false);
+  b.hub->Horizontal = 1;
+  w.frames(3);
+  const float limit = b.k->wheelbarRestrictCurve.evaluate(riding::KelboTest::bikeSpeed);
+  EXPECT_FLOAT_EQ(b.k->senss, 1);
+  EXPECT_NEAR(b.k->coll_frontWheel->steerAngle, limit, 0.1f);
+  EXPECT_LT(b.k->coll_frontWheel->steerAngle, 19.5f);
+}
+
+}  // namespace
