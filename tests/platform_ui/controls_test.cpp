@@ -26,8 +26,8 @@ struct Logged {
     control = &n.addComponent<PressableControl>();
     log = &into;
     control->keys = std::move(keys);
-    control->onPress.push_back([this, name] { log->push_back(std::string(name) + "+"); });
-    control->onRelease.push_back([this, name] { log->push_back(std::string(name) + "-"); });
+    control->bind([this, name] { log->push_back(std::string(name) + "+"); },
+                  [this, name] { log->push_back(std::string(name) + "-"); });
   }
 };
 

@@ -28,6 +28,13 @@ class PressableControl : public Component {
   const char* typeName() const override { return "PressableControl"; }
   void dump(nlohmann::json& out) const override;
 
+  // Adds a press handler and, when given, a release handler (scene builders: pedal →
+  // ileri / ileriKalk).
+  void bind(Handler press, Handler release = {}) {
+    if (press) onPress.push_back(std::move(press));
+    if (release) onRelease.push_back(std::move(release));
+  }
+
   bool pressed() const { return !pointers_.empty() || !keysHeld_.empty(); }
   int holders() const { return int(pointers_.size() + keysHeld_.size()); }
   bool heldBy(int pointerId) const;
