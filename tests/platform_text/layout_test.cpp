@@ -79,6 +79,32 @@ TEST(Layout, WrapsAtSpacesToFitTheBox) {
   for (auto& line : c->lines) EXPECT_LE(line.width, 120.5f);
 }
 
+TEST(Layout, WrappedArabicKeepsReadingOrderAcrossLines) {
+  // Four words: the first line holds the first words, each line reads right to left.
+  const std::string text = "مرحبا بك في اللعبة";
+  TextStyle s = TextStyle::anchored(24, TextAnchor::UpperRight, {130, 0});
+  s.wrap = true;
+  auto l = fonts().layout(text, s);
+  ASSERT_GE(l->lines.size(), 2u);
+  EXPECT_EQ(l->missing, 0);
+  EXPECT_EQ(l->lines[0].begin, 0u);
+  for (size_t i = 1; i < l->lines.size(); ++i) EXPECT_GT(l->lines[i].begin, l->lines[i - 1].begin);
+  for (auto& line : l->lines) {
+    EXPECT_TRUE(line.rtl);
+    EXPECT_NEAR(line.x + line.width, 130, 0.01f) << "right-aligned in the box";
+  }
+  // On the first line, the glyph of the text's first letter is the rightmost.
+  const LaidGlyph* first = nullptr;
+  float rightmost = -1e9f;
+  for (auto& g : l->glyphs)
+    if (g.line == 0) {
+      if (g.cluster == 0) first = &g;
+      rightmost = std::max(rightmost, g.penX);
+    }
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->penX, rightmost);
+}
+
 TEST(Layout, CacheReturnsTheSameLayoutForTheSameTextAndStyle) {
   TextStyle s;
   s.pixelSize = 18;
