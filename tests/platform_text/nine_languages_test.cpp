@@ -22,6 +22,7 @@
 #include "platform/text/text3d_system.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/gui.h"
+#include "platform/ui/raw_image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/ui_text.h"
@@ -328,3 +329,36 @@ TEST(Text3DRaster, FollowsTheSizeOnScreenInFixedSteps) {
 
 }  // namespace
 }  // namespace platform
+
+#ifdef TRELVAN_TEST_FPS_DISPLAY
+#include "world/fps_display.h"
+
+namespace platform {
+namespace {
+
+TEST_F(NineLanguages, FrameTimeLabelDrawsDarkBlueOverACanvasPanel) {
+  load([&](Scene& s) {
+    Node& c = s.createRoot("Canvas");
+    c.addComponent<Canvas>();
+    Node& strip = c.addChild("strip");  // a light panel under the label's corner
+    strip.addComponent<RectTransform>().place({0, 0}, {0, 0}, {1280, 200});
+    strip.getComponent<RectTransform>()->pivot = {0, 0};
+    strip.addComponent<Panel>().color = Color(0.9f, 0.9f, 0.9f, 1);
+    s.createRoot("fps").addComponent<world::FPSDisplay>();
+  });
+  Image img = frame("fps_display.png");
+  // 720-pixel screen: 144-pixel dark blue digits from the top left, over the panel.
+  int blue = 0, maxX = 0, maxY = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const uint8_t* p = &img.pixels[(size_t(y) * kW + size_t(x)) * 4];
+      if (p[0] < 40 && p[1] < 40 && p[2] > 90 && p[2] < 160) ++blue, maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+    }
+  EXPECT_GT(blue, 2000);
+  EXPECT_GT(maxY, 100) << "glyphs far taller than the 14-pixel rect";
+  EXPECT_GT(maxX, 400);
+}
+
+}  // namespace
+}  // namespace platform
+#endif
