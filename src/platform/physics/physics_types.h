@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/bounds.h"
 #include "platform/core/math.h"
 
 namespace platform {
@@ -43,13 +44,6 @@ struct PhysicMaterial {
   float dynamicFriction = 0.6f;  // Coulomb coefficient while sliding, 0..inf (typ. 0..1)
   float staticFriction = 0.6f;   // at rest, 0..inf; the solver has one coefficient: the larger is used
   float bounciness = 0;          // restitution, 0 (none) .. 1 (elastic)
-};
-
-// World-space axis-aligned box.
-struct Bounds {
-  Vec3 min{}, max{};
-  Vec3 center() const { return (min + max) * 0.5f; }
-  Vec3 extents() const { return (max - min) * 0.5f; }
 };
 
 struct RaycastHit {

@@ -343,14 +343,22 @@ Node* Renderer::pickRay(const Ray& ray, float maxDistance) const {
   return best;
 }
 
-Node* Renderer::pick(float px, float py) const {
+bool Renderer::screenRay(float px, float py, Ray& ray, float& maxDistance) const {
   const Camera* cam = Camera::main(engine_);
   if (!cam && !frame_.views.empty()) cam = frame_.views[0].camera;
-  if (!cam) return nullptr;
+  if (!cam) return false;
   int w = frame_.width, h = frame_.height;
   if (w <= 0 || h <= 0) drawableSize(w, h);  // before the first frame
-  Ray r = cam->screenPointToRay(px, py, float(w), float(h));
-  return pickRay(r, cam->safeFar());
+  ray = cam->screenPointToRay(px, py, float(w), float(h));
+  maxDistance = cam->safeFar();
+  return true;
+}
+
+Node* Renderer::pick(float px, float py) const {
+  Ray r;
+  float reach = 0;
+  if (!screenRay(px, py, r, reach)) return nullptr;
+  return pickRay(r, reach);
 }
 
 void NullRenderer::drawScene(const RenderFrame& frame) {

@@ -62,6 +62,9 @@ class Renderer : public Subsystem {
   // renderers' world bounds; objects on the IgnoreRaycast layer are not hit.
   Node* pick(float px, float py) const;
   Node* pickRay(const Ray& ray, float maxDistance = 1e6f) const;
+  // The ray pick() casts through a screen point and how far it reaches (the camera's far
+  // plane, m); false when there is no camera to cast from.
+  bool screenRay(float px, float py, Ray& ray, float& maxDistance) const;
 
   // Subsystem.
   void render() override;
