@@ -18,6 +18,7 @@ platform::WheelCollider& addWheel(Node& n, const BicycleSettings& s) {
   auto& w = n.addComponent<platform::WheelCollider>();
   w.radius = s.wheelRadius;
   w.mass = s.wheelMass;
+  w.wheelDampingRate = s.wheelDamping;
   w.suspensionDistance = s.suspensionDistance;
   w.suspensionSpring = {s.spring, s.damper, s.targetPosition};
   w.forwardFriction.stiffness = s.forwardStiffness;
