@@ -71,20 +71,10 @@ void DarskDönüstür::fixedUpdate() {
   ApplyLocalPositionToVisuals(front);
   ApplyLocalPositionToVisuals(rear);
 
-  if (meshFrontWheel) {
-    Vec3 w = meshFrontWheel->localPosition();
-    if (suspensionFront_down) {
-      Vec3 f = suspensionFront_down->localPosition();
-      suspensionFront_down->setLocalPosition({f.x, w.y - 0.15f, f.z});
-    }
-    meshFrontWheel->setLocalPosition({w.x, w.y, w.z + (w.y - 0.15f + 0.4f) / -5.0f});
-  }
+  followFork(meshFrontWheel, suspensionFront_down);
 
   const float v = rb->velocity().length();
-  if (!crashed) {
-    rb->drag = v / 210 * airRes;
-    rb->angularDrag = v / 20 + 7;
-  }
+  if (!crashed) applyRidingDrag(*rb, airRes);
 
   bikeSpeed = roundedKmh(v);
 

@@ -84,21 +84,11 @@ void KelboTest::fixedUpdate() {
   ApplyLocalPositionToVisuals(rear);
 
   // 2. Fork: the lower fork follows the visual front wheel, which leans back as it rises.
-  if (meshFrontWheel) {
-    Vec3 w = meshFrontWheel->localPosition();
-    if (suspensionFront_down) {
-      Vec3 f = suspensionFront_down->localPosition();
-      suspensionFront_down->setLocalPosition({f.x, w.y - 0.15f, f.z});
-    }
-    meshFrontWheel->setLocalPosition({w.x, w.y, w.z + (w.y - 0.15f + 0.4f) / -5.0f});
-  }
+  followFork(meshFrontWheel, suspensionFront_down);
 
   // 3. Drag grows with speed; the angular drag is what damps the roll swing.
   const float v = rb->velocity().length();
-  if (!crashed) {
-    rb->drag = v / 210 * airRes;
-    rb->angularDrag = v / 20 + 7;
-  }
+  if (!crashed) applyRidingDrag(*rb, airRes);
 
   // 4. Speed.
   bikeSpeed = signedBikeSpeed(v, front.rpm());

@@ -2,6 +2,7 @@
 
 #include "platform/core/node.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/physics/wheel_collider.h"
 
 namespace riding {
@@ -23,6 +24,22 @@ bool placeVisualWheel(platform::PhysicsWorld& physics, platform::WheelCollider& 
   visual->setLocalEulerAngles({e.x, wheel.steerAngle - e.z, e.z});
   visual->rotate(platform::Vec3::right(), spinDegrees, platform::Space::Self);
   return !grounded;
+}
+
+void followFork(platform::Node* visualFrontWheel, platform::Node* forkLower) {
+  if (!visualFrontWheel) return;
+  const platform::Vec3 w = visualFrontWheel->localPosition();
+  if (forkLower) {
+    const platform::Vec3 f = forkLower->localPosition();
+    forkLower->setLocalPosition({f.x, w.y - 0.15f, f.z});
+  }
+  visualFrontWheel->setLocalPosition({w.x, w.y, w.z + (w.y - 0.15f + 0.4f) / -5.0f});
+}
+
+void applyRidingDrag(platform::RigidBody& body, float airRes) {
+  const float v = body.velocity().length();
+  body.drag = v / 210 * airRes;
+  body.angularDrag = v / 20 + 7;
 }
 
 }  // namespace riding

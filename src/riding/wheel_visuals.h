@@ -6,7 +6,9 @@
 #include "platform/physics/physics_types.h"
 
 namespace platform {
+class Node;
 class PhysicsWorld;
+class RigidBody;
 class WheelCollider;
 }  // namespace platform
 
@@ -19,6 +21,14 @@ namespace riding {
 // wheel centre (world) and the ray's result. Returns true when the wheel is airborne.
 bool placeVisualWheel(platform::PhysicsWorld& physics, platform::WheelCollider& wheel, float spinDegrees,
                       platform::Vec3& centre, platform::RaycastHit& hit);
+
+// The lower fork follows the visual front wheel (0.15 m above it) and the wheel leans back as
+// it rises: its local z moves by (y - 0.15 + 0.4) / -5 from where the wheel placement put it.
+void followFork(platform::Node* visualFrontWheel, platform::Node* forkLower);
+
+// Riding drag: linear drag speed (m/s) / 210 x airRes per second, angular drag speed / 20 + 7
+// per second, the damping that keeps the roll swing down.
+void applyRidingDrag(platform::RigidBody& body, float airRes);
 
 // Layers the wheel rays see: all but "Ignore Raycast".
 inline constexpr uint32_t kWheelRayMask = ~(1u << 2);
