@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/physics/physics_world.h"
+
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_settings.h"
@@ -78,6 +80,30 @@ void Renderer::drawableSize(int& w, int& h) const {
   h = engine_.screen().height;
 }
 
+// Bodies with `interpolate` set are drawn between their last two physics steps, so that
+// frames faster than the 50 Hz step do not show the body standing still for one frame and
+// jumping in the next. Everything else is drawn where its node is.
+Mat4 Renderer::drawMatrix(const Node& node) const {
+  const PhysicsWorld* physics = engine_.services().physics;
+  if (!physics) return node.localToWorld();
+  Vec3 p;
+  Quat r;
+  physics->drawPose(node, p, r);
+  // drawPose hands back the node's own pose untouched when nothing is interpolated; the
+  // node's full matrix keeps any shear from non-uniform scales above it.
+  if (p == node.position() && r == node.rotation()) return node.localToWorld();
+  return physics->drawTransform(node);
+}
+
+void Renderer::drawPose(const Node& node, Vec3& position, Quat& rotation) const {
+  if (const PhysicsWorld* physics = engine_.services().physics) {
+    physics->drawPose(node, position, rotation);
+  } else {
+    position = node.position();
+    rotation = node.rotation();
+  }
+}
+
 void Renderer::collect(Node& node, std::vector<MeshRenderer*>& statics, std::vector<Terrain*>& terrains) {
   if (!node.activeSelf() || node.pendingDestroy()) return;
   for (const auto& c : node.components()) {
@@ -85,7 +111,7 @@ void Renderer::collect(Node& node, std::vector<MeshRenderer*>& statics, std::vec
     if (comp->pendingDestroy() || !comp->enabled()) continue;
     if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
       if (!mr->mesh || !mr->sharedMaterial() || mr->mesh->indices.empty()) continue;
-      Mat4 model = node.localToWorld();
+      Mat4 model = drawMatrix(node);
       Bounds wb = mr->mesh->bounds().transformed(model);
       if (mr->isStatic) {
         statics.push_back(mr);
@@ -231,11 +257,15 @@ void Renderer::gather() {
   for (const Camera* cam : cameras_) {
     ViewData v;
     v.camera = cam;
-    v.view = cam->viewMatrix();
+    // A camera carried by an interpolated body (a helmet view) moves with its drawing.
+    Vec3 eye;
+    Quat look;
+    drawPose(cam->node(), eye, look);
+    v.view = Mat4::trs(eye, look, Vec3::one()).inverse();
     v.projection = cam->projectionMatrix(aspect);
     v.viewProjection = v.projection * v.view;
-    v.eye = cam->node().position();
-    v.forward = cam->node().forward();
+    v.eye = eye;
+    v.forward = look * Vec3::forward();
     v.clearMode = cam->clearMode;
     v.clearColor = cam->clearColor;
     v.nearPlane = cam->safeNear();
@@ -253,7 +283,6 @@ void Renderer::gather() {
       return x.material != y.material ? x.material < y.material : x.mesh < y.mesh;
     });
     // Transparent: far to near.
-    Vec3 eye = v.eye;
     std::sort(transparent.begin(), transparent.end(), [&](uint32_t a, uint32_t b) {
       return (frame_.items[a].worldBounds.center() - eye).lengthSquared() >
              (frame_.items[b].worldBounds.center() - eye).lengthSquared();
@@ -273,7 +302,9 @@ void Renderer::gather() {
       frame_.sunShadows = l->shadows;
       frame_.sun = {{}, l->node().forward().normalized(), c, 0};
     } else {
-      Vec3 p = l->node().position();
+      Vec3 p;
+      Quat r;
+      drawPose(l->node(), p, r);  // a lamp on an interpolated body (a bicycle's headlamp)
       lamps.push_back({(p - eye).lengthSquared(), {p, {}, c, std::max(l->range, 0.01f)}});
     }
   }

@@ -6,6 +6,9 @@
 // text and UI fill during the frame is drawn over the scene at the end of the GUI pass, so
 // the subsystems that fill it must come before the renderer in the engine's order.
 //
+// Bodies with `interpolate` set (and what hangs below them: meshes, cameras, lamps) are
+// drawn at the physics world's draw pose, between the last two steps.
+//
 // Quality levels: 0 no shadows, coarse detail; 1 a 1024² sun shadow map; 2 a 2048² map
 // with filtered edges, 4× multisampling and grass over terrains.
 
@@ -85,6 +88,8 @@ class Renderer : public Subsystem {
 
  private:
   void gather();
+  Mat4 drawMatrix(const Node& node) const;
+  void drawPose(const Node& node, Vec3& position, Quat& rotation) const;
   void collect(Node& node, std::vector<MeshRenderer*>& statics, std::vector<Terrain*>& terrains);
   void rebuildStaticBatches(const std::vector<MeshRenderer*>& statics);
   void rebuildDetails(const std::vector<Terrain*>& terrains);
