@@ -252,7 +252,7 @@ void buildShowcase(Scene& scene, const ShowcaseOptions& o) {
 
   if (o.night) {
     Node& lamp = scene.createRoot("Lamp");
-    float lz = bikeZ + 5, lx = trackX(lz) - 3;
+    float lz = bikeZ + 4, lx = trackX(lz) + 3.2f;  // right of the track, clear of the sign
     lamp.setPosition({lx, hf->heightAt(lx, lz) + 4, lz});
     auto& l = lamp.addComponent<Light>();
     l.type = LightType::Point;
@@ -266,22 +266,40 @@ void buildShowcase(Scene& scene, const ShowcaseOptions& o) {
     addMesh(bulb, Mesh::sphere(0.18f, 12, 8), std::make_shared<Material>(shaders::Unlit, Color(1.0f, 0.9f, 0.6f)));
   }
 
-  // A sign beside the track with a greeting in each of the nine interface languages.
+  // A trail sign beside the track with a greeting in each of the nine interface languages,
+  // near the camera and square to its view, so that a person looking at a 1280x720 frame
+  // can read every script: white and yellow letters on a dark board, an em of 0.32 m seen
+  // from 8 m (about 25 pixels), the board across the upper left of the frame.
   if (o.texts) {
-    float sz = bikeZ + 12, sx = trackX(sz) - 6.5f;
-    float ground = hf->heightAt(sx, sz);
+    constexpr float kSignAhead = 8.0f;     // m in front of the camera, along its heading
+    constexpr float kSignLeft = 3.3f;      // m left of the camera
+    constexpr float kColumn = 2.75f;       // m between text centres across the board
+    constexpr float kRow = 0.62f;          // m between text centres down the board
+    constexpr float kBoardWidth = 3 * kColumn + 0.3f, kBoardHeight = 3 * kRow + 0.45f;  // m
+    const Vec3 eye = cam.position();
+    const float heading = cam.eulerAngles().y;  // degrees
+    const Vec3 ahead{std::sin(heading * kDeg2Rad), 0, std::cos(heading * kDeg2Rad)};
+    const Vec3 right{ahead.z, 0, -ahead.x};
+    const Vec3 foot = eye + ahead * kSignAhead - right * kSignLeft;
+    const float ground = hf->heightAt(foot.x, foot.z);
+    // The board's middle a little below the eye: high in the frame, clear of the track.
+    const float boardMiddle = eye.y - 0.15f - ground;  // m above the sign's ground
     Node& sign = scene.createRoot("Sign");
-    sign.setPosition({sx, ground, sz});
-    sign.setEulerAngles({0, -18, 0});
-    auto wood = lit(Color(0.45f, 0.30f, 0.18f), 0.05f);
-    for (float px : {-3.5f, 3.5f}) {
+    sign.setPosition({foot.x, ground, foot.z});
+    sign.setEulerAngles({0, heading, 0});  // text reads from the node's -z side: towards the camera
+    auto wood = lit(Color(0.40f, 0.27f, 0.16f), 0.05f);
+    const float postHeight = boardMiddle + kBoardHeight / 2 + 0.5f;  // m, sunk 0.5 m into the slope
+    for (float px : {-kBoardWidth / 2 + 0.4f, kBoardWidth / 2 - 0.4f}) {
       Node& post = sign.addChild("post");
-      post.setLocalPosition({px, 1.6f, 0.1f});
-      addMesh(post, Mesh::box({0.15f, 3.2f, 0.15f}), wood);
+      post.setLocalPosition({px, postHeight / 2 - 0.5f, 0.16f});
+      addMesh(post, Mesh::box({0.16f, postHeight, 0.16f}), wood);
     }
     Node& board = sign.addChild("board");
-    board.setLocalPosition({0, 2.35f, 0.12f});
-    addMesh(board, Mesh::box({7.6f, 2.3f, 0.12f}), lit(Color(0.93f, 0.90f, 0.82f), 0.1f));
+    board.setLocalPosition({0, boardMiddle, 0.06f});
+    addMesh(board, Mesh::box({kBoardWidth, kBoardHeight, 0.08f}), lit(Color(0.05f, 0.20f, 0.13f), 0.15f));
+    Node& rim = sign.addChild("rim");  // a pale frame around the board
+    rim.setLocalPosition({0, boardMiddle, 0.08f});
+    addMesh(rim, Mesh::box({kBoardWidth + 0.14f, kBoardHeight + 0.14f, 0.06f}), lit(Color(0.85f, 0.83f, 0.76f), 0.1f));
     struct Greeting {
       const char* text;
       const char* language;
@@ -290,22 +308,23 @@ void buildShowcase(Scene& scene, const ShowcaseOptions& o) {
         {"Bergab!", "de"},      {"إلى الأسفل!", "ar"},   {"¡Cuesta abajo!", "es"},
         {"下坡冲刺！", "zh"},    {"Ladeira abaixo!", "pt"}, {"Под гору!", "ru"},
     };
-    const Color inks[] = {{0.75f, 0.10f, 0.10f}, {0.10f, 0.20f, 0.55f}, {0.10f, 0.40f, 0.20f}};
+    // White and a warm yellow in a checkerboard, so neighbouring cells read apart.
+    const Color inks[] = {{1.0f, 1.0f, 1.0f}, {1.0f, 0.86f, 0.35f}};
     for (int i = 0; i < 9; ++i) {
       Node& n = sign.addChild(std::string("text_") + greetings[i].language);
-      n.setLocalPosition({-2.45f + 2.45f * float(i % 3), 3.05f - 0.68f * float(i / 3), 0.05f});
+      n.setLocalPosition({kColumn * float(i % 3 - 1), boardMiddle + kRow * float(1 - i / 3), 0.0f});
       auto& tx = n.addComponent<Text3D>();
       tx.text = greetings[i].text;
       tx.language = greetings[i].language;
-      tx.color = inks[i % 3];
-      tx.characterSize = 0.15f;
+      tx.color = inks[i % 2];
+      tx.characterSize = 0.2f;  // an em of 16 x 0.2 / 10 = 0.32 m
       tx.fontSize = 16;
       tx.anchor = TextAnchor::MiddleCenter;
       tx.alignment = HAlign::Center;
     }
   }
 
-  // The UI: a title panel at the top left of the screen.
+  // The UI: a title panel at the bottom left of the screen (rect offsets count y down).
   if (o.ui) {
     Node& canvasNode = scene.createRoot("Canvas");
     canvasNode.tag = "canvas";
