@@ -695,6 +695,13 @@ void WorldImpl::sync() {
         teleport(b, pos, rot);
         b.prevPos = pos;
         b.prevRot = rot;
+        // A body put somewhere by code starts its wheels afresh: no spin carried over from
+        // where it was, no damper rate from the jump in compression.
+        for (Shape* s : b.wheels) {
+          auto& w = static_cast<WheelCollider&>(*s->collider);
+          w.omega_ = 0;
+          w.hadContact_ = false;
+        }
       }
       b.nodePos = pos;
       b.nodeRot = rot;

@@ -7,6 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/physics/bullet_world.h"
+#include "platform/physics/wheel_collider.h"
 
 namespace platform {
 
@@ -27,12 +28,30 @@ RigidBody::~RigidBody() {
 
 Vec3 RigidBody::velocity() const { return LIVE ? toVec(body_->body->getLinearVelocity()) : velocity_; }
 
-void RigidBody::setVelocity(Vec3 v) {
-  if (!finite(v)) return;
+void RigidBody::writeVelocity(Vec3 v) {
   velocity_ = v;
   if (LIVE) {
     body_->body->setLinearVelocity(toBt(v));
     if (!(v == Vec3{})) body_->body->activate(true);
+  }
+}
+
+void RigidBody::setVelocity(Vec3 v) {
+  if (!finite(v)) return;
+  writeVelocity(v);
+  if (!LIVE) return;
+  // The wheels roll at the new speed: spin = velocity along the wheel's heading (in the
+  // ground's plane when it touches) / radius, rad/s.
+  for (physics_detail::Shape* s : body_->wheels) {
+    auto& w = static_cast<WheelCollider&>(*s->collider);
+    Quat rot = w.node().rotation();
+    Vec3 heading = rot * Quat::angleAxis(std::isfinite(w.steerAngle) ? w.steerAngle : 0.0f, Vec3::up()) * Vec3::forward();
+    if (w.grounded_) {
+      Vec3 n = w.hit_.normal;
+      Vec3 along = heading - n * dot(heading, n);
+      if (along.length() > 1e-4f) heading = along.normalized();
+    }
+    w.omega_ = dot(v, heading) / std::max(w.radius, 1e-3f);
   }
 }
 
@@ -107,8 +126,9 @@ void RigidBody::addForce(Vec3 f, ForceMode m) {
   switch (m) {
     case ForceMode::Force: force_ += f; break;
     case ForceMode::Acceleration: force_ += f * ms; break;
-    case ForceMode::Impulse: setVelocity(velocity() + f / ms); break;
-    case ForceMode::VelocityChange: setVelocity(velocity() + f); break;
+    // Pushes leave the wheels' spin to the tyres.
+    case ForceMode::Impulse: writeVelocity(velocity() + f / ms); break;
+    case ForceMode::VelocityChange: writeVelocity(velocity() + f); break;
   }
   if (LIVE) body_->body->activate(true);
 }

@@ -36,7 +36,11 @@ class RigidBody : public Component {
   uint32_t constraints = constraints::None;  // freeze flags, world axes
   bool interpolate = false;   // draw pose interpolated between steps (PhysicsWorld::drawPose)
 
-  // Linear velocity of the centre of mass, m/s world.
+  // Linear velocity of the centre of mass, m/s world. Setting it is a new state of motion,
+  // and the body's wheels follow it: each spins at the new velocity along its heading over
+  // its radius (0 when the velocity is zeroed). Impulses and velocity changes from addForce
+  // are pushes and leave the spin to the tyres. Moving the node by code (a teleport) resets
+  // the wheels' spin to 0.
   Vec3 velocity() const;
   void setVelocity(Vec3 v);
   // rad/s world.
@@ -86,6 +90,7 @@ class RigidBody : public Component {
   friend struct physics_detail::WorldImpl;
   PhysicsWorld* world_ = nullptr;
   physics_detail::Body* body_ = nullptr;  // owned by the world while registered
+  void writeVelocity(Vec3 v);  // velocity without touching the wheels' spin
   // State kept while the body is not in a world (or before its first step).
   Vec3 velocity_{}, angularVelocity_{};
   Vec3 com_{}, inertia_{1, 1, 1};

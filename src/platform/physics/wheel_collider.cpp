@@ -67,11 +67,19 @@ float applyBrake(float omega, float capacity) {
 }
 }  // namespace
 
-// One physics step of every wheel of a body: rays first (so that the load is shared by
-// the wheels that touch), then spring, tyre and spin. The tyre and the spin are sub-stepped
-// against a local estimate of the contact velocity; each friction force is capped at what
-// stops the slip within the sub-step, so no force overshoots and a locked wheel stays
-// locked however large the brake torque is.
+// One physics step of every wheel of a body in three passes: rays (so that the load is
+// shared by the wheels that touch), springs and which wheels the brake holds locked (so that
+// the tyres know every force on the body but their own), then tyre and spin. The tyre and
+// the spin are sub-stepped against a local estimate of the contact velocity; each friction
+// force is capped at what stops the slip within the sub-step, so no force overshoots and a
+// locked wheel stays locked however large the brake torque is.
+//
+// Holding against a steady pull (gravity down a slope, pushes, the springs' tangential part
+// when the body is pitched or leaned): a free-rolling wheel cannot, it only spins up. So when
+// any wheel is locked, the locked wheels take the whole forward pull between them (each up to
+// its static friction, curve x load x stiffness) and the free ones none of it; a braked
+// bicycle stands on a slope on its front wheel alone. With no wheel locked each wheel counters
+// its share of the mass through its spin inertia, as it rolls.
 void WorldImpl::updateWheels(Body& b, float dt) {
   btRigidBody& body = *b.body;
   RigidBody& rb = *b.rb;
@@ -96,18 +104,54 @@ void WorldImpl::updateWheels(Body& b, float dt) {
     }
   }
   b.groundedWheels = grounded;
-  btVector3 g = rb.useGravity ? toBt(api.gravity) : btVector3(0, 0, 0);
-  btVector3 extAccel = g + toBt(rb.force_) * body.getInvMass();
   int K = std::clamp(api.wheelSubsteps, 1, 64);
   float h = dt / float(K);
 
+  // Springs, and the brake's lock (the same test as the first tyre sub-step makes: a wheel
+  // locked there stays locked for the whole step).
+  btVector3 springs(0, 0, 0);
+  int locked = 0;
   for (Shape* s : b.wheels) {
     auto& w = static_cast<WheelCollider&>(*s->collider);
+    w.load_ = 0;
+    w.locked_ = false;
+    if (!w.grounded_) continue;
+    btTransform wt = nt * s->local;
+    btVector3 up = wt.getBasis().getColumn(1);
     float r = std::max(w.radius, 1e-3f), susp = std::max(w.suspensionDistance, 0.0f);
+    float len = susp + r;
+    float x = std::clamp(len - w.hit_.force, 0.0f, susp);
+    float dxdt = w.hadContact_ ? (x - w.compression_) / dt : 0.0f;
+    const JointSpring& sp = w.suspensionSpring;
+    float load = sp.spring * (x - std::clamp(sp.targetPosition, 0.0f, 1.0f) * susp) + sp.damper * dxdt;
+    load = std::isfinite(load) ? std::max(0.0f, load) : 0.0f;
+    w.compression_ = x;
+    w.hadContact_ = true;
+    w.load_ = load;
+    body.applyForce(up * load, toBt(w.hit_.point) - comW);
+    springs += up * load;
+
     float inertia = 0.5f * std::max(w.mass, 1e-3f) * r * r;
     float motor = std::isfinite(w.motorTorque) ? w.motorTorque : 0.0f;
     float brake = std::isfinite(w.brakeTorque) ? std::fabs(w.brakeTorque) : 0.0f;
-    if (std::isnan(w.brakeTorque)) brake = 0;
+    float damping = std::max(0.0f, w.wheelDampingRate);
+    float brakeDw = std::min(brake * h / inertia, 1e30f);
+    float omega = std::isfinite(w.omega_) ? w.omega_ : 0.0f;
+    float free = (omega + h * motor / inertia) / (1.0f + h * damping / inertia);
+    const WheelFrictionCurve& fc = w.forwardFriction;
+    float fPeak = load * std::max(0.0f, fc.stiffness) * std::max(fc.extremumValue, fc.asymptoteValue);
+    w.locked_ = brakeDw >= std::fabs(free) + fPeak * r * h / inertia;
+    if (w.locked_) ++locked;
+  }
+  btVector3 g = rb.useGravity ? toBt(api.gravity) : btVector3(0, 0, 0);
+  btVector3 extAccel = g + (toBt(rb.force_) + springs) * body.getInvMass();
+
+  for (Shape* s : b.wheels) {
+    auto& w = static_cast<WheelCollider&>(*s->collider);
+    float r = std::max(w.radius, 1e-3f);
+    float inertia = 0.5f * std::max(w.mass, 1e-3f) * r * r;
+    float motor = std::isfinite(w.motorTorque) ? w.motorTorque : 0.0f;
+    float brake = std::isfinite(w.brakeTorque) ? std::fabs(w.brakeTorque) : 0.0f;
     float damping = std::max(0.0f, w.wheelDampingRate);
     float brakeDw = std::min(brake * h / inertia, 1e30f);  // rad/s the brake can take per sub-step
     float omega = std::isfinite(w.omega_) ? w.omega_ : 0.0f;
@@ -129,16 +173,7 @@ void WorldImpl::updateWheels(Body& b, float dt) {
     btTransform wt = nt * s->local;
     const btMatrix3x3& basis = wt.getBasis();
     btVector3 up = basis.getColumn(1);
-    float len = susp + r;
-    float dist = w.hit_.force;
-    float x = std::clamp(len - dist, 0.0f, susp);
-    float dxdt = w.hadContact_ ? (x - w.compression_) / dt : 0.0f;
-    const JointSpring& sp = w.suspensionSpring;
-    float load = sp.spring * (x - std::clamp(sp.targetPosition, 0.0f, 1.0f) * susp) + sp.damper * dxdt;
-    load = std::isfinite(load) ? std::max(0.0f, load) : 0.0f;
-    w.compression_ = x;
-    w.hadContact_ = true;
-
+    float load = w.load_;
     btVector3 n = toBt(w.hit_.normal);
     float steer = w.steerAngle * kDeg2Rad;
     btVector3 heading = basis * btVector3(std::sin(steer), 0, std::cos(steer));
@@ -146,7 +181,6 @@ void WorldImpl::updateWheels(Body& b, float dt) {
     btVector3 P = toBt(w.hit_.point);
     btVector3 rel = P - comW;
     btVector3 total = up * load;
-    body.applyForce(up * load, rel);
     float Ff = 0, Fs = 0, slipF = 0, slipS = 0;
     btVector3 side(0, 0, 0);
     btRigidBody* ground = nullptr;
@@ -161,9 +195,15 @@ void WorldImpl::updateWheels(Body& b, float dt) {
           vel -= grb->body_->body->getVelocityInLocalPoint(P - grb->body_->body->getCenterOfMassPosition());
       float vf = vel.dot(fwd), vs = vel.dot(side);
       float share = float(std::max(grounded, 1));
-      float mF = effectiveMass(body, rel, fwd) / share, mS = effectiveMass(body, rel, side) / share;
-      float mT = (body.getInvMass() > 0 ? 1.0f / body.getInvMass() : 1e12f) / share;
-      float aF = extAccel.dot(fwd), aS = extAccel.dot(side);
+      float mass = body.getInvMass() > 0 ? 1.0f / body.getInvMass() : 1e12f;
+      // Forward: with a wheel locked, the locked wheels hold the body and the free ones see
+      // it held; otherwise every wheel takes its share. Sideways every wheel grips alike.
+      bool holder = locked == 0 || w.locked_;
+      float fShare = locked > 0 ? float(locked) : share;
+      float mF = effectiveMass(body, rel, fwd) / (locked > 0 && w.locked_ ? fShare : share), mS = effectiveMass(body, rel, side) / share;
+      float mT = holder ? mass / fShare : 0.0f;
+      float mTs = mass / share;
+      float aF = holder ? extAccel.dot(fwd) : 0.0f, aS = extAccel.dot(side);
       const WheelFrictionCurve& fc = w.forwardFriction;
       const WheelFrictionCurve& sc = w.sidewaysFriction;
       float fPeak = load * std::max(0.0f, fc.stiffness) * std::max(fc.extremumValue, fc.asymptoteValue);
@@ -172,14 +212,14 @@ void WorldImpl::updateWheels(Body& b, float dt) {
         float free = omega + h * motor / inertia;
         free /= 1.0f + h * damping / inertia;
         // Locked: the brake holds the wheel against any tyre torque in this sub-step.
-        bool locked = brakeDw >= std::fabs(free) + fPeak * r * h / inertia;
-        float spin = locked ? 0.0f : free;
-        float wheelTerm = locked ? 0.0f : r * r / inertia;
+        bool lockedNow = brakeDw >= std::fabs(free) + fPeak * r * h / inertia;
+        float spin = lockedNow ? 0.0f : free;
+        float wheelTerm = lockedNow ? 0.0f : r * r / inertia;
         // The force that would end the slip within the sub-step, in two parts: holding
-        // against the outside acceleration (gravity, pushes), which moves the whole body
-        // (its share of the mass), and removing the slip there is now, which meets the
-        // contact point's effective mass.
-        float hold = -aF * h / (h * (wheelTerm + 1.0f / mT));
+        // against the outside acceleration (gravity, pushes, the springs), which moves the
+        // whole body (the mass this wheel holds), and removing the slip there is now, which
+        // meets the contact point's effective mass.
+        float hold = mT > 0 ? -aF / (wheelTerm + 1.0f / mT) : 0.0f;
         float fix = (spin * r - vf) / (h * (wheelTerm + 1.0f / mF));
         float vfp = vf + aF * h;
         float ref = std::max(std::fabs(vfp), kSmallSpeed);
@@ -188,7 +228,7 @@ void WorldImpl::updateWheels(Body& b, float dt) {
         if (std::fabs(vfp) < kSmallSpeed) fmax = std::max(fmax, fc.extremumValue * std::max(0.0f, fc.stiffness) * load);
         float f = std::clamp(hold + fix, -fmax, fmax);
 
-        float holdS = -aS * mT;
+        float holdS = -aS * mTs;
         float fixS = -vs * mS / h;
         float vsp = vs + aS * h;
         slipS = vsp / ref;
@@ -196,9 +236,10 @@ void WorldImpl::updateWheels(Body& b, float dt) {
         if (std::fabs(vfp) < kSmallSpeed) smax = std::max(smax, sc.extremumValue * std::max(0.0f, sc.stiffness) * load);
         float fs = std::clamp(holdS + fixS, -smax, smax);
 
-        vf = vfp + (std::clamp(hold, -fmax, fmax) / mT + (f - std::clamp(hold, -fmax, fmax)) / mF) * h;
-        vs = vsp + (std::clamp(holdS, -smax, smax) / mT + (fs - std::clamp(holdS, -smax, smax)) / mS) * h;
-        omega = locked ? 0.0f : applyBrake(free - f * r * h / inertia, brakeDw);
+        float heldF = std::clamp(hold, -fmax, fmax), heldS = std::clamp(holdS, -smax, smax);
+        vf = vfp + ((mT > 0 ? heldF / mT : 0.0f) + (f - heldF) / mF) * h;
+        vs = vsp + (heldS / mTs + (fs - heldS) / mS) * h;
+        omega = lockedNow ? 0.0f : applyBrake(free - f * r * h / inertia, brakeDw);
         sumF += f;
         sumS += fs;
       }

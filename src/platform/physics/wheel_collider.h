@@ -44,12 +44,16 @@ class WheelCollider : public Collider {
 
  private:
   friend class PhysicsWorld;
+  friend class RigidBody;
   friend struct physics_detail::WorldImpl;
   float omega_ = 0;        // rad/s
   float spinDeg_ = 0;      // degrees
   float compression_ = 0;  // m
   bool grounded_ = false;
   bool hadContact_ = false;  // the previous step was grounded (damper needs a previous compression)
+  // Within a step: the spring force, N, and whether the brake holds the wheel locked.
+  float load_ = 0;
+  bool locked_ = false;
   WheelHit hit_;
 };
 
