@@ -61,11 +61,11 @@ struct Track {
   }
 };
 
-// Held still: the body settles on its springs within a second, then stays. The wheel model
-// lets a locked wheel creep at about 4 cm/s (0.15 km/h) on this slope whatever the tyre
-// values; the bounds allow that creep and nothing more.
-constexpr float kCreepKmh = 0.2f;
+// Held still: the body settles on its springs within a second, then stays: a locked wheel
+// holds the whole bicycle on this slope.
+constexpr float kCreepKmh = 0.01f;
 constexpr float kSettleMetres = 0.1f;
+constexpr float kHeldMetres = 0.001f;
 
 TEST(Ride, HoldBrakeKeepsTheBicycleStillOnTheSlope) {
   Track t;
@@ -74,7 +74,7 @@ TEST(Ride, HoldBrakeKeepsTheBicycleStillOnTheSlope) {
   EXPECT_LT(distance(t.node().position(), start), kSettleMetres);
   const Vec3 settled = t.node().position();
   t.world.seconds(3);
-  EXPECT_LT(distance(t.node().position(), settled), 3 * kCreepKmh / 3.6f);
+  EXPECT_LT(distance(t.node().position(), settled), kHeldMetres);
   EXPECT_LT(t.kmh(), kCreepKmh);
   EXPECT_TRUE(t.bike->ResFren);
   EXPECT_NEAR(t.roll(), 0, 2);
@@ -95,7 +95,7 @@ TEST(Ride, PedallingAcceleratesAndBrakingStops) {
   // Held on the slope while the brake is held.
   const Vec3 stopped = t.node().position();
   t.world.seconds(2);
-  EXPECT_LT(distance(t.node().position(), stopped), 0.3f);
+  EXPECT_LT(distance(t.node().position(), stopped), 0.005f);
 }
 
 TEST(Ride, CoastsDownhillAtFortyToSixtyKmh) {
@@ -173,13 +173,12 @@ TEST(Ride, SpawnPutsTheBicycleAtTheStoredCheckpointAtRest) {
   EXPECT_FLOAT_EQ(t.hub->Vertical, 0);
 
   EXPECT_EQ(t.body->velocity(), (Vec3{0, 0, 0}));
-  // The rear wheel keeps the spin it had before the spawn (the wheel model does not reset it
-  // with the body) and rolls the bicycle on by about 0.2 m before the hold brake has it.
+  // The spawn stops the wheels with the body: it only settles onto the slope.
   t.world.seconds(1);
-  EXPECT_LT(distance(t.node().position(), cp->position()), 0.3f);
+  EXPECT_LT(distance(t.node().position(), cp->position()), kSettleMetres);
   const Vec3 settled = t.node().position();
   t.world.seconds(2);
-  EXPECT_LT(distance(t.node().position(), settled), 2 * kCreepKmh / 3.6f);
+  EXPECT_LT(distance(t.node().position(), settled), kHeldMetres);
   EXPECT_LT(t.kmh(), kCreepKmh);
   EXPECT_FLOAT_EQ(t.bike->coll_frontWheel->brakeTorque, riding::KelboTest::kHoldBrake);
   EXPECT_FALSE(t.bike->crashed);
