@@ -1,5 +1,7 @@
 #include "app/display.h"
 
+#include "platform/device/device.h"
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -84,6 +86,7 @@ class Display : public Extension {
     if (window_) {
       platform::SdlWindow* w = window_.get();
       pump.addFeeder([w, &engine](platform::Input& in) { w->pumpEvents(engine, in); });
+      if (platform::Device* device = engine.services().device) device->setVibrateHandler([w] { w->rumble(400); });
     }
 #endif
     taps_ = std::make_unique<platform::TapPicker>(engine, *renderer_);
@@ -92,6 +95,8 @@ class Display : public Extension {
   }
 
   ~Display() override {
+    if (window_)
+      if (platform::Device* device = engine_.services().device) device->setVibrateHandler(nullptr);
     engine_.removeSubsystem(renderer_.get());
     if (engine_.services().renderer == renderer_.get()) engine_.services().renderer = nullptr;
 #ifdef TRELVAN_HAS_TEXT

@@ -55,7 +55,11 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& o, std::string& 
     error = std::string("no video driver: ") + SDL_GetError();
     return nullptr;
   }
-  if (!offscreen) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional
+  if (!offscreen) {
+    // Optional: gamepads, and the accelerometer of a device that has one.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    SDL_InitSubSystem(SDL_INIT_SENSOR);
+  }
 
   std::unique_ptr<SdlWindow> w(new SdlWindow());
   w->offscreen_ = offscreen;
@@ -114,7 +118,9 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& o, std::string& 
 SdlWindow::~SdlWindow() {
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+  for (SDL_GameController* c : controllers_) SDL_GameControllerClose(c);
+  if (accelerometer_) SDL_SensorClose(accelerometer_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
 }
 
 void SdlWindow::drawableSize(int& w, int& h) const {
@@ -132,7 +138,21 @@ void SdlWindow::setFullscreen(bool on) {
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
 }
 
+void SdlWindow::rumble(int milliseconds) {
+  for (SDL_GameController* c : controllers_) SDL_GameControllerRumble(c, 0xC000, 0xFFFF, Uint32(std::max(milliseconds, 0)));
+}
+
+void SdlWindow::openAccelerometer() {
+  if (accelerometer_ || !SDL_WasInit(SDL_INIT_SENSOR)) return;
+  for (int i = 0; i < SDL_NumSensors(); ++i)
+    if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
+      accelerometer_ = SDL_SensorOpen(i);
+      if (accelerometer_) return;
+    }
+}
+
 void SdlWindow::pumpEvents(Engine& engine, Input& input) {
+  openAccelerometer();
   SDL_Event e;
   auto toScreen = [&](float nx, float ny) {
     int w = 0, h = 0;
@@ -191,17 +211,46 @@ void SdlWindow::pumpEvents(Engine& engine, Input& input) {
         input.pointerUp(1 + int(e.tfinger.fingerId % 1000), toScreen(e.tfinger.x, e.tfinger.y));
         break;
       case SDL_CONTROLLERDEVICEADDED:
-        SDL_GameControllerOpen(e.cdevice.which);
+        if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) controllers_.push_back(c);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        for (auto it = controllers_.begin(); it != controllers_.end(); ++it)
+          if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
+            SDL_GameControllerClose(*it);
+            controllers_.erase(it);
+            input.releaseAll();
+            break;
+          }
+        break;
+      case SDL_SENSORUPDATE:
+        if (accelerometer_ && e.sensor.which == SDL_SensorGetInstanceID(accelerometer_)) {
+          // SDL reports m/s^2 in the device's axes; the game reads units of g.
+          input.setAcceleration(Vec3{e.sensor.data[0], e.sensor.data[1], e.sensor.data[2]} / SDL_STANDARD_GRAVITY, true);
+        }
         break;
       case SDL_CONTROLLERAXISMOTION:
         if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) input.setAxis("Horizontal", AxisSource::Gamepad, stick(e.caxis.value));
         if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) input.setAxis("Vertical", AxisSource::Gamepad, -stick(e.caxis.value));
+        // Triggers pedal and brake as the Up and Down keys do (half travel presses).
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) input.setKey(Key::UpArrow, e.caxis.value > 16384);
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) input.setKey(Key::DownArrow, e.caxis.value > 16384);
         break;
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP: {
         bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
         if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) input.setButton("Jump", AxisSource::Gamepad, down);
         if (e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK) input.setButton("Reset", AxisSource::Gamepad, down);
+        // The pad's buttons act as the keys the on-screen controls are bound to.
+        switch (e.cbutton.button) {
+          case SDL_CONTROLLER_BUTTON_DPAD_UP: input.setKey(Key::UpArrow, down); break;
+          case SDL_CONTROLLER_BUTTON_DPAD_DOWN: input.setKey(Key::DownArrow, down); break;
+          case SDL_CONTROLLER_BUTTON_DPAD_LEFT: input.setKey(Key::LeftArrow, down); break;
+          case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: input.setKey(Key::RightArrow, down); break;
+          case SDL_CONTROLLER_BUTTON_B: input.setKey(Key::Space, down); break;
+          case SDL_CONTROLLER_BUTTON_Y: input.setKey(Key::R, down); break;
+          case SDL_CONTROLLER_BUTTON_START: input.setKey(Key::Escape, down); break;
+          default: break;
+        }
         break;
       }
       default:

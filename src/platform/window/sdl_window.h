@@ -5,12 +5,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/render/gl_surface.h"
 
 struct SDL_Window;
+struct _SDL_GameController;
+struct _SDL_Sensor;
 
 namespace platform {
 
@@ -44,6 +47,8 @@ class SdlWindow : public GlSurface {
   // to quit.
   void pumpEvents(Engine& engine, Input& input);
   void setFullscreen(bool on);
+  // Rumbles every open gamepad (the desktop's vibration).
+  void rumble(int milliseconds);
   bool fullscreen() const { return fullscreen_; }
   // True when presenting waits for the display's refresh; without it the frame loop
   // should pace itself.
@@ -53,7 +58,10 @@ class SdlWindow : public GlSurface {
 
  private:
   SdlWindow() = default;
+  void openAccelerometer();
   SDL_Window* window_ = nullptr;
+  std::vector<_SDL_GameController*> controllers_;
+  _SDL_Sensor* accelerometer_ = nullptr;
   void* context_ = nullptr;
   bool gles_ = false;
   bool vsync_ = false;
