@@ -3,13 +3,13 @@
 // the controller KelboTest, and the nodes the controller moves.
 //
 //   rigid_bike           RigidBody, BoxCollider (frame), KelboTest; origin at axle height
-//     0 coll_front_wheel WheelCollider; 0 wheel_front (visual), 1 fork_lower
+//     0 coll_front_wheel WheelCollider; 0 wheel_front (visual: tyre, rim, spokes), 1 fork_lower
 //     1 coll_rear_wheel  WheelCollider; 0 wheel_rear (visual)
-//     2 frame            the visible frame (re-activated by Restart)
-//     3 handlebar        turned with the front wheel
+//     2 frame            the visible frame, crank and saddle (re-activated by Restart)
+//     3 handlebar        turned with the front wheel: bar, stem, crown and upper fork
 //     4 CoM              centre-of-mass marker
-//     5 rider            Logic_anim (the Driver)
-//     6 chase_camera     the riding view (cameraAgain)
+//     5 rider            Logic_anim (the Driver): a seated figure until the animated rider
+//     6 chase_camera     the riding view (cameraAgain): Camera tagged "MainCamera", ChaseCamera
 //     7 signal           signal node: local scale x airborne, y crashed, z crash requested
 //
 // The level wires what lies outside the bicycle (gameScenario, checkpoints) with wireBicycle.
@@ -20,6 +20,7 @@
 #include "platform/core/scene.h"
 
 namespace platform {
+class Material;
 class Node;
 }
 namespace riding {
@@ -58,11 +59,24 @@ struct BicycleSettings {
   float airRes = 1.0f;                // drag factor: coasting settles near 50 km/h on a 12 % slope
 };
 
+// The bicycle's colours. The frame colour is one material shared by every frame tube, so a
+// garage recolours the whole frame through bicycleFrameMaterial.
+struct BicycleLook {
+  platform::Color frame{0.86f, 0.16f, 0.10f, 1};     // frame tubes and swingarm
+  platform::Color jersey{0.12f, 0.36f, 0.72f, 1};    // the stand-in rider's top and sleeves
+  platform::Color helmet{0.95f, 0.78f, 0.10f, 1};    // full-face helmet shell
+};
+
 // Builds the bicycle under `root` (the caller names it "rigid_bike").
-riding::KelboTest& buildBicycle(platform::Node& root, const BicycleSettings& settings = {});
+riding::KelboTest& buildBicycle(platform::Node& root, const BicycleSettings& settings = {},
+                                const BicycleLook& look = {});
 
 // A template of the bicycle (copies are named "rigid_bike(Clone)").
-platform::Template bicycleTemplate(const BicycleSettings& settings = {});
+platform::Template bicycleTemplate(const BicycleSettings& settings = {}, const BicycleLook& look = {});
+
+// The frame-colour material of a bicycle built by buildBicycle (null for other nodes).
+// Changing its colour recolours every frame tube at once.
+platform::Material* bicycleFrameMaterial(platform::Node& bike);
 
 // Sets the controller's references to the level's objects.
 void wireBicycle(platform::Node& bike, platform::Node& gameScenario, std::vector<platform::Node*> checkpoints);

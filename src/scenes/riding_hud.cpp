@@ -1,0 +1,247 @@
+#include "scenes/riding_hud.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/core/time.h"
+#include "platform/input/input.h"
+#include "platform/render/image.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/on_screen_joystick.h"
+#include "platform/ui/pressable_control.h"
+#include "platform/ui/raw_image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_text.h"
+#include "riding/keyboard_controls.h"
+#include "riding/kelbo_test.h"
+
+namespace scenes {
+
+using platform::Color;
+using platform::Key;
+using platform::Node;
+using platform::Vec2;
+
+namespace {
+
+constexpr float kW = 1280, kH = 720;  // reference resolution, pixels
+constexpr float kMargin = 24;         // pixels from the screen's edges
+
+// A white disc with a soft edge, tinted per control: round buttons and the joystick.
+std::shared_ptr<platform::Image> discImage(int size, float ringWidth) {
+  auto img = std::make_shared<platform::Image>();
+  img->width = img->height = size;
+  img->channels = 4;
+  img->pixels.assign(size_t(size) * size_t(size) * 4, 255);
+  const float c = float(size) * 0.5f, r = c - 1;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float d = std::hypot(float(x) + 0.5f - c, float(y) + 0.5f - c);
+      float a = std::clamp(r - d, 0.0f, 1.0f);  // outer edge, one pixel of anti-aliasing
+      if (ringWidth > 0) a *= std::clamp(d - (r - ringWidth), 0.0f, 1.0f);
+      img->pixels[(size_t(y) * size_t(size) + size_t(x)) * 4 + 3] = uint8_t(a * 255);
+    }
+  img->version = 1;
+  return img;
+}
+
+struct Kit {
+  std::shared_ptr<platform::Image> disc = discImage(128, 0);
+  std::shared_ptr<platform::Image> ring = discImage(128, 5);
+};
+
+Node& element(Node& parent, const char* name, Vec2 topLeft, Vec2 size) {
+  Node& n = parent.addChild(name);
+  n.layer = platform::layers::UI;
+  auto& rt = n.addComponent<platform::RectTransform>();
+  rt.anchorMin = rt.anchorMax = {0, 0};
+  rt.pivot = {0, 0};
+  rt.anchoredPosition = topLeft;
+  rt.sizeDelta = size;
+  return n;
+}
+
+platform::UIText& label(Node& n, const std::string& text, int size, Color color = Color::white(),
+                        platform::TextAnchor align = platform::TextAnchor::MiddleCenter) {
+  auto& t = n.addComponent<platform::UIText>();
+  t.text = text;
+  t.fontSize = size;
+  t.color = color;
+  t.alignment = align;
+  t.wrap = false;
+  t.raycastTarget = false;
+  return t;
+}
+
+Node& fillChild(Node& parent, const char* name, float inset = 0) {
+  Node& n = parent.addChild(name);
+  n.layer = platform::layers::UI;
+  n.addComponent<platform::RectTransform>().stretch(inset);
+  return n;
+}
+
+// A round button: a dark translucent disc, a light ring, and a glyph.
+Node& roundButton(const Kit& kit, Node& parent, const char* name, Vec2 topLeft, float size, const char* glyph,
+                  Color tint = {0.06f, 0.08f, 0.11f, 0.55f}) {
+  Node& n = element(parent, name, topLeft, {size, size});
+  auto& face = n.addComponent<platform::RawImage>();
+  face.texture = kit.disc;
+  face.color = tint;
+  auto& ring = fillChild(n, "ring").addComponent<platform::RawImage>();
+  ring.texture = kit.ring;
+  ring.color = {1, 1, 1, 0.55f};
+  ring.raycastTarget = false;
+  label(fillChild(n, "glyph"), glyph, int(size * 0.42f));
+  n.addComponent<platform::PressableControl>();
+  return n;
+}
+
+platform::PressableControl& control(Node& n) { return *n.getComponent<platform::PressableControl>(); }
+
+}  // namespace
+
+void HudResume::Resume() {
+  time().setTimeScale(1);
+  if (panel) panel->setActive(false);
+}
+
+void KeyboardTilt::lateUpdate() {
+  platform::Input& in = input();
+  if (in.hasAccelerometer()) return;
+  platform::Vec3 g = in.acceleration();
+  g.x = std::clamp(in.getAxis("Horizontal") * platform::mathf::clamp01(gPerUnit), -1.0f, 1.0f);
+  in.setAcceleration(g, false);
+}
+
+RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& controls, riding::KelboTest* bike) {
+  const Kit kit;
+  RidingHud hud;
+  riding::keyboardControls* kc = &controls;
+
+  Node& canvas = scene.createRoot("RidingCanvas");
+  canvas.tag = "canvas";
+  canvas.layer = platform::layers::UI;
+  canvas.addComponent<platform::Canvas>().referenceResolution = {kW, kH};
+  canvas.addComponent<platform::RectTransform>().stretch();
+  canvas.addComponent<KeyboardTilt>();
+  hud.canvas = &canvas;
+
+  // Stamina: a dark frame, the fill (shrinks towards its left end), the percentage.
+  Node& frame = element(canvas, "StaminaFrame", {kMargin, kMargin + 6}, {300, 24});
+  frame.addComponent<platform::Panel>().color = {0.04f, 0.05f, 0.07f, 0.6f};
+  frame.getComponent<platform::Panel>()->raycastTarget = false;
+  Node& fill = frame.addChild("StamiaBar");
+  fill.layer = platform::layers::UI;
+  auto& fillRect = fill.addComponent<platform::RectTransform>();
+  fillRect.stretch(3);
+  fillRect.pivot = {0, 0.5f};
+  fillRect.anchoredPosition = {3, 0};
+  auto& fillImage = fill.addComponent<platform::RawImage>();
+  fillImage.color = {0.38f, 0.86f, 0.30f, 0.95f};
+  fillImage.raycastTarget = false;
+  hud.staminaBar = &fill;
+  hud.staminaText = &element(canvas, "te", {kMargin + 306, kMargin}, {62, 36});
+  label(*hud.staminaText, "100", 28, Color::white(), platform::TextAnchor::MiddleRight);
+  label(element(canvas, "percent", {kMargin + 370, kMargin}, {30, 36}), "%", 22, {1, 1, 1, 0.85f},
+        platform::TextAnchor::MiddleLeft);
+
+  // The drink: a round button with a bottle drawn in it, and the count beside it.
+  hud.drink = &roundButton(kit, canvas, "DrinkButton", {kMargin, kMargin + 46}, 68, "");
+  {
+    Node& bottle = element(*hud.drink, "bottle", {26, 22}, {16, 32});
+    bottle.addComponent<platform::Panel>().color = {0.30f, 0.72f, 0.95f, 0.95f};
+    bottle.getComponent<platform::Panel>()->raycastTarget = false;
+    Node& neck = element(*hud.drink, "neck", {30, 14}, {8, 8});
+    neck.addComponent<platform::Panel>().color = {0.95f, 0.95f, 0.95f, 0.95f};
+    neck.getComponent<platform::Panel>()->raycastTarget = false;
+  }
+  control(*hud.drink).bind([kc] { kc->icecek(); });
+  hud.drinkCount = &element(canvas, "İcecekSayisi", {kMargin + 76, kMargin + 46}, {90, 68});
+  label(*hud.drinkCount, "x0", 28, Color::white(), platform::TextAnchor::MiddleLeft);
+
+  // Pause and restart, top right.
+  hud.pause = &roundButton(kit, canvas, "PauseButton", {kW - kMargin - 68, kMargin}, 68, "II");
+  control(*hud.pause).bind([kc] { kc->Pausee(); });
+  control(*hud.pause).keys = {Key::Escape};
+  hud.restart = &roundButton(kit, canvas, "RestartButton", {kW - kMargin - 68 - 16 - 68, kMargin}, 68, "↻");
+  if (bike) control(*hud.restart).bind([bike] { bike->Restart(); });
+  control(*hud.restart).keys = {Key::R};
+
+  // Steering, bottom left: two buttons, or the joystick in their place.
+  constexpr float kSteer = 132;
+  const float steerTop = kH - kMargin - kSteer;
+  hud.left = &roundButton(kit, canvas, "SolBut", {kMargin, steerTop}, kSteer, "◀");
+  control(*hud.left).bind([kc] { kc->Sol(); }, [kc] { kc->SolKalk(); });
+  control(*hud.left).keys = {Key::LeftArrow, Key::A};
+  hud.right = &roundButton(kit, canvas, "SagBut", {kMargin + kSteer + 22, steerTop}, kSteer, "▶");
+  control(*hud.right).bind([kc] { kc->Sag(); }, [kc] { kc->SagKalk(); });
+  control(*hud.right).keys = {Key::RightArrow, Key::D};
+
+  constexpr float kStick = 210, kKnob = 92;
+  Node& stick = element(canvas, "JoyStick", {kMargin + 20, kH - kMargin - kStick}, {kStick, kStick});
+  auto& base = stick.addComponent<platform::RawImage>();
+  base.texture = kit.disc;
+  base.color = {0.06f, 0.08f, 0.11f, 0.45f};
+  auto& baseRing = fillChild(stick, "ring").addComponent<platform::RawImage>();
+  baseRing.texture = kit.ring;
+  baseRing.color = {1, 1, 1, 0.45f};
+  baseRing.raycastTarget = false;
+  Node& knob = stick.addChild("knob");
+  knob.layer = platform::layers::UI;
+  knob.addComponent<platform::RectTransform>().place({0.5f, 0.5f}, {0, 0}, {kKnob, kKnob});
+  auto& knobImage = knob.addComponent<platform::RawImage>();
+  knobImage.texture = kit.disc;
+  knobImage.color = {0.92f, 0.94f, 0.97f, 0.8f};
+  knobImage.raycastTarget = false;
+  auto& js = stick.addComponent<platform::OnScreenJoystick>();
+  js.knob = &knob;
+  js.movementRange = (kStick - kKnob) * 0.5f;
+  hud.joystick = &stick;
+
+  // Pedal and brake, bottom right; the pitch controls above them.
+  constexpr float kPedal = 150, kBrake = 118, kPitch = 88;
+  hud.pedal = &roundButton(kit, canvas, "PedalButton", {kW - kMargin - kPedal, kH - kMargin - kPedal}, kPedal, "▲",
+                           {0.10f, 0.34f, 0.14f, 0.6f});
+  control(*hud.pedal).bind([kc] { kc->ileri(); }, [kc] { kc->ileriKalk(); });
+  control(*hud.pedal).keys = {Key::UpArrow, Key::W};
+  hud.brake = &roundButton(kit, canvas, "BrakeButton", {kW - kMargin - kPedal - 22 - kBrake, kH - kMargin - kBrake},
+                           kBrake, "▼", {0.40f, 0.10f, 0.08f, 0.6f});
+  control(*hud.brake).bind([kc] { kc->Geri(); }, [kc] { kc->GeriKalk(); });
+  control(*hud.brake).keys = {Key::DownArrow, Key::S};
+  const float pitchTop = kH - kMargin - kPedal - 20 - kPitch;
+  hud.pullUp = &roundButton(kit, canvas, "YukariBut", {kW - kMargin - kPitch - 30, pitchTop}, kPitch, "↶");
+  control(*hud.pullUp).bind([kc] { kc->Yukari(); }, [kc] { kc->yukariKalk(); });
+  hud.pushDown = &roundButton(kit, canvas, "AsagiBut", {kW - kMargin - 2 * kPitch - 30 - 18, pitchTop}, kPitch, "↷");
+  control(*hud.pushDown).bind([kc] { kc->Asagi(); }, [kc] { kc->AsagiKalk(); });
+
+  // The pause panel, last so that it draws over the controls and shields them from
+  // presses; Escape on its resume button closes it (the pause button's Escape, earlier in
+  // the tree, does nothing more while paused).
+  Node& panel = fillChild(canvas, "PausePanel");
+  panel.addComponent<platform::Panel>().color = {0.02f, 0.03f, 0.05f, 0.62f};
+  label(element(panel, "title", {kW * 0.5f - 200, kH * 0.5f - 150}, {400, 110}), "II", 96);
+  hud.resume = &roundButton(kit, panel, "ResumeButton", {kW * 0.5f - 70, kH * 0.5f - 10}, 140, "▶",
+                            {0.10f, 0.34f, 0.14f, 0.75f});
+  auto& resume = hud.resume->addComponent<HudResume>();
+  resume.panel = &panel;
+  control(*hud.resume).bind([r = &resume] { r->Resume(); });
+  control(*hud.resume).keys = {Key::Escape};
+  panel.setActive(false);
+  hud.pausePanel = &panel;
+
+  controls.SolBut = hud.left;
+  controls.SagBut = hud.right;
+  controls.YukariBut = hud.pullUp;
+  controls.AsagiBut = hud.pushDown;
+  controls.JoyStick = hud.joystick;
+  controls.StamiaBar = hud.staminaBar;
+  controls.te = hud.staminaText;
+  controls.İcecekSayisi = hud.drinkCount;
+  controls.PausePanel = hud.pausePanel;
+  return hud;
+}
+
+}  // namespace scenes

@@ -1,0 +1,170 @@
+// The riding screen of the test track as a desktop player uses it: keys reach the input
+// record through the on-screen controls (or, where the mode hides them, through the axes),
+// in each of the three control modes, and the screen shows the controls of the mode.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/core/node.h"
+#include "platform/prefs/prefs.h"
+#include "platform/text/font_system.h"
+#include "platform/ui/pressable_control.h"
+#include "platform/ui/ui_system.h"
+#include "playerdata/pref_keys.h"
+#include "riding/control_hub.h"
+#include "riding/keyboard_controls.h"
+#include "riding/kelbo_test.h"
+#include "riding/ride_fixture.h"
+#include "scenes/chase_camera.h"
+#include "scenes/test_track.h"
+
+namespace {
+
+using platform::Key;
+using platform::Node;
+
+platform::FontSystem& fonts() {
+  static platform::FontSystem f;
+  return f;
+}
+
+// The test track with its riding screen, in control mode `kontrol`.
+struct HudTrack {
+  ridetest::RideWorld world;
+  platform::UiSystem ui{world.engine, fonts(), &world.input, nullptr};
+  riding::controlHub* hub = nullptr;
+  riding::keyboardControls* controls = nullptr;
+
+  explicit HudTrack(int kontrol) {
+    world.engine.addSubsystem(&ui);  // after the input pump, as the application adds it
+    world.prefs().setInt(playerdata::keys::kontrol, kontrol);
+    world.load(scenes::buildTestTrack);
+    Node* game = world.engine.find("gameScenario");
+    hub = game->getComponent<riding::controlHub>();
+    controls = game->getComponent<riding::keyboardControls>();
+  }
+  ~HudTrack() { world.engine.removeSubsystem(&ui); }
+  void hold(Key k, double seconds) {
+    world.setKey(k, true);
+    world.seconds(seconds);
+  }
+  void release(Key k) {
+    world.setKey(k, false);
+    world.frames(1);
+  }
+  bool shown(const char* name) const { return world.engine.find("RidingCanvas/" + std::string(name)) != nullptr; }
+};
+
+class RidingHudModes : public ::testing::TestWithParam<int> {};
+
+TEST_P(RidingHudModes, PedalAndBrakeKeysReachTheInputRecord) {
+  HudTrack t(GetParam());
+  for (Key pedal : {Key::W, Key::UpArrow}) {
+    t.hold(pedal, 0.1);
+    EXPECT_EQ(t.hub->Vertical, 1) << "pedal key " << int(pedal);
+    t.release(pedal);
+    EXPECT_EQ(t.hub->Vertical, 0) << "pedal key " << int(pedal);
+  }
+  for (Key brake : {Key::S, Key::DownArrow}) {
+    t.hold(brake, 0.1);
+    EXPECT_FLOAT_EQ(t.hub->Vertical, -0.3f) << "brake key " << int(brake);
+    t.release(brake);
+    EXPECT_EQ(t.hub->Vertical, 0) << "brake key " << int(brake);
+  }
+}
+
+TEST_P(RidingHudModes, LeftAndRightKeysSteer) {
+  HudTrack t(GetParam());
+  struct Case {
+    Key key;
+    float sign;
+  } cases[] = {{Key::LeftArrow, -1}, {Key::A, -1}, {Key::RightArrow, 1}, {Key::D, 1}};
+  for (const Case& c : cases) {
+    t.hold(c.key, 0.6);  // every mode reaches full lock within half a second
+    EXPECT_NEAR(t.hub->Horizontal, c.sign, 0.05f) << "key " << int(c.key);
+    t.release(c.key);
+    t.world.seconds(0.6);
+    EXPECT_NEAR(t.hub->Horizontal, 0, 0.05f) << "after key " << int(c.key);
+  }
+}
+
+TEST_P(RidingHudModes, ShowsTheControlsOfTheMode) {
+  HudTrack t(GetParam());
+  struct Visible {
+    bool steer, pitch, joystick;
+  };
+  const Visible want[] = {{true, true, false}, {false, true, false}, {false, false, true}};
+  const Visible& v = want[GetParam()];
+  EXPECT_EQ(t.shown("SolBut"), v.steer);
+  EXPECT_EQ(t.shown("SagBut"), v.steer);
+  EXPECT_EQ(t.shown("YukariBut"), v.pitch);
+  EXPECT_EQ(t.shown("AsagiBut"), v.pitch);
+  EXPECT_EQ(t.shown("JoyStick"), v.joystick);
+  for (const char* always : {"PedalButton", "BrakeButton", "PauseButton", "RestartButton", "DrinkButton",
+                             "StaminaFrame/StamiaBar", "te", "İcecekSayisi"})
+    EXPECT_TRUE(t.shown(always)) << always;
+  EXPECT_FALSE(t.shown("PausePanel"));
+}
+
+std::string modeName(const ::testing::TestParamInfo<int>& info) {
+  static const char* const kNames[] = {"Buttons", "Tilt", "Joystick"};
+  return kNames[info.param];
+}
+INSTANTIATE_TEST_SUITE_P(ControlModes, RidingHudModes, ::testing::Values(0, 1, 2), modeName);
+
+TEST(RidingHud, EscapePausesAndResumes) {
+  HudTrack t(2);
+  t.hold(Key::Escape, 0.05);
+  EXPECT_TRUE(t.shown("PausePanel"));
+  EXPECT_EQ(t.world.engine.time().timeScale(), 0);
+  t.release(Key::Escape);
+  t.world.frames(3);
+  EXPECT_TRUE(t.shown("PausePanel")) << "releasing the key keeps the pause";
+  t.hold(Key::Escape, 0.05);
+  EXPECT_FALSE(t.shown("PausePanel"));
+  EXPECT_EQ(t.world.engine.time().timeScale(), 1);
+}
+
+TEST(RidingHud, StaminaBarAndPercentageFollowPedalling) {
+  HudTrack t(0);
+  Node* bar = t.world.engine.find("RidingCanvas/StaminaFrame/StamiaBar");
+  ASSERT_NE(bar, nullptr);
+  t.hold(Key::W, 2);  // 2 s of the 8 s budget
+  EXPECT_NEAR(bar->localScale().x, 0.75f, 0.03f);
+  EXPECT_NEAR(t.controls->Stamia, 6, 0.1f);
+}
+
+TEST(RidingHud, RestartKeyPutsTheBicycleBackAtTheStart) {
+  HudTrack t(0);
+  Node* bike = t.world.engine.find("rigid_bike");
+  Node* start = t.world.engine.find("start");
+  t.hold(Key::Alpha2, 3);  // pedals without the pitch of the keyboard's "Vertical" axis
+  ASSERT_GT(distance(bike->position(), start->position()), 5) << "the bicycle should have ridden off";
+  t.hold(Key::R, 0.05);
+  EXPECT_LT(distance(bike->position(), start->position()), 0.5f);
+}
+
+TEST(ChaseCameraView, StaysBehindAboveAndClearOfTheGround) {
+  HudTrack t(0);
+  Node* bike = t.world.engine.find("rigid_bike");
+  auto* cam = t.world.engine.find("rigid_bike/chase_camera")->getComponent<scenes::ChaseCamera>();
+  ASSERT_NE(cam, nullptr);
+  t.world.setKey(Key::Alpha2, true);
+  for (int i = 0; i < 8; ++i) {
+    t.world.seconds(0.5);
+    const platform::Vec3 fwd = bike->forward();
+    const platform::Vec3 back = bike->position() - cam->eye();
+    // Behind along the heading by about the set distance, above the bicycle.
+    EXPECT_GT(back.x * fwd.x + back.z * fwd.z, cam->distance * 0.8f) << "at " << (i + 1) * 0.5 << " s";
+    EXPECT_GT(cam->eye().y - bike->position().y, 1.0f);
+    platform::RaycastHit hit;
+    ASSERT_TRUE(t.world.physics.raycast(cam->eye() + platform::Vec3{0, 50, 0}, {0, -1, 0}, 100, hit,
+                                        ~(1u << platform::layers::Bike)));
+    EXPECT_GE(cam->eye().y - hit.point.y, cam->groundClearance - 0.01f);
+  }
+}
+
+}  // namespace
