@@ -108,6 +108,14 @@ void HudResume::Resume() {
   if (panel) panel->setActive(false);
 }
 
+void KeyboardTilt::awake() {
+  if (platform::Input* in = engine().services().input) in->setAxisKeys("Vertical", {}, {});
+}
+
+void KeyboardTilt::onDestroy() {
+  if (platform::Input* in = engine().services().input) in->resetAxisKeys();
+}
+
 void KeyboardTilt::lateUpdate() {
   platform::Input& in = input();
   if (in.hasAccelerometer()) return;

@@ -69,6 +69,10 @@ class HudResume : public platform::Behaviour {
 class KeyboardTilt : public platform::Behaviour {
  public:
   float gPerUnit = 1;  // g of lateral acceleration per unit of the axis, 0..1
+  // The pedal and brake keys belong to the on-screen controls here: they leave the
+  // keyboard's "Vertical" axis (which would pitch the bicycle too) while this screen is up.
+  void awake() override;
+  void onDestroy() override;
   void lateUpdate() override;
   const char* typeName() const override { return "KeyboardTilt"; }
 };

@@ -76,6 +76,23 @@ TEST_P(RidingHudModes, PedalAndBrakeKeysReachTheInputRecord) {
   }
 }
 
+TEST_P(RidingHudModes, HoldingThePedalKeyRidesAwayLevel) {
+  // The pedal key drives the pedal control only: it must not also pitch the bicycle
+  // through the keyboard's "Vertical" axis (that stood it in a wheelie at walking pace).
+  HudTrack t(GetParam());
+  Node* bike = t.world.engine.find("rigid_bike");
+  for (Key pedal : {Key::W, Key::UpArrow}) {
+    t.hold(pedal, 4);
+    EXPECT_GT(riding::KelboTest::bikeSpeed, 20) << "pedal key " << int(pedal);
+    const float pitch = platform::mathf::deltaAngle(0, bike->eulerAngles().x);
+    EXPECT_LT(std::fabs(pitch), 10) << "pedal key " << int(pedal);
+    t.release(pedal);
+    t.hold(Key::R, 0.05);
+    t.release(Key::R);
+  }
+  EXPECT_FALSE(t.controls->outsideControls == nullptr);
+}
+
 TEST_P(RidingHudModes, LeftAndRightKeysSteer) {
   HudTrack t(GetParam());
   struct Case {
@@ -141,7 +158,7 @@ TEST(RidingHud, RestartKeyPutsTheBicycleBackAtTheStart) {
   HudTrack t(0);
   Node* bike = t.world.engine.find("rigid_bike");
   Node* start = t.world.engine.find("start");
-  t.hold(Key::Alpha2, 3);  // pedals without the pitch of the keyboard's "Vertical" axis
+  t.hold(Key::W, 3);
   ASSERT_GT(distance(bike->position(), start->position()), 5) << "the bicycle should have ridden off";
   t.hold(Key::R, 0.05);
   EXPECT_LT(distance(bike->position(), start->position()), 0.5f);
@@ -152,7 +169,7 @@ TEST(ChaseCameraView, StaysBehindAboveAndClearOfTheGround) {
   Node* bike = t.world.engine.find("rigid_bike");
   auto* cam = t.world.engine.find("rigid_bike/chase_camera")->getComponent<scenes::ChaseCamera>();
   ASSERT_NE(cam, nullptr);
-  t.world.setKey(Key::Alpha2, true);
+  t.world.setKey(Key::W, true);
   for (int i = 0; i < 8; ++i) {
     t.world.seconds(0.5);
     const platform::Vec3 fwd = bike->forward();

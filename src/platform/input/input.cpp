@@ -5,7 +5,19 @@
 
 namespace platform {
 
-Input::Input() = default;
+Input::Input() { resetAxisKeys(); }
+
+void Input::resetAxisKeys() {
+  axisKeys_[kHorizontal] = {{Key::LeftArrow, Key::A}, {Key::RightArrow, Key::D}};
+  axisKeys_[kVertical] = {{Key::DownArrow, Key::S}, {Key::UpArrow, Key::W}};
+}
+
+void Input::setAxisKeys(std::string_view axis, std::vector<Key> negative, std::vector<Key> positive) {
+  int a = axisIndex(axis);
+  if (a < 0) return;
+  axisKeys_[size_t(a)] = {std::move(negative), std::move(positive)};
+  axes_[size_t(a)][size_t(AxisSource::Keyboard)] = 0;
+}
 
 int Input::axisIndex(std::string_view name) {
   if (name == "Horizontal") return kHorizontal;
@@ -60,10 +72,11 @@ void Input::beginFrame(float dt) {
     else
       v += target > v ? step : -step;
   };
-  auto& h = axes_[kHorizontal][size_t(AxisSource::Keyboard)];
-  auto& v = axes_[kVertical][size_t(AxisSource::Keyboard)];
-  ramp(h, getKey(Key::LeftArrow) || getKey(Key::A), getKey(Key::RightArrow) || getKey(Key::D));
-  ramp(v, getKey(Key::DownArrow) || getKey(Key::S), getKey(Key::UpArrow) || getKey(Key::W));
+  auto anyHeld = [&](const std::vector<Key>& keys) {
+    return std::any_of(keys.begin(), keys.end(), [&](Key k) { return getKey(k); });
+  };
+  for (size_t a = 0; a < kAxisCount; ++a)
+    ramp(axes_[a][size_t(AxisSource::Keyboard)], anyHeld(axisKeys_[a].negative), anyHeld(axisKeys_[a].positive));
 
   // Virtual buttons from their keys.
   buttons_[kReset][size_t(AxisSource::Keyboard)] = getKey(Key::Backspace);

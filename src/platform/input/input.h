@@ -65,6 +65,12 @@ class Input {
   void setKey(Key k, bool held);
   void setAxis(std::string_view name, AxisSource source, float value);
   void setButton(std::string_view name, AxisSource source, bool held);
+  // Which keys drive a keyboard axis ("Horizontal", "Vertical"): by default the arrows and
+  // A/D, W/S, as the usual engine has them. A scene whose on-screen controls are bound to
+  // those keys (the riding screen pedals with W and Up) takes them off the axis, so that
+  // one key does not do two things. Restored by resetAxisKeys().
+  void setAxisKeys(std::string_view axis, std::vector<Key> negative, std::vector<Key> positive);
+  void resetAxisKeys();
   void setAcceleration(Vec3 g, bool fromSensor) { acceleration_ = g; hasAccelerometer_ = fromSensor; }
   void pointerDown(int id, Vec2 position);
   void pointerMove(int id, Vec2 position);
@@ -81,6 +87,10 @@ class Input {
 
   std::array<bool, size_t(Key::Count)> held_{}, down_{}, up_{};
   std::array<std::array<float, size_t(AxisSource::Count)>, kAxisCount> axes_{};
+  struct AxisKeys {
+    std::vector<Key> negative, positive;
+  };
+  std::array<AxisKeys, kAxisCount> axisKeys_;
   std::array<std::array<bool, size_t(AxisSource::Count)>, kButtonCount> buttons_{};
   std::array<bool, kButtonCount> buttonHeld_{}, buttonDown_{}, buttonUp_{};
   std::vector<Pointer> pointers_;
