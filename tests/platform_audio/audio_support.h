@@ -48,7 +48,7 @@ inline void putTag(std::vector<uint8_t>& b, const char* t) { append(b, t, 4); }
 
 // A WAV file: `format` 1 (PCM) or 3 (float), optionally with an extensible header and an
 // extra chunk before the data; `data` is the raw sample bytes.
-struct WavSpec {
+struct WavLayout {
   int format = 1;
   int channels = 1;
   int rate = 22050;
@@ -56,7 +56,7 @@ struct WavSpec {
   bool extensible = false;
   bool extraChunk = false;
 };
-inline std::vector<uint8_t> wavBytes(const WavSpec& w, const std::vector<uint8_t>& data) {
+inline std::vector<uint8_t> wavBytes(const WavLayout& w, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> b;
   putTag(b, "RIFF");
   put32(b, 0);  // patched below

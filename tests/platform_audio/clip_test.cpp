@@ -42,7 +42,7 @@ TEST(AudioClipWav, DecodesEveryLayoutToTheSameSamples) {
   const std::vector<int16_t> samples = {1000, -1000, 16384, -16384, 32512, -32768, 256, -256};
   struct Case {
     const char* what;
-    WavSpec spec;
+    WavLayout layout;
     int tolerance;  // 8-bit keeps only the high byte; float rounds through 1/32767
   };
   const Case cases[] = {
@@ -57,10 +57,10 @@ TEST(AudioClipWav, DecodesEveryLayoutToTheSameSamples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string error;
-    auto clip = AudioClip::decode(wavBytes(c.spec, bytesOf(samples, c.spec.bits, c.spec.format == 3)), "t", &error);
+    auto clip = AudioClip::decode(wavBytes(c.layout, bytesOf(samples, c.layout.bits, c.layout.format == 3)), "t", &error);
     ASSERT_TRUE(clip) << error;
     EXPECT_EQ(clip->channels(), 2);
-    EXPECT_EQ(clip->sampleRate(), c.spec.rate);
+    EXPECT_EQ(clip->sampleRate(), c.layout.rate);
     EXPECT_EQ(clip->frames(), 4);
     ASSERT_EQ(clip->samples().size(), samples.size());
     for (size_t i = 0; i < samples.size(); ++i) EXPECT_NEAR(clip->samples()[i], samples[i], c.tolerance) << i;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/offscreen_window.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,14 +32,7 @@ struct Rgb {
 class GlFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    WindowOptions o;
-    o.width = kW;
-    o.height = kH;
-    o.offscreen = true;
-    o.vsync = false;
-    std::string err;
-    window_ = SdlWindow::open(o, err).release();
-    if (!window_) skipReason_ = "no offscreen OpenGL: " + err;
+    window_ = testsupport::openOffscreenWindow(kW, kH, skipReason_).release();
   }
   static void TearDownTestSuite() {
     delete window_;

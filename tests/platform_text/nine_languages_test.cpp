@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/offscreen_window.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -57,14 +59,7 @@ using Box = Vec4;
 class NineLanguages : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    WindowOptions o;
-    o.width = kW;
-    o.height = kH;
-    o.offscreen = true;
-    o.vsync = false;
-    std::string err;
-    window_ = SdlWindow::open(o, err).release();
-    if (!window_) skip_ = "no offscreen OpenGL: " + err;
+    window_ = testsupport::openOffscreenWindow(kW, kH, skip_).release();
   }
   static void TearDownTestSuite() {
     delete window_;

@@ -113,11 +113,11 @@ void main() {
   vec3 light = uAmbient * (0.65 + 0.35 * hemi / max(max(uSkyTop.r, uSkyTop.g), 0.05));
   float ndl = max(dot(n, -uSunDir), 0.0);
   light += uSunColor * ndl * sh;
-  vec3 spec = vec3(0.0);
+  vec3 specular = vec3(0.0);
   if (gloss > 0.0) {
     vec3 h = normalize(toEye - uSunDir);
     float power = mix(8.0, 128.0, gloss);
-    spec += uSunColor * pow(max(dot(n, h), 0.0), power) * gloss * sh * step(0.0, ndl);
+    specular += uSunColor * pow(max(dot(n, h), 0.0), power) * gloss * sh * step(0.0, ndl);
   }
   for (int i = 0; i < 4; ++i) {
     if (i >= uLampCount) break;
@@ -127,9 +127,9 @@ void main() {
     fall *= fall;
     vec3 l = d / max(dist, 1e-4);
     light += uLampColor[i] * max(dot(n, l), 0.0) * fall;
-    if (gloss > 0.0) spec += uLampColor[i] * pow(max(dot(n, normalize(l + toEye)), 0.0), 32.0) * gloss * fall;
+    if (gloss > 0.0) specular += uLampColor[i] * pow(max(dot(n, normalize(l + toEye)), 0.0), 32.0) * gloss * fall;
   }
-  vec3 c = uUnlit == 1 ? base.rgb : base.rgb * light + spec;
+  vec3 c = uUnlit == 1 ? base.rgb : base.rgb * light + specular;
   if (uFog == 1) {
     float dist = length(uEye - vWorld);
     float f = exp(-(uFogDensity * dist) * (uFogDensity * dist));
