@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "platform/core/heightfield.h"
+#include "platform/core/node.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
@@ -18,6 +21,8 @@
 #include "platform/ui/raw_image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_text.h"
+#include "riding/kelbo_test.h"
+#include "scenes/bicycle.h"
 #include "world/water_wave_scroll.h"
 
 namespace scenes {
@@ -88,49 +93,6 @@ std::shared_ptr<Material> lit(Color c, float gloss = 0.1f) {
 void addMesh(Node& n, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat, bool isStatic = false) {
   auto& r = n.addComponent<MeshRenderer>(std::move(mesh), std::move(mat));
   r.isStatic = isStatic;
-}
-
-// A stand-in bicycle of boxes and cylinders, 1.8 m long, facing +z with its wheels on
-// y = 0. Swap for the bicycle template once it is in.
-void buildBike(Node& root) {
-  auto frame = lit(Color(0.85f, 0.12f, 0.10f), 0.6f);
-  auto rubber = lit(Color(0.07f, 0.07f, 0.08f), 0.05f);
-  auto steel = lit(Color(0.75f, 0.76f, 0.78f), 0.8f);
-  auto wheel = Mesh::cylinder(0.34f, 0.06f, 24), hub = Mesh::cylinder(0.05f, 0.12f, 10);
-  for (float z : {-0.55f, 0.55f}) {
-    Node& w = root.addChild(z < 0 ? "rearWheel" : "frontWheel");
-    w.setLocalPosition({0, 0.34f, z});
-    w.setLocalEulerAngles({0, 0, 90});
-    addMesh(w, wheel, rubber);
-    Node& h = w.addChild("hub");
-    addMesh(h, hub, steel);
-  }
-  auto tube = [&](const char* name, Vec3 a, Vec3 b, float thick, const std::shared_ptr<Material>& m) {
-    Node& t = root.addChild(name);
-    Vec3 d = b - a;
-    t.setLocalPosition((a + b) * 0.5f);
-    t.setLocalRotation(Quat::lookRotation(d.normalized(), Vec3::right()));
-    addMesh(t, Mesh::box({thick, thick, d.length()}), m);
-  };
-  Vec3 rear{0, 0.34f, -0.55f}, front{0, 0.34f, 0.55f}, crank{0, 0.30f, -0.05f};
-  Vec3 seat{0, 0.85f, -0.22f}, head{0, 0.88f, 0.40f};
-  tube("chainStay", rear, crank, 0.035f, frame);
-  tube("seatStay", rear, seat, 0.03f, frame);
-  tube("seatTube", crank, seat, 0.045f, frame);
-  tube("downTube", crank, head, 0.055f, frame);
-  tube("topTube", seat, head, 0.045f, frame);
-  tube("fork", head, front, 0.04f, steel);
-  tube("stem", head, head + Vec3{0, 0.12f, -0.03f}, 0.04f, steel);
-  Node& bar = root.addChild("handlebar");
-  bar.setLocalPosition(head + Vec3{0, 0.13f, -0.03f});
-  addMesh(bar, Mesh::box({0.62f, 0.03f, 0.03f}), steel);
-  Node& saddle = root.addChild("saddle");
-  saddle.setLocalPosition(seat + Vec3{0, 0.04f, 0});
-  addMesh(saddle, Mesh::box({0.14f, 0.05f, 0.26f}), rubber);
-  Node& crankArm = root.addChild("crank");
-  crankArm.setLocalPosition(crank);
-  crankArm.setLocalEulerAngles({0, 0, 90});
-  addMesh(crankArm, Mesh::cylinder(0.09f, 0.03f, 16), steel);
 }
 
 }  // namespace
@@ -229,15 +191,29 @@ void buildShowcase(Scene& scene, const ShowcaseOptions& o) {
     addMesh(r, rock, stone, true);
   }
 
-  // The bicycle on the track a few metres ahead of the camera.
+  // The bicycle parked on the track a few metres ahead of the camera: the player's bicycle
+  // with its seated rider. A 1-in-5 slope is steeper than its hold brake holds, so the body is
+  // kinematic and stays where it is put; its controller still casts the wheel rays and sets
+  // the visual wheels and the fork on the slope's collider.
+  terrain.addComponent<TerrainCollider>().heightfield = hf;
   float bikeZ = 8;
   Node& bike = scene.createRoot("rigid_bike");
-  bike.layer = layers::Bike;
   float bx = trackX(bikeZ);
   float ahead = hf->heightAt(trackX(bikeZ + 1), bikeZ + 1), behind = hf->heightAt(trackX(bikeZ - 1), bikeZ - 1);
-  bike.setPosition({bx, hf->heightAt(bx, bikeZ) + 0.04f, bikeZ});
-  bike.setEulerAngles({std::atan2(behind - ahead, 2.0f) * kRad2Deg, std::atan2(trackX(bikeZ + 1) - trackX(bikeZ - 1), 2.0f) * kRad2Deg, 0});
-  buildBike(bike);
+  float pitch = std::atan2(behind - ahead, 2.0f);  // radians, nose down the slope
+  // Origin at axle height: a wheel radius above the ground, measured square to the slope, and
+  // the 0.02 m the visual wheels sit below their axles under the rider's weight.
+  BicycleSettings settings;
+  bike.setPosition({bx, hf->heightAt(bx, bikeZ) + settings.wheelRadius / std::cos(pitch) + 0.02f, bikeZ});
+  bike.setEulerAngles({pitch * kRad2Deg, std::atan2(trackX(bikeZ + 1) - trackX(bikeZ - 1), 2.0f) * kRad2Deg, 0});
+  riding::KelboTest& parked = buildBicycle(bike, settings);
+  bike.getComponent<RigidBody>()->isKinematic = true;
+  // The showcase's own camera frames the scene: the bicycle's riding view stays off.
+  if (Node* chase = bike.find("chase_camera")) {
+    chase->tag = "Untagged";
+    chase->setActive(false);
+  }
+  parked.cameraAgain = nullptr;
 
   // The camera behind and above the bicycle, looking down the slope.
   Node& cam = scene.createRoot("Main Camera");

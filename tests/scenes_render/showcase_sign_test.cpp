@@ -10,6 +10,7 @@
 #include "platform/core/engine.h"
 #include "platform/render/camera.h"
 #include "platform/text/text3d.h"
+#include "riding/ride_fixture.h"
 #include "scenes/showcase.h"
 
 namespace {
@@ -19,13 +20,14 @@ using namespace platform;
 TEST(ShowcaseSign, NineLanguagesLargeEnoughToReadInTheFrame) {
   for (bool night : {false, true}) {
     SCOPED_TRACE(night ? "night" : "day");
-    Engine engine;
-    engine.scenes().registerScene(0, "showcase", [night](Scene& s) {
+    // The parked bicycle's controller wakes with the game's services: preferences, physics.
+    ridetest::RideWorld world;
+    world.load([night](Scene& s) {
       scenes::ShowcaseOptions o;
       o.night = night;
       scenes::buildShowcase(s, o);
     });
-    ASSERT_TRUE(engine.scenes().loadSceneNow(0));
+    const Engine& engine = world.engine;
     const Camera* cam = Camera::main(engine);
     ASSERT_NE(cam, nullptr);
     const float w = 1280, h = 720;
