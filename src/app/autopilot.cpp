@@ -55,7 +55,11 @@ class Autopilot final : public Extension {
       return true;
     }
     steer();
-    pedal();
+    // Past the finish the ride is over: brake to a stop on the run-out.
+    if (finished_)
+      setPedal(Pedal::Brake);
+    else
+      pedal();
     return true;
   }
 
@@ -81,7 +85,12 @@ class Autopilot final : public Extension {
     if (platform::Node* tr = engine.find("track")) path_ = tr->getComponent<scenes::TrackPath>();
     if (!bike_) return false;
     startPos_ = lastPos_ = b->position();
-    if (path_) startAlong_ = path_->project(startPos_).distance;
+    if (path_) {
+      startAlong_ = path_->project(startPos_).distance;
+      // The finish is where the FINISH gate stands on the line; without a gate, the line's end.
+      const platform::Node* gate = engine.find("FinishGate");
+      finishAlong_ = gate ? path_->project(gate->position()).distance : path_->length() - 1;
+    }
     return true;
   }
 
@@ -90,7 +99,7 @@ class Autopilot final : public Extension {
     if (path_) {
       const float along = path_->project(p).distance - startAlong_;
       distance_ = std::max(distance_, along);
-      if (path_->length() - startAlong_ - along < 1) finished_ = true;
+      if (along + startAlong_ >= finishAlong_) finished_ = true;
     } else {
       distance_ += std::hypot(p.x - lastPos_.x, p.z - lastPos_.z);
     }
@@ -202,6 +211,7 @@ class Autopilot final : public Extension {
   bool startedPedalling_ = false;
   Vec3 startPos_{}, lastPos_{};
   float startAlong_ = 0;
+  float finishAlong_ = 0;  // m along the line from its first point
   float distance_ = 0;
   bool finished_ = false;
   bool everCrashed_ = false;

@@ -1,7 +1,8 @@
 #pragma once
 // The autopilot (--autopilot): rides the bicycle by pressing and releasing the on-screen
 // controls' operations of keyboardControls (ileri, Geri, Sol, Sag and their releases), never
-// by moving the body, and prints one ride line at quit:
+// by moving the body, brakes to a stop once past the FINISH gate ("FinishGate"; the track's
+// end without one), and prints one ride line at quit:
 //   ride: distance=<m along the track> speed=<km/h> upright=<yes|no> crashed=<yes|no>
 //         finished=<yes|no> time=<run seconds>
 

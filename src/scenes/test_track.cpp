@@ -114,6 +114,11 @@ float testTrackHeight(const TestTrackLayout& l, float s) {
   return h;
 }
 
+float testTrackFinish(const TestTrackLayout& l) {
+  const float arc = l.curveRadius * l.curveDegrees * platform::kDeg2Rad;
+  return std::max(0.0f, l.startStraight + arc + l.endStraight - l.runOut);
+}
+
 namespace {
 
 constexpr float kStep = 2;  // m between centre-line points
@@ -403,6 +408,8 @@ void buildTestTrack(platform::Scene& scene) {
   gate(scene, "StartGate", path, layout, 2, "START", Color(0.10f, 0.22f, 0.48f), Color(1, 1, 1));
   gate(scene, "CheckpointGate", path, layout, layout.checkpointAt, "CHECKPOINT", Color(0.95f, 0.62f, 0.08f),
        Color(0.08f, 0.08f, 0.10f));
+  gate(scene, "FinishGate", path, layout, testTrackFinish(layout), "FINISH", Color(0.92f, 0.92f, 0.90f),
+       Color(0.06f, 0.06f, 0.08f));
   distanceSigns(scene, path, layout);
 
   Node& game = scene.createRoot("gameScenario");

@@ -1,7 +1,7 @@
 #pragma once
 // The test track ("test-track"): a 12 % slope of about 900 m with a gentle right-hand curve and
 // a bump, one terrain tagged "Terrain", the bicycle, "gameScenario" with the input hub, the
-// start and one checkpoint. The track's centre line is published as a TrackPath on the node
+// start, one checkpoint and a FINISH gate some way before the line's end. The track's centre line is published as a TrackPath on the node
 // "track" for the autopilot and the ride report.
 
 #include <vector>
@@ -54,11 +54,17 @@ struct TestTrackLayout {
   float bumpHeight = 0.4f;      // m
   float bumpLength = 12;        // m, cosine hump
   float checkpointAt = 450;     // m from the start: checkpoint 1
+  float runOut = 40;            // m of line beyond the FINISH gate, to stop in
 };
 
 // Height of the ground on the centre line `distance` m from the start (negative: behind it).
 float testTrackHeight(const TestTrackLayout& layout, float distance);
 
+// Distance of the FINISH gate from the start along the centre line, m.
+float testTrackFinish(const TestTrackLayout& layout);
+
+// Builds the track; the FINISH gate is the node "FinishGate", square to the line at
+// testTrackFinish.
 void buildTestTrack(platform::Scene& scene);
 
 }  // namespace scenes
