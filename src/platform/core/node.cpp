@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -139,7 +140,22 @@ void Node::setActive(bool active) {
 }
 
 Vec3 Node::position() const {
-  return parent_ ? parent_->localToWorld().transformPoint(localPosition_) : localPosition_;
+  return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+}
+
+Vec3 Node::transformPoint(Vec3 p) const {
+  const Vec3 q = localPosition_ + localRotation_ * scale(localScale_, p);
+  return parent_ ? parent_->transformPoint(q) : q;
+}
+
+Vec3 Node::inverseTransformPoint(Vec3 p) const {
+  // A chain with a (nearly) zero scale has no inverse: worldToLocal() then gives the identity.
+  float det = 1;
+  for (const Node* n = this; n; n = n->parent_) det *= n->localScale_.x * n->localScale_.y * n->localScale_.z;
+  if (!(std::fabs(det) >= 1e-20f)) return worldToLocal().transformPoint(p);
+  const Vec3 q = parent_ ? parent_->inverseTransformPoint(p) : p;
+  const Vec3 r = localRotation_.inverse() * (q - localPosition_);
+  return {r.x / localScale_.x, r.y / localScale_.y, r.z / localScale_.z};
 }
 
 Quat Node::rotation() const {
@@ -151,7 +167,7 @@ Vec3 Node::lossyScale() const {
 }
 
 void Node::setPosition(Vec3 p) {
-  localPosition_ = parent_ ? parent_->worldToLocal().transformPoint(p) : p;
+  localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
 }
 
 void Node::setRotation(Quat q) {

@@ -89,8 +89,11 @@ class Node {
   Vec3 forward() const { return rotation() * Vec3::forward(); }
   Mat4 localToWorld() const;
   Mat4 worldToLocal() const { return localToWorld().inverse(); }
-  Vec3 transformPoint(Vec3 p) const { return localToWorld().transformPoint(p); }
-  Vec3 inverseTransformPoint(Vec3 p) const { return worldToLocal().transformPoint(p); }
+  // Points between this node's space and the world: the same as through localToWorld() and
+  // worldToLocal(), walked up the parents one translation, rotation and scale at a time
+  // rather than through 4x4 matrices (these run for every wheel every physics step).
+  Vec3 transformPoint(Vec3 p) const;
+  Vec3 inverseTransformPoint(Vec3 p) const;
   Vec3 transformDirection(Vec3 d) const { return rotation() * d; }
   Vec3 inverseTransformDirection(Vec3 d) const { return rotation().inverse() * d; }
   void translate(Vec3 delta, Space space = Space::Self);
