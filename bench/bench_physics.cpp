@@ -1,14 +1,24 @@
-// Cost of one physics step of a bicycle riding down a heightfield slope, bare and through the
-// engine layer.
+// Cost of one physics step of the game: one bicycle on the test track, single thread, bare
+// and through the engine layer.
 //
-//   BM_BareBulletStep  a Bullet world by hand: an 80 kg compound frame, two suspension rays
-//                      with a spring, damper and a simple tyre force per step, one 0.02 s step
-//   BM_BicycleStep     the same bicycle as a Node with RigidBody, colliders and two
-//                      WheelColliders on a TerrainCollider, stepped by PhysicsWorld::fixedStep
+//   BM_BicycleStep     the test-track scene ("test-track") built into an Engine with a
+//                      PhysicsWorld; a physics step of the game is what the engine's fixed step
+//                      does: the behaviours' fixedUpdate (on this scene only the bicycle's
+//                      KelboTest: wheel rays for the visual wheels, fork, drag, pedal, steering,
+//                      crash check) and then PhysicsWorld::fixedStep(0.02 s) (two ray wheels
+//                      with suspension, tyres and spin, the Bullet step, write-back). The pedal
+//                      is held through the input record (controlHub::Vertical = 1), as the
+//                      controls set it while the pedal key is down.
+//   BM_BareBulletStep  a bare Bullet world of the same bodies stepped the same way: the same
+//                      heightfield (the track's terrain, the scene's only static collider: its
+//                      trees and rocks have none), the same 85 kg body with the same inertia,
+//                      frame box and centre of mass, two ray wheels cast every step with a
+//                      spring, damper and grip-limited tyre force, the riding drag, one 0.02 s
+//                      step
 //
 // Targets: >= 50,000 BicycleStep per second and at most 1.5 times the bare step. The
-// "steps/s" counter of each and the summary line printed at the end give the figures. The
-// bicycle is put back at the top every few seconds of riding so that it stays on the slope.
+// "steps/s" counter of each and the summary line printed at the end give the figures. Both
+// bicycles go back to the start every 5 s of riding so that they stay on the track's straight.
 //
 // This program alone outside src/platform/physics talks to Bullet: the bare step is the
 // yardstick the engine layer is measured against.
@@ -17,14 +27,25 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/input/input.h"
 #include "platform/physics/physics.h"
+#include "platform/prefs/prefs.h"
+#include "riding/control_hub.h"
+#include "riding/kelbo_test.h"
+#include "scenes/bicycle.h"
+#include "scenes/test_track.h"
 
 namespace {
 
@@ -32,182 +53,196 @@ using namespace platform;
 
 constexpr float kDt = 0.02f;
 constexpr int kResetSteps = 250;  // 5 s of riding between resets
-constexpr float kSlopeDegrees = 6;
 
-std::shared_ptr<Heightfield> slopeField() {
-  auto hf = std::make_shared<Heightfield>();
-  hf->countX = hf->countZ = 129;
-  hf->sizeX = hf->sizeZ = 512;
-  hf->origin = {-256, 0, -256};
-  hf->heights.resize(size_t(hf->countX) * size_t(hf->countZ));
-  float grade = std::tan(kSlopeDegrees * kDeg2Rad);
-  for (int z = 0; z < hf->countZ; ++z)
-    for (int x = 0; x < hf->countX; ++x)
-      hf->heights[size_t(z) * size_t(hf->countX) + size_t(x)] = -grade * (float(z) * hf->cellZ() - 256);
-  return hf;
-}
-
-// ---- the engine-layer bicycle: the fixture a rider template replaces --------------------
-
-struct Bicycle {
-  Node* node = nullptr;
+// The test track as the game runs it headless: preferences in a fresh directory, input, the
+// Bullet world; the scene built and woken.
+struct TrackRide {
+  std::filesystem::path dir;
+  std::unique_ptr<Prefs> prefs;
+  Input input;
+  PhysicsWorld world;
+  Engine engine;
+  Node* bike = nullptr;
+  riding::KelboTest* kelbo = nullptr;
+  riding::controlHub* hub = nullptr;
   RigidBody* body = nullptr;
-  WheelCollider* front = nullptr;
-  WheelCollider* rear = nullptr;
+
+  TrackRide() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "trelvan-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
+    std::string error;
+    prefs = Prefs::open(dir, error);
+    if (!prefs) throw std::runtime_error(error);
+    auto& s = engine.services();
+    s.prefs = prefs.get();
+    s.input = &input;
+    s.physics = &world;
+    engine.addSubsystem(&world);
+    engine.scenes().registerScene(1, "test-track", scenes::buildTestTrack);
+    engine.scenes().registerScene(2, "empty", [](Scene&) {});
+    engine.scenes().loadSceneNow(1);
+    bike = engine.find("rigid_bike");
+    kelbo = bike->getComponent<riding::KelboTest>();
+    hub = engine.find("gameScenario")->getComponent<riding::controlHub>();
+    body = bike->getComponent<RigidBody>();
+  }
+  ~TrackRide() {
+    engine.scenes().loadSceneNow(2);  // scenes go before the services they use
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  const Heightfield& terrain() const {
+    return *engine.find("Terrain")->getComponent<TerrainCollider>()->heightfield;
+  }
+  // One physics step of the game, pedal held (released for the first step after a restart,
+  // as a player lets go to restart: that step takes the spawn's brakes off).
+  bool restarted = false;
+  void step() {
+    hub->Vertical = restarted ? 0.0f : 1.0f;
+    restarted = false;
+    kelbo->fixedUpdate();
+    world.fixedStep(kDt);
+  }
 };
 
-// The bicycle and its ground in `scene`: frame and rider block as boxes, two wheels on the
-// centre line, the centre of mass 0.8 m below the axles, the bicycle's drag settings.
-Bicycle buildBicycle(Scene& scene, Vec3 start) {
-  Node& ground = scene.createRoot("Terrain");
-  ground.tag = "Terrain";
-  ground.addComponent<TerrainCollider>().heightfield = slopeField();
-
-  Bicycle b;
-  Node& n = scene.createRoot("bike");
-  n.setPosition(start);
-  b.node = &n;
-  Node& frame = n.addChild("frame");
-  frame.setLocalPosition({0, 0.45f, 0});
-  frame.addComponent<BoxCollider>().size = {0.1f, 0.5f, 1.0f};
-  Node& rider = n.addChild("rider");
-  rider.setLocalPosition({0, 1.0f, -0.1f});
-  rider.addComponent<BoxCollider>().size = {0.35f, 0.7f, 0.3f};
-  for (int i = 0; i < 2; ++i) {
-    Node& w = n.addChild(i == 0 ? "coll_front_wheel" : "coll_rear_wheel");
-    w.setLocalPosition({0, 0.35f, i == 0 ? 0.55f : -0.55f});
-    WheelCollider& wc = w.addComponent<WheelCollider>();
-    wc.radius = 0.35f;
-    wc.mass = 1.8f;
-    wc.suspensionDistance = 0.15f;
-    wc.suspensionSpring = {4000, 500, 0.5f};
-    (i == 0 ? b.front : b.rear) = &wc;
-  }
-  b.body = &n.addComponent<RigidBody>();
-  b.body->mass = 80;
-  b.body->angularDrag = 7;
-  b.body->setCenterOfMass({0, 0.35f - 0.8f, 0});
-  return b;
-}
-
 void BM_BicycleStep(benchmark::State& state) {
-  Engine engine;
-  PhysicsWorld world;
-  engine.services().physics = &world;
-  engine.addSubsystem(&world);
-  Vec3 start{0, 0.2f, -200};
-  Bicycle bike;
-  engine.scenes().registerScene(1, "bench", [&](Scene& s) { bike = buildBicycle(s, start); });
-  engine.scenes().loadSceneNow(1);
-  start.y = 0.2f + std::tan(kSlopeDegrees * kDeg2Rad) * 200;
-  bike.node->setPosition(start);
-  bike.node->setRotation(Quat::euler(kSlopeDegrees, 0, 0));
+  TrackRide ride;
   int k = 0;
+  float speed = 0, up = 1;  // at the end of the last 5 s run
   for (auto _ : state) {
-    bike.rear->motorTorque = 40;
-    bike.front->steerAngle = 2 * std::sin(float(k) * 0.03f);
-    world.fixedStep(kDt);
+    ride.step();
     if (++k == kResetSteps) {
       k = 0;
-      bike.node->setPosition(start);
-      bike.node->setRotation(Quat::euler(kSlopeDegrees, 0, 0));
-      bike.body->setVelocity({});
-      bike.body->setAngularVelocity({});
+      speed = ride.body->velocity().length() * 3.6f;
+      up = ride.bike->up().y;
+      ride.kelbo->Spawn();  // the game's restart: at the start, at rest, brakes on
+      ride.restarted = true;
     }
   }
-  benchmark::DoNotOptimize(bike.node->position());
+  benchmark::DoNotOptimize(ride.bike->position());
   state.counters["steps/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["speed_kmh"] = bike.body->velocity().length() * 3.6f;
-  state.counters["up_y"] = bike.node->up().y;  // 1 upright, 0 on its side
+  state.counters["speed_kmh"] = speed;
+  state.counters["up_y"] = up;  // 1 upright, 0 on its side
 }
 
 // ---- the same by hand on Bullet ------------------------------------------------------------
 
 struct BareWorld {
+  scenes::BicycleSettings bs;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-  std::shared_ptr<Heightfield> hf = slopeField();
+  std::vector<float> heights;
   std::unique_ptr<btHeightfieldTerrainShape> terrain;
   btCollisionObject ground;
-  btBoxShape frameShape{btVector3(0.05f, 0.25f, 0.5f)};
-  btBoxShape riderShape{btVector3(0.175f, 0.35f, 0.15f)};
-  btCompoundShape compound;
+  btBoxShape frameShape{btVector3(0.1f, 0.25f, 0.65f)};  // the frame box: 0.2 x 0.5 x 1.3 m
+  btCompoundShape compound{true, 1};
   std::unique_ptr<btRigidBody> body;
-  btVector3 com{0, 0.35f - 0.8f, 0};
+  btVector3 com{0, bs.normalCoM, 0};
+  btTransform start;  // of the body's node: origin at axle height
   float compression[2] = {0, 0};
+  float omega[2] = {0, 0};
 
-  BareWorld() {
-    float lo = *std::min_element(hf->heights.begin(), hf->heights.end());
-    float hi = *std::max_element(hf->heights.begin(), hf->heights.end());
-    terrain = std::make_unique<btHeightfieldTerrainShape>(hf->countX, hf->countZ, hf->heights.data(), lo, hi, 1, false);
-    terrain->setLocalScaling(btVector3(hf->cellX(), 1, hf->cellZ()));
+  explicit BareWorld(const TrackRide& ride) {
+    const Heightfield& hf = ride.terrain();
+    heights = hf.heights;
+    const float lo = *std::min_element(heights.begin(), heights.end());
+    const float hi = *std::max_element(heights.begin(), heights.end());
+    terrain = std::make_unique<btHeightfieldTerrainShape>(hf.countX, hf.countZ, heights.data(), lo, hi, 1, false);
+    terrain->setLocalScaling(btVector3(hf.cellX(), 1, hf.cellZ()));
     ground.setCollisionShape(terrain.get());
-    ground.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, (lo + hi) / 2, 0)));
+    ground.setWorldTransform(btTransform(btQuaternion::getIdentity(),
+                                         btVector3(hf.origin.x + hf.sizeX / 2, (lo + hi) / 2, hf.origin.z + hf.sizeZ / 2)));
     world.addCollisionObject(&ground);
-    compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.45f, 0) - com), &frameShape);
-    compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 1.0f, -0.1f) - com), &riderShape);
-    btRigidBody::btRigidBodyConstructionInfo info(80, nullptr, &compound, btVector3(8, 8, 2));
+    compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.38f, 0) - com), &frameShape);
+    btRigidBody::btRigidBodyConstructionInfo info(bs.mass, nullptr, &compound,
+                                                  btVector3(bs.inertia.x, bs.inertia.y, bs.inertia.z));
     body = std::make_unique<btRigidBody>(info);
-    body->setDamping(0, 0.13f);
     body->setActivationState(DISABLE_DEACTIVATION);
     world.addRigidBody(body.get());
     world.setGravity(btVector3(0, -9.81f, 0));
+    const Vec3 p = ride.engine.find("start")->position();
+    const Quat q = ride.engine.find("start")->rotation();
+    start = btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z));
     reset();
   }
   void reset() {
-    float y = 0.2f + std::tan(kSlopeDegrees * kDeg2Rad) * 200;
-    btQuaternion q(btVector3(1, 0, 0), kSlopeDegrees * kDeg2Rad);
-    btTransform t(q, btVector3(0, y, -200));
+    btTransform t = start;
     t.setOrigin(t.getOrigin() + t.getBasis() * com);
     body->setWorldTransform(t);
     body->setLinearVelocity(btVector3(0, 0, 0));
     body->setAngularVelocity(btVector3(0, 0, 0));
+    compression[0] = compression[1] = omega[0] = omega[1] = 0;
   }
-  // Two suspension rays with a spring, a damper and a grip-limited tyre force.
-  void wheels(float steer) {
+  // The riding drag (speed / 210 x airRes, speed / 20 + 7 per second) as damping for this step.
+  void drag() {
+    const float v = body->getLinearVelocity().length();
+    const float d = v / 210 * bs.airRes, ad = v / 20 + 7;
+    body->setDamping(1 - 1 / (1 + d * kDt), 1 - 1 / (1 + ad * kDt));
+  }
+  // Two suspension rays with a spring, a damper, wheel spin under the pedal's torque and a
+  // grip-limited tyre force.
+  void wheels(float motor) {
     const btTransform& t = body->getWorldTransform();
-    btVector3 up = t.getBasis().getColumn(1), fwd0 = t.getBasis().getColumn(2);
+    const btVector3 up = t.getBasis().getColumn(1), fwd0 = t.getBasis().getColumn(2);
+    const float len = bs.suspensionDistance + bs.wheelRadius;
+    const float inertia = 0.5f * bs.wheelMass * bs.wheelRadius * bs.wheelRadius;
     for (int i = 0; i < 2; ++i) {
-      btVector3 centre = t * (btVector3(0, 0.35f, i == 0 ? 0.55f : -0.55f) - com);
-      btVector3 to = centre - up * 0.5f;
+      const btVector3 centre = t * (btVector3(0, 0, i == 0 ? bs.wheelbase / 2 : -bs.wheelbase / 2) - com);
+      const btVector3 to = centre - up * len;
       btCollisionWorld::ClosestRayResultCallback ray(centre, to);
       world.rayTest(centre, to, ray);
+      const float torque = i == 1 ? motor : 0.0f;
       if (!ray.hasHit()) {
         compression[i] = 0;
+        omega[i] = (omega[i] + kDt * torque / inertia) / (1 + kDt * bs.wheelDamping / inertia);
         continue;
       }
-      float x = std::clamp(0.5f - ray.m_closestHitFraction * 0.5f, 0.0f, 0.15f);
-      float load = std::max(0.0f, 4000 * (x - 0.075f) + 500 * (x - compression[i]) / kDt);
+      const float x = std::clamp(len * (1 - ray.m_closestHitFraction), 0.0f, bs.suspensionDistance);
+      const float load = std::max(0.0f, bs.spring * (x - bs.targetPosition * bs.suspensionDistance) +
+                                            bs.damper * (x - compression[i]) / kDt);
       compression[i] = x;
-      btVector3 rel = ray.m_hitPointWorld - body->getCenterOfMassPosition();
-      btVector3 n = ray.m_hitNormalWorld;
-      btVector3 heading = i == 0 ? fwd0.rotate(up, steer) : fwd0;
-      btVector3 fwd = (heading - n * heading.dot(n)).normalized();
-      btVector3 side = n.cross(fwd);
-      btVector3 v = body->getVelocityInLocalPoint(rel);
-      float fs = std::clamp(-v.dot(side) * 40.0f / kDt, -load, load);
-      float ff = i == 1 ? std::min(40.0f / 0.35f, load) : 0.0f;
+      const btVector3 rel = ray.m_hitPointWorld - body->getCenterOfMassPosition();
+      const btVector3 n = ray.m_hitNormalWorld;
+      btVector3 fwd = (fwd0 - n * fwd0.dot(n)).normalized();
+      const btVector3 side = n.cross(fwd);
+      const btVector3 v = body->getVelocityInLocalPoint(rel);
+      const float grip = load * bs.forwardStiffness;
+      // The tyre pulls the contact towards rolling: the wheel's rim speed against the ground's.
+      const float slip = omega[i] * bs.wheelRadius - v.dot(fwd);
+      const float ff = std::clamp(slip * inertia / (bs.wheelRadius * bs.wheelRadius * kDt), -grip, grip);
+      omega[i] += kDt * (torque - ff * bs.wheelRadius) / inertia;
+      omega[i] /= 1 + kDt * bs.wheelDamping / inertia;
+      const float fs = std::clamp(-v.dot(side) * bs.mass * 0.5f / kDt, -load * bs.sidewaysStiffness, load * bs.sidewaysStiffness);
       body->applyForce(up * load + side * fs + fwd * ff, rel);
     }
   }
 };
 
 void BM_BareBulletStep(benchmark::State& state) {
-  BareWorld w;
+  TrackRide ride;  // for the track's heightfield and start
+  BareWorld w(ride);
+  const float motor = scenes::BicycleSettings{}.EngineTorque * 20;  // N m, the pedal held
   int k = 0;
+  float speed = 0, up = 1;  // at the end of the last 5 s run
   for (auto _ : state) {
-    w.wheels(2 * kDeg2Rad * std::sin(float(k) * 0.03f));
+    w.drag();
+    w.wheels(motor);
     w.world.stepSimulation(kDt, 0, kDt);
     if (++k == kResetSteps) {
       k = 0;
+      speed = w.body->getLinearVelocity().length() * 3.6f;
+      up = w.body->getWorldTransform().getBasis().getColumn(1).y();
       w.reset();
     }
   }
   benchmark::DoNotOptimize(w.body->getWorldTransform());
   state.counters["steps/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["speed_kmh"] = speed;
+  state.counters["up_y"] = up;
 }
 
 BENCHMARK(BM_BareBulletStep);
