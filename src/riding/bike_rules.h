@@ -43,6 +43,13 @@ enum class PedalAction {
 PedalAction applyPedal(WheelTorques& t, float V, bool isReverseOn, float bikeSpeed, float engineTorque,
                        float brakeTorque);
 
+// Whether the wheels let go this step: every drive and brake torque to 0 and the marker back at
+// its riding height. So they do when coasting (no pedal input, no rear brake, not crashed),
+// and when braking with the front wheel off the ground (a brake in the air would only pitch).
+inline bool releasesWheels(float V, bool crashed, bool rearBrakeOn, bool frontWheelInAir) {
+  return (!crashed && V == 0 && !rearBrakeOn) || (V < 0 && frontWheelInAir);
+}
+
 // Whether a local roll angle (degrees, 0..360) lies in the crash window [from, to].
 inline bool inCrashWindow(float roll, float from, float to) { return from <= roll && roll <= to; }
 

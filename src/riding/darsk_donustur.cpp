@@ -24,12 +24,7 @@ void DarskDönüstür::applyCoM() {
 
 void DarskDönüstür::awake() {
   if (platform::Node* g = engine().find("gameScenario")) outsideControls = g->getComponent<controlHub>();
-  if (auto* rb = body()) {
-    const Vec3 inertia = rb->inertiaTensor();
-    if (CoM) rb->setCenterOfMass(CoM->localPosition());
-    rb->setInertiaTensor(inertia);
-    rb->interpolate = true;
-  }
+  if (auto* rb = body()) prepareRidingBody(*rb, CoM);
   EngineTorque *= 20;
 }
 
@@ -101,7 +96,7 @@ void DarskDönüstür::fixedUpdate() {
     }
   }
 
-  if ((!crashed && V == 0 && !outsideControls->rearBrakeOn) || (V < 0 && isFrontWheelInAir)) {
+  if (releasesWheels(V, crashed, outsideControls->rearBrakeOn, isFrontWheelInAir)) {
     if (CoM) {
       Vec3 p = CoM->localPosition();
       CoM->setLocalPosition({p.x, normalCoM, 0});

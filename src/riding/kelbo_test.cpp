@@ -42,13 +42,7 @@ float KelboTest::signal(int axis) const { return test ? test->localScale()[axis]
 
 void KelboTest::awake() {
   if (platform::Node* g = engine().find("gameScenario")) outsideControls = g->getComponent<controlHub>();
-  if (auto* rb = body()) {
-    // Moving the centre of mass must not change the inertia the scene gave the body.
-    const Vec3 inertia = rb->inertiaTensor();
-    if (CoM) rb->setCenterOfMass(CoM->localPosition());
-    rb->setInertiaTensor(inertia);
-    rb->interpolate = true;
-  }
+  if (auto* rb = body()) prepareRidingBody(*rb, CoM);
   EngineTorque *= 20;
   senss = sensitivityFactor(prefs().getInt(playerdata::keys::sens));
 }
@@ -124,7 +118,7 @@ void KelboTest::fixedUpdate() {
   }
 
   // 7. Coasting release; no braking while the front wheel is off the ground.
-  if ((!crashed && V == 0 && !hub.rearBrakeOn) || (V < 0 && isFrontWheelInAir)) {
+  if (releasesWheels(V, crashed, hub.rearBrakeOn, isFrontWheelInAir)) {
     setMarkerY(normalCoM);
     front.motorTorque = front.brakeTorque = 0;
     rear.motorTorque = rear.brakeTorque = 0;

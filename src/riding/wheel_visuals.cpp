@@ -42,4 +42,11 @@ void applyRidingDrag(platform::RigidBody& body, float airRes) {
   body.angularDrag = v / 20 + 7;
 }
 
+void prepareRidingBody(platform::RigidBody& body, const platform::Node* CoM) {
+  const platform::Vec3 inertia = body.inertiaTensor();
+  if (CoM) body.setCenterOfMass(CoM->localPosition());
+  body.setInertiaTensor(inertia);
+  body.interpolate = true;
+}
+
 }  // namespace riding

@@ -30,6 +30,11 @@ void followFork(platform::Node* visualFrontWheel, platform::Node* forkLower);
 // per second, the damping that keeps the roll swing down.
 void applyRidingDrag(platform::RigidBody& body, float airRes);
 
+// Readies a bicycle body for riding: its centre of mass at the marker `CoM` (when given), the
+// inertia the scene gave the body kept (moving the centre would otherwise recompute it), and
+// drawn interpolated between physics steps.
+void prepareRidingBody(platform::RigidBody& body, const platform::Node* CoM);
+
 // Layers the wheel rays see: all but "Ignore Raycast".
 inline constexpr uint32_t kWheelRayMask = ~(1u << 2);
 

@@ -109,4 +109,22 @@ TEST(CrashWindow, IsInclusive) {
   EXPECT_FALSE(riding::inCrashWindow(355, 40, 320));
 }
 
+TEST(WheelRelease, CoastingOrBrakingInTheAir) {
+  struct Case {
+    float V;
+    bool crashed, rearBrakeOn, frontWheelInAir, releases;
+  } cases[] = {
+      {0, false, false, false, true},    // coasting
+      {0, false, true, false, false},    // the rear brake holds
+      {0, true, false, false, false},    // crashed: the crash keeps its torques
+      {0.5f, false, false, true, false}, // pedalling, even in the air
+      {-1, false, false, false, false},  // braking on the ground
+      {-1, false, false, true, true},    // braking in the air
+      {-1, true, true, true, true},      // ... crashed or not
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(riding::releasesWheels(c.V, c.crashed, c.rearBrakeOn, c.frontWheelInAir), c.releases)
+        << c.V << " " << c.crashed << " " << c.rearBrakeOn << " " << c.frontWheelInAir;
+}
+
 }  // namespace
