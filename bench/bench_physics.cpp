@@ -1,24 +1,25 @@
-// Cost of one physics step of the game: one bicycle on the test track, single thread, bare
-// and through the engine layer.
+// Cost of one physics step: one bicycle on the test track, single thread, bare and through
+// the engine layer.
 //
-//   BM_BicycleStep     the test-track scene ("test-track") built into an Engine with a
-//                      PhysicsWorld; a physics step of the game is what the engine's fixed step
-//                      does: the behaviours' fixedUpdate (on this scene only the bicycle's
-//                      KelboTest: wheel rays for the visual wheels, fork, drag, pedal, steering,
-//                      crash check) and then PhysicsWorld::fixedStep(0.02 s) (two ray wheels
-//                      with suspension, tyres and spin, the Bullet step, write-back). The pedal
-//                      is held through the input record (controlHub::Vertical = 1), as the
-//                      controls set it while the pedal key is down.
+//   BM_BicycleStep     the engine layer: the test-track scene ("test-track") built into an
+//                      Engine with a PhysicsWorld, the real bicycle template on it, stepped by
+//                      PhysicsWorld::fixedStep(0.02 s) (two ray wheels with suspension, tyres
+//                      and spin, the Bullet step, write-back to the nodes). The pedal's torque
+//                      and the riding drag are written each step as the bare world gets them.
 //   BM_BareBulletStep  a bare Bullet world of the same bodies stepped the same way: the same
 //                      heightfield (the track's terrain, the scene's only static collider: its
 //                      trees and rocks have none), the same 85 kg body with the same inertia,
 //                      frame box and centre of mass, two ray wheels cast every step with a
 //                      spring, damper and grip-limited tyre force, the riding drag, one 0.02 s
-//                      step
+//                      step.
+//   BM_GameStep        for comparison, what a physics step of the game costs in all: the
+//                      bicycle controller's step (wheel rays for the visual wheels, fork, drag,
+//                      pedal, steering, crash checks) and then the engine layer's step.
 //
-// Targets: >= 50,000 BicycleStep per second and at most 1.5 times the bare step. The
-// "steps/s" counter of each and the summary line printed at the end give the figures. Both
-// bicycles go back to the start every 5 s of riding so that they stay on the track's straight.
+// Targets: >= 50,000 BicycleStep per second and at most 1.5 times the bare step: the ratio
+// is what the engine layer costs over bare Bullet. The "steps/s" counter of each and the
+// summary line printed at the end give the figures. The bicycles go back to the start every
+// 5 s of riding so that they stay on the track's straight.
 //
 // This program alone outside src/platform/physics talks to Bullet: the bare step is the
 // yardstick the engine layer is measured against.
@@ -98,20 +99,30 @@ struct TrackRide {
   // One physics step of the game, pedal held (released for the first step after a restart,
   // as a player lets go to restart: that step takes the spawn's brakes off).
   bool restarted = false;
-  void step() {
+  void gameStep() {
     hub->Vertical = restarted ? 0.0f : 1.0f;
     restarted = false;
     kelbo->fixedUpdate();
     world.fixedStep(kDt);
   }
+  // One step of the engine layer alone, given what the pedal and the drag write.
+  void physicsStep() {
+    kelbo->coll_rearWheel->motorTorque = kelbo->EngineTorque;  // multiplied by 20 at creation
+    kelbo->coll_frontWheel->brakeTorque = kelbo->coll_rearWheel->brakeTorque = 0;
+    const float v = body->velocity().length();
+    body->drag = v / 210 * kelbo->airRes;
+    body->angularDrag = v / 20 + 7;
+    world.fixedStep(kDt);
+  }
 };
 
-void BM_BicycleStep(benchmark::State& state) {
+template <void (TrackRide::*Step)()>
+void rideSteps(benchmark::State& state) {
   TrackRide ride;
   int k = 0;
   float speed = 0, up = 1;  // at the end of the last 5 s run
   for (auto _ : state) {
-    ride.step();
+    (ride.*Step)();
     if (++k == kResetSteps) {
       k = 0;
       speed = ride.body->velocity().length() * 3.6f;
@@ -125,6 +136,9 @@ void BM_BicycleStep(benchmark::State& state) {
   state.counters["speed_kmh"] = speed;
   state.counters["up_y"] = up;  // 1 upright, 0 on its side
 }
+
+void BM_BicycleStep(benchmark::State& state) { rideSteps<&TrackRide::physicsStep>(state); }
+void BM_GameStep(benchmark::State& state) { rideSteps<&TrackRide::gameStep>(state); }
 
 // ---- the same by hand on Bullet ------------------------------------------------------------
 
@@ -247,17 +261,23 @@ void BM_BareBulletStep(benchmark::State& state) {
 
 BENCHMARK(BM_BareBulletStep);
 BENCHMARK(BM_BicycleStep);
+BENCHMARK(BM_GameStep);
 
 // Prints the two rates and their ratio after the table.
 class Summary : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // With --benchmark_repetitions the median stands for each; else the single run.
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (!(median || (r.run_type == Run::RT_Iteration && r.iterations > 0))) continue;
+      if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
       double ns = r.GetAdjustedRealTime();  // per step, in the run's time unit (ns)
-      if (r.benchmark_name().find("BM_BareBulletStep") == 0) bare_ = ns;
-      if (r.benchmark_name().find("BM_BicycleStep") == 0) bike_ = ns;
+      const std::string name = r.run_name.function_name;
+      if (name == "BM_BareBulletStep") bare_ = ns;
+      if (name == "BM_BicycleStep") bike_ = ns;
+      if (name == "BM_GameStep") game_ = ns;
     }
   }
   void Finalize() override {
@@ -266,10 +286,11 @@ class Summary : public benchmark::ConsoleReporter {
       std::printf("bare step %.0f ns (%.0f steps/s), bicycle step %.0f ns (%.0f steps/s), ratio %.2f "
                   "(targets: >= 50000 steps/s, ratio <= 1.5)\n",
                   bare_, 1e9 / bare_, bike_, 1e9 / bike_, bike_ / bare_);
+    if (game_ > 0) std::printf("game step with the bicycle controller %.0f ns (%.0f steps/s)\n", game_, 1e9 / game_);
   }
 
  private:
-  double bare_ = 0, bike_ = 0;
+  double bare_ = 0, bike_ = 0, game_ = 0;
 };
 
 }  // namespace

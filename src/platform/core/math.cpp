@@ -13,8 +13,10 @@ Quat Quat::angleAxis(float degrees, Vec3 axis) {
 }
 
 Quat Quat::euler(float x, float y, float z) {
-  // Applied z first, then x, then y: q = qy * qx * qz.
-  return angleAxis(y, Vec3::up()) * angleAxis(x, Vec3::right()) * angleAxis(z, Vec3::forward());
+  // Applied z first, then x, then y: q = qy * qx * qz, each a rotation about a unit axis.
+  const float hx = x * kDeg2Rad * 0.5f, hy = y * kDeg2Rad * 0.5f, hz = z * kDeg2Rad * 0.5f;
+  return Quat{0, std::sin(hy), 0, std::cos(hy)} * Quat{std::sin(hx), 0, 0, std::cos(hx)} *
+         Quat{0, 0, std::sin(hz), std::cos(hz)};
 }
 
 Vec3 Quat::operator*(Vec3 v) const {

@@ -159,7 +159,8 @@ Vec3 Node::inverseTransformPoint(Vec3 p) const {
 }
 
 Quat Node::rotation() const {
-  return parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_;
+  // Local rotations are unit quaternions (normalised when set), so their product is one too.
+  return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
 }
 
 Vec3 Node::lossyScale() const {
