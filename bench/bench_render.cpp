@@ -8,7 +8,16 @@
 #include <cstdio>
 #include <memory>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
 #include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics_world.h"
+#include "platform/prefs/prefs.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/renderer.h"
 #include "platform/text/font_system.h"
@@ -17,6 +26,7 @@
 #include "platform/ui/ui_system.h"
 #include "platform/window/sdl_window.h"
 #include "scenes/showcase.h"
+#include "scenes/test_track.h"
 
 using namespace platform;
 
@@ -26,6 +36,12 @@ constexpr int kWidth = 1280, kHeight = 720;
 
 // The engine with the showcase loaded and the text and UI systems feeding `renderer`.
 struct ShowcaseRun {
+  // The services the scene's behaviours wake with (the parked bicycle's controller reads the
+  // preferences and casts its wheel rays); declared first, they outlive the scene.
+  std::filesystem::path dir;
+  std::unique_ptr<Prefs> prefs;
+  Input input;
+  PhysicsWorld physics;
   Engine engine;
   FontSystem fonts;
   Gui gui{fonts};
@@ -33,7 +49,20 @@ struct ShowcaseRun {
   std::unique_ptr<UiSystem> ui;
   std::unique_ptr<Renderer> renderer;
 
-  void start(std::unique_ptr<Renderer> r) {
+  ShowcaseRun() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "trelvan-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
+    std::string error;
+    prefs = Prefs::open(dir, error);
+    if (!prefs) throw std::runtime_error(error);
+    engine.services().prefs = prefs.get();
+    engine.services().input = &input;
+    engine.services().physics = &physics;
+    engine.addSubsystem(&physics);
+  }
+
+  void start(std::unique_ptr<Renderer> r, SceneBuilder builder = [](Scene& s) { scenes::buildShowcase(s); }) {
     renderer = std::move(r);
     engine.screen().width = kWidth;
     engine.screen().height = kHeight;
@@ -46,13 +75,16 @@ struct ShowcaseRun {
     engine.addSubsystem(ui.get());
     engine.addSubsystem(text.get());
     engine.addSubsystem(renderer.get());
-    engine.scenes().registerScene(0, "showcase", [](Scene& s) { scenes::buildShowcase(s); });
+    engine.scenes().registerScene(0, "scene", std::move(builder));
     engine.scenes().loadSceneNow(0);
   }
   ~ShowcaseRun() {
+    engine.shutdown();  // scenes go before the renderer and the services they use
     engine.removeSubsystem(renderer.get());
     engine.removeSubsystem(text.get());
     engine.removeSubsystem(ui.get());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
   }
 };
 
@@ -109,6 +141,18 @@ void BM_ShowcaseNullCpu(benchmark::State& state) {
   state.counters["draw_calls"] = run.renderer->drawCalls();
 }
 BENCHMARK(BM_ShowcaseNullCpu)->ArgName("quality")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// A whole riding level: the test track with its 1,500 trees, the bicycle, rider and riding
+// screen; the draw calls show the batching against the budget of 300.
+void BM_TestTrackNullCpu(benchmark::State& state) {
+  ShowcaseRun run;
+  run.start(std::make_unique<NullRenderer>(run.engine), scenes::buildTestTrack);
+  run.renderer->setQualityLevel(int(state.range(0)));
+  for (int i = 0; i < 3; ++i) run.engine.frame(1.0 / 60);
+  for (auto _ : state) run.engine.frame(1.0 / 60);
+  state.counters["draw_calls"] = run.renderer->drawCalls();
+}
+BENCHMARK(BM_TestTrackNullCpu)->ArgName("quality")->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
