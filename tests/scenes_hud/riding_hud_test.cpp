@@ -19,6 +19,7 @@
 #include "riding/kelbo_test.h"
 #include "riding/ride_fixture.h"
 #include "scenes/chase_camera.h"
+#include "scenes/scene_registry.h"
 #include "scenes/test_track.h"
 
 namespace {
@@ -182,6 +183,28 @@ TEST(ChaseCameraView, StaysBehindAboveAndClearOfTheGround) {
                                         ~(1u << platform::layers::Bike)));
     EXPECT_GE(cam->eye().y - hit.point.y, cam->groundClearance - 0.01f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainMenu, ReturnRidesTheTestTrack) {
+  ridetest::RideWorld world;
+  platform::UiSystem ui{world.engine, fonts(), &world.input, nullptr};
+  world.engine.addSubsystem(&ui);
+  scenes::registerScenes(world.engine.scenes());
+  world.engine.scenes().loadSceneNow(0);
+  EXPECT_EQ(world.prefs().getInt(playerdata::keys::money), 250) << "the menu ran the first-launch block";
+  world.frames(2);
+  world.setKey(Key::Return, true);
+  world.frames(2);
+  const auto track = world.engine.scenes().resolve("test-track");
+  ASSERT_TRUE(track);
+  EXPECT_EQ(world.engine.scenes().activeSceneIndex(), *track);
+  EXPECT_NE(world.engine.find("rigid_bike"), nullptr);
+  world.engine.shutdown();
+  world.engine.removeSubsystem(&ui);
 }
 
 }  // namespace
