@@ -36,7 +36,7 @@ constexpr int kSamplesX = 97, kSamplesZ = 129;
 constexpr float kSizeX = 240, kSizeZ = 320;
 constexpr Vec3 kOrigin{-120, 0, -40};
 // The lake: a hollow beside the track, its surface at this height above the hollow's rim.
-constexpr float kLakeX = 34, kLakeZ = 70, kLakeRadius = 22;
+constexpr float kLakeX = 38, kLakeZ = 42, kLakeRadius = 22;
 
 // The track's centre line x at distance z down the slope (metres).
 float trackX(float z) { return 6 * std::sin(z * 0.035f) + 3 * std::sin(z * 0.011f + 1); }
