@@ -25,15 +25,14 @@
 // yardstick the engine layer is measured against.
 
 #include <benchmark/benchmark.h>
+
+#include "support/temp_dir.h"
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
-
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -58,7 +57,7 @@ constexpr int kResetSteps = 250;  // 5 s of riding between resets
 // The test track as the game runs it headless: preferences in a fresh directory, input, the
 // Bullet world; the scene built and woken.
 struct TrackRide {
-  std::filesystem::path dir;
+  testsupport::TempDir dir;
   std::unique_ptr<Prefs> prefs;
   Input input;
   PhysicsWorld world;
@@ -69,11 +68,8 @@ struct TrackRide {
   RigidBody* body = nullptr;
 
   TrackRide() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "trelvan-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir = pattern;
     std::string error;
-    prefs = Prefs::open(dir, error);
+    prefs = Prefs::open(dir.path(), error);
     if (!prefs) throw std::runtime_error(error);
     auto& s = engine.services();
     s.prefs = prefs.get();
@@ -90,8 +86,6 @@ struct TrackRide {
   }
   ~TrackRide() {
     engine.scenes().loadSceneNow(2);  // scenes go before the services they use
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
   const Heightfield& terrain() const {
     return *engine.find("Terrain")->getComponent<TerrainCollider>()->heightfield;

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/temp_dir.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -28,22 +30,7 @@ std::vector<std::string> gameKeys() {
     return keys;
 }
 
-class StoreDir {
-public:
-    StoreDir() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = (fs::path(tmp && *tmp ? tmp : "/tmp") / "trelvan-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~StoreDir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using StoreDir = testsupport::TempDir;
 
 std::unique_ptr<platform::Prefs> openFilled(const StoreDir& dir, benchmark::State& state) {
     std::string error;

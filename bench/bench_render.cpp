@@ -5,12 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/temp_dir.h"
+
 #include <cstdio>
 #include <memory>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -38,7 +37,7 @@ constexpr int kWidth = 1280, kHeight = 720;
 struct ShowcaseRun {
   // The services the scene's behaviours wake with (the parked bicycle's controller reads the
   // preferences and casts its wheel rays); declared first, they outlive the scene.
-  std::filesystem::path dir;
+  testsupport::TempDir dir;
   std::unique_ptr<Prefs> prefs;
   Input input;
   PhysicsWorld physics;
@@ -50,11 +49,8 @@ struct ShowcaseRun {
   std::unique_ptr<Renderer> renderer;
 
   ShowcaseRun() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "trelvan-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir = pattern;
     std::string error;
-    prefs = Prefs::open(dir, error);
+    prefs = Prefs::open(dir.path(), error);
     if (!prefs) throw std::runtime_error(error);
     engine.services().prefs = prefs.get();
     engine.services().input = &input;
@@ -83,8 +79,6 @@ struct ShowcaseRun {
     engine.removeSubsystem(renderer.get());
     engine.removeSubsystem(text.get());
     engine.removeSubsystem(ui.get());
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 };
 

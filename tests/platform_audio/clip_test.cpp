@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "audio_support.h"
-#include "platform_store/temp_dir.h"
+#include "support/temp_dir.h"
 
 using namespace audiotest;
 using platform::AudioClip;

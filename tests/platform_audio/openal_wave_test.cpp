@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "audio_support.h"
-#include "platform_store/temp_dir.h"
+#include "support/temp_dir.h"
 
 using namespace audiotest;
 using Clock = std::chrono::steady_clock;

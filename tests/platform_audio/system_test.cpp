@@ -5,7 +5,7 @@
 
 #include "audio_support.h"
 #include "platform/resources/resources.h"
-#include "platform_store/temp_dir.h"
+#include "support/temp_dir.h"
 #include "recording_backend.h"
 
 using namespace audiotest;

@@ -1,6 +1,6 @@
 #include "platform/prefs/prefs.h"
 
-#include "platform_store/temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "platform/core/engine.h"
@@ -10,6 +9,7 @@
 #include "playerdata/item_loader.h"
 #include "playerdata/pref_keys.h"
 #include "scenes/scene_registry.h"
+#include "support/temp_dir.h"
 
 using namespace playerdata;
 using platform::Language;
@@ -38,20 +38,12 @@ TEST(FirstLaunch, LanguageValue) {
 
 namespace {
 struct Store : ::testing::Test {
-  std::filesystem::path dir;
+  testsupport::TempDir dir;
   std::unique_ptr<platform::Prefs> prefs;
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("trelvan-fl-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
     std::string err;
-    prefs = platform::Prefs::open(dir, err);
+    prefs = platform::Prefs::open(dir.path(), err);
     ASSERT_TRUE(prefs) << err;
-  }
-  void TearDown() override {
-    prefs.reset();
-    std::filesystem::remove_all(dir);
   }
 };
 }  // namespace

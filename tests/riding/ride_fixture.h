@@ -18,7 +18,7 @@
 #include "platform/input/input_pump.h"
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/prefs.h"
-#include "platform_store/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace ridetest {
 

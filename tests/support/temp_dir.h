@@ -1,20 +1,19 @@
 #pragma once
 
-// A fresh directory under the test temp dir, removed with everything in it at the end of scope.
+// A fresh directory under the temporary directory ($TMPDIR, else /tmp), removed with
+// everything in it at the end of scope. Tests and benchmarks share it.
 
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
-#include <gtest/gtest.h>
-
 namespace testsupport {
 
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::path(testing::TempDir()) / "trelvan-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "trelvan-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
