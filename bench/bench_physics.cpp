@@ -26,9 +26,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "support/temp_dir.h"
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletDynamicsCommon.h>
+#include "support/temp_dir.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,9 +87,7 @@ struct TrackRide {
   ~TrackRide() {
     engine.scenes().loadSceneNow(2);  // scenes go before the services they use
   }
-  const Heightfield& terrain() const {
-    return *engine.find("Terrain")->getComponent<TerrainCollider>()->heightfield;
-  }
+  const Heightfield& terrain() const { return *engine.find("Terrain")->getComponent<TerrainCollider>()->heightfield; }
   // One physics step of the game, pedal held (released for the first step after a restart,
   // as a player lets go to restart: that step takes the spawn's brakes off).
   bool restarted = false;
@@ -162,8 +160,8 @@ struct BareWorld {
     terrain = std::make_unique<btHeightfieldTerrainShape>(hf.countX, hf.countZ, heights.data(), lo, hi, 1, false);
     terrain->setLocalScaling(btVector3(hf.cellX(), 1, hf.cellZ()));
     ground.setCollisionShape(terrain.get());
-    ground.setWorldTransform(btTransform(btQuaternion::getIdentity(),
-                                         btVector3(hf.origin.x + hf.sizeX / 2, (lo + hi) / 2, hf.origin.z + hf.sizeZ / 2)));
+    ground.setWorldTransform(btTransform(
+        btQuaternion::getIdentity(), btVector3(hf.origin.x + hf.sizeX / 2, (lo + hi) / 2, hf.origin.z + hf.sizeZ / 2)));
     world.addCollisionObject(&ground);
     compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.38f, 0) - com), &frameShape);
     btRigidBody::btRigidBodyConstructionInfo info(bs.mass, nullptr, &compound,
@@ -210,8 +208,8 @@ struct BareWorld {
         continue;
       }
       const float x = std::clamp(len * (1 - ray.m_closestHitFraction), 0.0f, bs.suspensionDistance);
-      const float load = std::max(0.0f, bs.spring * (x - bs.targetPosition * bs.suspensionDistance) +
-                                            bs.damper * (x - compression[i]) / kDt);
+      const float load = std::max(
+          0.0f, bs.spring * (x - bs.targetPosition * bs.suspensionDistance) + bs.damper * (x - compression[i]) / kDt);
       compression[i] = x;
       const btVector3 rel = ray.m_hitPointWorld - body->getCenterOfMassPosition();
       const btVector3 n = ray.m_hitNormalWorld;
@@ -224,7 +222,8 @@ struct BareWorld {
       const float ff = std::clamp(slip * inertia / (bs.wheelRadius * bs.wheelRadius * kDt), -grip, grip);
       omega[i] += kDt * (torque - ff * bs.wheelRadius) / inertia;
       omega[i] /= 1 + kDt * bs.wheelDamping / inertia;
-      const float fs = std::clamp(-v.dot(side) * bs.mass * 0.5f / kDt, -load * bs.sidewaysStiffness, load * bs.sidewaysStiffness);
+      const float fs =
+          std::clamp(-v.dot(side) * bs.mass * 0.5f / kDt, -load * bs.sidewaysStiffness, load * bs.sidewaysStiffness);
       body->applyForce(up * load + side * fs + fwd * ff, rel);
     }
   }
@@ -277,9 +276,10 @@ class Summary : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     if (bare_ > 0 && bike_ > 0)
-      std::printf("bare step %.0f ns (%.0f steps/s), bicycle step %.0f ns (%.0f steps/s), ratio %.2f "
-                  "(targets: >= 50000 steps/s, ratio <= 1.5)\n",
-                  bare_, 1e9 / bare_, bike_, 1e9 / bike_, bike_ / bare_);
+      std::printf(
+          "bare step %.0f ns (%.0f steps/s), bicycle step %.0f ns (%.0f steps/s), ratio %.2f "
+          "(targets: >= 50000 steps/s, ratio <= 1.5)\n",
+          bare_, 1e9 / bare_, bike_, 1e9 / bike_, bike_ / bare_);
     if (game_ > 0) std::printf("game step with the bicycle controller %.0f ns (%.0f steps/s)\n", game_, 1e9 / game_);
   }
 

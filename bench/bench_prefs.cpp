@@ -21,82 +21,82 @@ namespace fs = std::filesystem;
 
 // The store of a played installation: the fixed keys plus the numbered families.
 std::vector<std::string> gameKeys() {
-    std::vector<std::string> keys = {"ilkBas", "Slow", "sens", "quality", "money", "dil", "kontrol",
-                                     "check", "vib", "music", "sound", "icecek", "secilenRenk",
-                                     "acilanAdam", "rateshowed"};
-    for (int n = 1; n <= 21; ++n) keys.push_back("Level" + std::to_string(n));
-    for (int n = 0; n < 8; ++n) keys.push_back("adam" + std::to_string(n));
-    for (int n = 0; n < 8; ++n) keys.push_back("bisikletRenk" + std::to_string(n));
-    return keys;
+  std::vector<std::string> keys = {"ilkBas", "Slow",    "sens",        "quality",    "money",
+                                   "dil",    "kontrol", "check",       "vib",        "music",
+                                   "sound",  "icecek",  "secilenRenk", "acilanAdam", "rateshowed"};
+  for (int n = 1; n <= 21; ++n) keys.push_back("Level" + std::to_string(n));
+  for (int n = 0; n < 8; ++n) keys.push_back("adam" + std::to_string(n));
+  for (int n = 0; n < 8; ++n) keys.push_back("bisikletRenk" + std::to_string(n));
+  return keys;
 }
 
 using StoreDir = testsupport::TempDir;
 
 std::unique_ptr<platform::Prefs> openFilled(const StoreDir& dir, benchmark::State& state) {
-    std::string error;
-    auto prefs = platform::Prefs::open(dir.path(), error);
-    if (!prefs) {
-        state.SkipWithError(error.c_str());
-        return nullptr;
-    }
-    int n = 0;
-    for (const auto& key : gameKeys()) prefs->setInt(key, ++n);
-    prefs->setFloat("olum", 61.25f);
-    return prefs;
+  std::string error;
+  auto prefs = platform::Prefs::open(dir.path(), error);
+  if (!prefs) {
+    state.SkipWithError(error.c_str());
+    return nullptr;
+  }
+  int n = 0;
+  for (const auto& key : gameKeys()) prefs->setInt(key, ++n);
+  prefs->setFloat("olum", 61.25f);
+  return prefs;
 }
 
 void BM_PrefsGetInt(benchmark::State& state) {
-    StoreDir dir;
-    auto prefs = openFilled(dir, state);
-    if (!prefs) return;
-    const auto keys = gameKeys();
-    std::vector<std::string_view> views(keys.begin(), keys.end());
-    size_t k = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(prefs->getInt(views[k]));
-        if (++k == views.size()) k = 0;
-    }
-    state.SetItemsProcessed(state.iterations());
+  StoreDir dir;
+  auto prefs = openFilled(dir, state);
+  if (!prefs) return;
+  const auto keys = gameKeys();
+  std::vector<std::string_view> views(keys.begin(), keys.end());
+  size_t k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(prefs->getInt(views[k]));
+    if (++k == views.size()) k = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PrefsGetInt);
 
 void BM_PrefsGetIntAbsent(benchmark::State& state) {
-    StoreDir dir;
-    auto prefs = openFilled(dir, state);
-    if (!prefs) return;
-    std::vector<std::string> keys;
-    for (int n = 22; n < 60; ++n) keys.push_back("Level" + std::to_string(n));
-    std::vector<std::string_view> views(keys.begin(), keys.end());
-    size_t k = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(prefs->getInt(views[k]));
-        if (++k == views.size()) k = 0;
-    }
-    state.SetItemsProcessed(state.iterations());
+  StoreDir dir;
+  auto prefs = openFilled(dir, state);
+  if (!prefs) return;
+  std::vector<std::string> keys;
+  for (int n = 22; n < 60; ++n) keys.push_back("Level" + std::to_string(n));
+  std::vector<std::string_view> views(keys.begin(), keys.end());
+  size_t k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(prefs->getInt(views[k]));
+    if (++k == views.size()) k = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PrefsGetIntAbsent);
 
 // Every write changes the value, so every write is a real commit.
 void BM_PrefsSetInt(benchmark::State& state) {
-    StoreDir dir;
-    auto prefs = openFilled(dir, state);
-    if (!prefs) return;
-    int32_t value = 0;
-    for (auto _ : state) prefs->setInt("money", ++value);
-    state.SetItemsProcessed(state.iterations());
+  StoreDir dir;
+  auto prefs = openFilled(dir, state);
+  if (!prefs) return;
+  int32_t value = 0;
+  for (auto _ : state) prefs->setInt("money", ++value);
+  state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PrefsSetInt)->Unit(benchmark::kMicrosecond)->UseRealTime(); // the fsync wait is not CPU time
+BENCHMARK(BM_PrefsSetInt)->Unit(benchmark::kMicrosecond)->UseRealTime();  // the fsync wait is not CPU time
 
 // Rewriting the stored value (a settings button applying its choice again) costs no commit.
 void BM_PrefsSetIntUnchanged(benchmark::State& state) {
-    StoreDir dir;
-    auto prefs = openFilled(dir, state);
-    if (!prefs) return;
-    for (auto _ : state) prefs->setInt("money", 250);
-    state.SetItemsProcessed(state.iterations());
+  StoreDir dir;
+  auto prefs = openFilled(dir, state);
+  if (!prefs) return;
+  for (auto _ : state) prefs->setInt("money", 250);
+  state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PrefsSetIntUnchanged);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

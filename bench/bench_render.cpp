@@ -58,7 +58,8 @@ struct ShowcaseRun {
     engine.addSubsystem(&physics);
   }
 
-  void start(std::unique_ptr<Renderer> r, SceneBuilder builder = [](Scene& s) { scenes::buildShowcase(s); }) {
+  void start(
+      std::unique_ptr<Renderer> r, SceneBuilder builder = [](Scene& s) { scenes::buildShowcase(s); }) {
     renderer = std::move(r);
     engine.screen().width = kWidth;
     engine.screen().height = kHeight;
@@ -124,7 +125,14 @@ void BM_ShowcaseGl(benchmark::State& state) {
   state.counters["triangles"] = double(run.renderer->stats().triangles);
   state.SetLabel(glp->deviceName());
 }
-BENCHMARK(BM_ShowcaseGl)->ArgName("quality")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ShowcaseGl)
+    ->ArgName("quality")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 void BM_ShowcaseNullCpu(benchmark::State& state) {
   ShowcaseRun run;

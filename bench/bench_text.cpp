@@ -60,7 +60,8 @@ void BM_UiFrame(benchmark::State& state) {
   int frame = 0;
   for (auto _ : state) {
     for (size_t i = 0; i < texts.size(); ++i)
-      texts[i]->text = (i == 0 && state.range(0)) ? "00:" + std::to_string(frame % 60) + ":00" : "x" + std::to_string(i);
+      texts[i]->text =
+          (i == 0 && state.range(0)) ? "00:" + std::to_string(frame % 60) + ":00" : "x" + std::to_string(i);
     engine.frame(1.0 / 60);
     ++frame;
   }

@@ -9,8 +9,8 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/wheel_collider.h"
 #include "riding/control_hub.h"
-#include "riding/keyboard_controls.h"
 #include "riding/kelbo_test.h"
+#include "riding/keyboard_controls.h"
 #include "scenes/test_track.h"
 
 namespace app {
@@ -20,15 +20,15 @@ namespace {
 using platform::Vec3;
 
 // Riding plan.
-constexpr float kCruiseKmh = 50;       // pedal below this ...
-constexpr float kPedalBandKmh = 3;     // ... by more than this
-constexpr float kBrakeAboveKmh = 58;   // brake above this (and before curves, below)
-constexpr float kLateralAccel = 3;     // m/s^2 the autopilot allows in a curve
-constexpr float kLookAheadMin = 8;     // m
-constexpr float kLookAheadTime = 0.9f; // s of travel
-constexpr float kSteerBand = 0.04f;    // tolerated steering error (units of Horizontal)
-constexpr float kUprightDegrees = 30;  // roll within this counts as upright
-constexpr float kRestartStamina = 3;   // s of stamina before pedalling again after exhaustion
+constexpr float kCruiseKmh = 50;        // pedal below this ...
+constexpr float kPedalBandKmh = 3;      // ... by more than this
+constexpr float kBrakeAboveKmh = 58;    // brake above this (and before curves, below)
+constexpr float kLateralAccel = 3;      // m/s^2 the autopilot allows in a curve
+constexpr float kLookAheadMin = 8;      // m
+constexpr float kLookAheadTime = 0.9f;  // s of travel
+constexpr float kSteerBand = 0.04f;     // tolerated steering error (units of Horizontal)
+constexpr float kUprightDegrees = 30;   // roll within this counts as upright
+constexpr float kRestartStamina = 3;    // s of stamina before pedalling again after exhaustion
 
 float signedRoll(const platform::Node& n) {
   float z = n.localEulerAngles().z;

@@ -34,7 +34,8 @@ namespace {
 
 class Display : public Extension {
  public:
-  Display(const Options& options, platform::Engine& engine, platform::InputPump& pump) : options_(options), engine_(engine) {
+  Display(const Options& options, platform::Engine& engine, platform::InputPump& pump)
+      : options_(options), engine_(engine) {
 #ifdef TRELVAN_HAS_WINDOW
     if (!options.headless) {
       platform::WindowOptions wo;

@@ -23,7 +23,8 @@ int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& 
   cli.set_version_flag("--version", std::string("trelvan ") + TRELVAN_VERSION);
   double frameTime = 0;
   cli.add_flag("--headless", out.headless, "Run without a window and without a sound device");
-  cli.add_option("--frames", out.frames, "Run N frames, then quit with status 0")->check(CLI::Range(int64_t(1), int64_t(1) << 40));
+  cli.add_option("--frames", out.frames, "Run N frames, then quit with status 0")
+      ->check(CLI::Range(int64_t(1), int64_t(1) << 40));
   cli.add_option("--scene", out.scene, "Start in scene N (0..22) or a named scene");
   auto* ft = cli.add_option("--fixed-frame-time", frameTime, "Every frame lasts S seconds of unscaled time")
                  ->check(CLI::Range(1e-4, 1.0));
@@ -41,7 +42,8 @@ int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& 
     os << "trelvan " << TRELVAN_VERSION << "\n";
     return 0;
   } catch (const CLI::ParseError& e) {
-    err << "trelvan: " << e.what() << "\n" << "Run 'trelvan --help' for the options.\n";
+    err << "trelvan: " << e.what() << "\n"
+        << "Run 'trelvan --help' for the options.\n";
     return 2;
   }
   if (ft->count() > 0) {

@@ -15,16 +15,26 @@ int qualityForHardware(int processorCount, int frequencyMHz, int memoryMB) {
 int dilForLanguage(platform::Language language) {
   using L = platform::Language;
   switch (language) {
-    case L::Turkish: return 1;
-    case L::English: return 3;
-    case L::French: return 4;
-    case L::German: return 5;
-    case L::Arabic: return 6;
-    case L::Spanish: return 7;
-    case L::ChineseSimplified: return 8;
-    case L::Portuguese: return 9;
-    case L::Russian: return 10;
-    default: return 3;
+    case L::Turkish:
+      return 1;
+    case L::English:
+      return 3;
+    case L::French:
+      return 4;
+    case L::German:
+      return 5;
+    case L::Arabic:
+      return 6;
+    case L::Spanish:
+      return 7;
+    case L::ChineseSimplified:
+      return 8;
+    case L::Portuguese:
+      return 9;
+    case L::Russian:
+      return 10;
+    default:
+      return 3;
   }
 }
 
@@ -33,8 +43,8 @@ bool runFirstLaunchBlock(platform::Prefs& prefs, platform::Device& device) {
   prefs.setInt(keys::Slow, 3);
   prefs.setInt(keys::sens, 1);
   prefs.setInt(keys::level(1), 1);
-  prefs.setInt(keys::quality, qualityForHardware(device.processorCount(), device.processorFrequencyMHz(),
-                                                 device.systemMemoryMB()));
+  prefs.setInt(keys::quality,
+               qualityForHardware(device.processorCount(), device.processorFrequencyMHz(), device.systemMemoryMB()));
   prefs.setFloat(keys::olum, 0.0f);
   prefs.setInt(keys::ilkBas, 1);
   prefs.setInt(keys::money, 250);

@@ -6,16 +6,18 @@ namespace riding {
 
 float sensitivityFactor(int sens) {
   switch (sens) {
-    case 0: return 0.5f;
-    case 1: return 1.0f;
-    case 2: return 2.0f;
-    default: return 0.0f;
+    case 0:
+      return 0.5f;
+    case 1:
+      return 1.0f;
+    case 2:
+      return 2.0f;
+    default:
+      return 0.0f;
   }
 }
 
-platform::AnimationCurve defaultSteeringLimit() {
-  return platform::AnimationCurve{{0, 20, 0, 0}, {100, 1, 0, 0}};
-}
+platform::AnimationCurve defaultSteeringLimit() { return platform::AnimationCurve{{0, 20, 0, 0}, {100, 1, 0, 0}}; }
 
 float steeringAngle(const platform::AnimationCurve& limitCurve, float bikeSpeed, float horizontal, float senss,
                     bool crashed, float& limit) {

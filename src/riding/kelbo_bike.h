@@ -18,20 +18,20 @@ namespace riding {
 class kelboBike : public platform::Behaviour {
  public:
   // Scene references.
-  platform::Node* gidon = nullptr;               // handlebar turned by the steering input
-  platform::Node* centerOfMass = nullptr;        // centre-of-mass marker, a child of the body
-  platform::Node* SteeringHandlebar = nullptr;   // optional second handlebar
-  platform::Node* FrontWheelTransform = nullptr; // visual wheels
+  platform::Node* gidon = nullptr;                // handlebar turned by the steering input
+  platform::Node* centerOfMass = nullptr;         // centre-of-mass marker, a child of the body
+  platform::Node* SteeringHandlebar = nullptr;    // optional second handlebar
+  platform::Node* FrontWheelTransform = nullptr;  // visual wheels
   platform::Node* RearWheelTransform = nullptr;
   platform::WheelCollider* FrontWheelCollider = nullptr;
   platform::WheelCollider* RearWheelCollider = nullptr;
-  platform::Node* chassis = nullptr;             // visual chassis that leans
-  platform::RigidBody* m_rigitbody = nullptr;    // the body on this node, taken at creation
+  platform::Node* chassis = nullptr;           // visual chassis that leans
+  platform::RigidBody* m_rigitbody = nullptr;  // the body on this node, taken at creation
 
   // Tunables.
-  float maxTorque = 100;             // N m per unit of "Vertical", both wheels
-  float chassisVerticalLean = 4;     // degrees per rad/s of pitch rate
-  float chassisHorizontalLean = 4;   // degrees per rad/s of yaw rate
+  float maxTorque = 100;            // N m per unit of "Vertical", both wheels
+  float chassisVerticalLean = 4;    // degrees per rad/s of pitch rate
+  float chassisHorizontalLean = 4;  // degrees per rad/s of yaw rate
 
   // State.
   float RotationValue1 = 0;  // degrees, accumulated spin of the visual front wheel

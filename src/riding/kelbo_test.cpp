@@ -110,8 +110,7 @@ void KelboTest::fixedUpdate() {
   }
 
   // 6. Steering, limited by speed; the handlebar turns with the front wheel.
-  front.steerAngle = steeringAngle(wheelbarRestrictCurve, bikeSpeed, hub.Horizontal, senss, crashed,
-                                   tempMaxWheelAngle);
+  front.steerAngle = steeringAngle(wheelbarRestrictCurve, bikeSpeed, hub.Horizontal, senss, crashed, tempMaxWheelAngle);
   if (steeringWheel) {
     const platform::Quat fr = front.node().rotation();
     steeringWheel->setRotation(fr * platform::Quat::euler(0, front.steerAngle, fr.z));

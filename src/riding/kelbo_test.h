@@ -44,13 +44,13 @@ class KelboTest : public platform::Behaviour {
   controlHub* outsideControls = nullptr;               // found on "gameScenario" at creation
 
   // Tunables.
-  float crashAngle01 = 60;    // degrees 0..360: the tilt window starts at this local roll ...
-  float crashAngle02 = 300;   // ... and ends at this one (inclusive)
-  float normalCoM = -0.82f;   // m, local y of the CoM marker while riding
-  float CoMWhenCrahsed = 0;   // m, local y of the CoM marker after a tilt crash
-  float EngineTorque = 10;    // N m per unit of pedal input; multiplied by 20 at creation
-  float airRes = 1;           // air resistance factor, >= 0: drag = speed (m/s) / 210 × airRes per s
-  float frenKuvveti = 1200;   // N m per wheel when braking, >= 0
+  float crashAngle01 = 60;   // degrees 0..360: the tilt window starts at this local roll ...
+  float crashAngle02 = 300;  // ... and ends at this one (inclusive)
+  float normalCoM = -0.82f;  // m, local y of the CoM marker while riding
+  float CoMWhenCrahsed = 0;  // m, local y of the CoM marker after a tilt crash
+  float EngineTorque = 10;   // N m per unit of pedal input; multiplied by 20 at creation
+  float airRes = 1;          // air resistance factor, >= 0: drag = speed (m/s) / 210 × airRes per s
+  float frenKuvveti = 1200;  // N m per wheel when braking, >= 0
   platform::AnimationCurve wheelbarRestrictCurve = defaultSteeringLimit();  // degrees by km/h
 
   // State.

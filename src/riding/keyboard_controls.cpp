@@ -143,9 +143,7 @@ void keyboardControls::lateUpdate() {
   setText(te, std::to_string(int(share)));
 }
 
-void keyboardControls::showDrinkCount() {
-  setText(İcecekSayisi, "x" + std::to_string(prefs().getInt(keys::icecek)));
-}
+void keyboardControls::showDrinkCount() { setText(İcecekSayisi, "x" + std::to_string(prefs().getInt(keys::icecek))); }
 
 void keyboardControls::icecek() {
   const int drinks = prefs().getInt(keys::icecek);

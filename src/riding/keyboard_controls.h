@@ -18,26 +18,26 @@ enum class ControlMode { Buttons = 0, Tilt = 1, Joystick = 2 };
 class keyboardControls : public platform::Behaviour {
  public:
   // Scene references.
-  controlHub* outsideControls = nullptr;  // found on "gameScenario" at creation
-  platform::Node* bike = nullptr;         // the bicycle body: pitch torques go to its rigid body
-  platform::Node* kalk = nullptr;         // its right axis is the pitch torque axis
-  platform::Node* SagBut = nullptr;       // steer-right button
-  platform::Node* SolBut = nullptr;       // steer-left button
-  platform::Node* YukariBut = nullptr;    // pull-up button
-  platform::Node* AsagiBut = nullptr;     // push-down button
-  platform::Node* JoyStick = nullptr;     // on-screen joystick (feeds the virtual axes)
-  platform::Node* StamiaBar = nullptr;    // x scale shows Stamia / eski
-  platform::Node* te = nullptr;           // text: stamina percentage
-  platform::Node* İcecekSayisi = nullptr; // text: "x" + drinks held
-  platform::Node* a = nullptr;            // Change() swaps a and b ...
+  controlHub* outsideControls = nullptr;   // found on "gameScenario" at creation
+  platform::Node* bike = nullptr;          // the bicycle body: pitch torques go to its rigid body
+  platform::Node* kalk = nullptr;          // its right axis is the pitch torque axis
+  platform::Node* SagBut = nullptr;        // steer-right button
+  platform::Node* SolBut = nullptr;        // steer-left button
+  platform::Node* YukariBut = nullptr;     // pull-up button
+  platform::Node* AsagiBut = nullptr;      // push-down button
+  platform::Node* JoyStick = nullptr;      // on-screen joystick (feeds the virtual axes)
+  platform::Node* StamiaBar = nullptr;     // x scale shows Stamia / eski
+  platform::Node* te = nullptr;            // text: stamina percentage
+  platform::Node* İcecekSayisi = nullptr;  // text: "x" + drinks held
+  platform::Node* a = nullptr;             // Change() swaps a and b ...
   platform::Node* b = nullptr;
-  platform::Node* c = nullptr;            // ... and moves c to ilkHal
+  platform::Node* c = nullptr;  // ... and moves c to ilkHal
   platform::Node* ilkHal = nullptr;
   platform::Node* PausePanel = nullptr;
 
   // Held on-screen buttons.
-  bool sol = false, sag = false;        // steer left / right
-  bool yukari = false, asagi = false;   // pull up / push down
+  bool sol = false, sag = false;       // steer left / right
+  bool yukari = false, asagi = false;  // pull up / push down
   // Mode flags from "kontrol".
   bool joy = false;     // joystick: steering from the virtual axis "Horizontal"
   bool Accelo = false;  // tilt: steering from the device's lateral acceleration

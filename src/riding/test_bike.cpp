@@ -51,7 +51,7 @@ void bike::update() {
   for (auto* j : {frontJoint, barJoint})
     if (j) j->setAngularZLimit({jointdeger, 0});
 
-  // 2. The camera widens with speed.
+      // 2. The camera widens with speed.
 #ifdef TRELVAN_HAS_RENDER
   if (auto* cam = platform::Camera::main(engine()))
     cam->fieldOfView = platform::mathf::lerp(cam->fieldOfView, v * kSpeedFactor * 0.5f + 60, 15 * dt);

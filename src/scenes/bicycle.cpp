@@ -40,9 +40,9 @@ constexpr Vec3 kBottomBracket{0, 0.0f, -0.12f};
 constexpr Vec3 kSeatCluster{0, 0.47f, -0.28f};
 constexpr Vec3 kHeadTop{0, 0.57f, 0.245f};
 constexpr Vec3 kHeadBottom{0, 0.43f, 0.30f};
-constexpr Vec3 kBar{0, 0.66f, 0.29f};      // handlebar clamp: the steering node's origin
-constexpr float kCrankLength = 0.17f;      // m
-constexpr float kGripX = 0.35f;            // m from the centre line, a 0.78 m bar
+constexpr Vec3 kBar{0, 0.66f, 0.29f};  // handlebar clamp: the steering node's origin
+constexpr float kCrankLength = 0.17f;  // m
+constexpr float kGripX = 0.35f;        // m from the centre line, a 0.78 m bar
 // Down the steering axis (a 68 degree head angle).
 const Vec3 kForkDown = (Vec3{0, -0.14f, 0.055f}).normalized();
 
@@ -57,9 +57,7 @@ struct Parts {
   Mesh mesh;
   Vec3 origin{};  // subtracted from every part: the drawing node's position in body space
 
-  void add(const Mesh& m, Vec3 at, Quat r = {}, Vec3 s = Vec3::one()) {
-    mesh.append(m, Mat4::trs(at - origin, r, s));
-  }
+  void add(const Mesh& m, Vec3 at, Quat r = {}, Vec3 s = Vec3::one()) { mesh.append(m, Mat4::trs(at - origin, r, s)); }
   // A round tube from a to b (capsule ends hide the joints).
   void tube(Vec3 a, Vec3 b, float radius, int segments = 10) {
     const Vec3 d = b - a;
@@ -139,7 +137,7 @@ void buildWheel(Node& visual, const Materials& m, bool front) {
   tyre.attach(visual, "tyre", m.rubber);
   Parts rim;
   rim.add(*ringX(0.272f, 0.013f, 32, 6), {});
-  rim.discX({}, 0.032f, 0.13f, 12);  // hub
+  rim.discX({}, 0.032f, 0.13f, 12);               // hub
   rim.discX({-0.045f, 0, 0}, 0.10f, 0.004f, 20);  // brake rotor, left side
   constexpr int kSpokes = 24;
   for (int i = 0; i < kSpokes; ++i) {
@@ -154,8 +152,8 @@ void buildWheel(Node& visual, const Materials& m, bool front) {
   rim.attach(visual, front ? "rim_front" : "rim_rear", m.silver);
 }
 
-void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& forkLower,
-                      Node& handlebar, Node& rider, const BicycleLook& look) {
+void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& forkLower, Node& handlebar, Node& rider,
+                      const BicycleLook& look) {
   Materials m;
   m.frame = lit(look.frame, 0.7f);
   m.metal = lit(Color(0.10f, 0.10f, 0.11f), 0.5f);
@@ -169,10 +167,10 @@ void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& for
   // The frame: front triangle, swingarm, rear shock; crank, chainring and pedals.
   Node& frame = *root.find("frame");
   Parts tubes;
-  tubes.tube(kSeatCluster, kHeadTop, 0.024f);                   // top tube
-  tubes.tube(kBottomBracket, kHeadBottom, 0.032f);              // down tube
-  tubes.tube(kBottomBracket, kSeatCluster, 0.026f);             // seat tube
-  tubes.tube(kHeadBottom, kHeadTop, 0.034f);                    // head tube
+  tubes.tube(kSeatCluster, kHeadTop, 0.024f);        // top tube
+  tubes.tube(kBottomBracket, kHeadBottom, 0.032f);   // down tube
+  tubes.tube(kBottomBracket, kSeatCluster, 0.026f);  // seat tube
+  tubes.tube(kHeadBottom, kHeadTop, 0.034f);         // head tube
   for (float x : {-0.065f, 0.065f}) {
     const Vec3 dropout = kRearAxle + Vec3{x, 0, 0};
     tubes.tube(dropout, kBottomBracket + Vec3{x * 0.6f, 0.02f, -0.02f}, 0.017f);  // chain stay
@@ -183,9 +181,9 @@ void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& for
 
   Parts parts;
   parts.tube(kSeatCluster, kSeatCluster + Vec3{0, 0.15f, -0.06f}, 0.016f);  // seat post
-  parts.tube({0, 0.28f, -0.19f}, {0, 0.40f, 0.03f}, 0.022f);              // shock body
-  parts.discX(kBottomBracket + Vec3{0.058f, 0, 0}, 0.088f, 0.006f, 28);   // chainring
-  parts.discX(kBottomBracket, 0.018f, 0.17f, 10);                          // crank axle
+  parts.tube({0, 0.28f, -0.19f}, {0, 0.40f, 0.03f}, 0.022f);                // shock body
+  parts.discX(kBottomBracket + Vec3{0.058f, 0, 0}, 0.088f, 0.006f, 28);     // chainring
+  parts.discX(kBottomBracket, 0.018f, 0.17f, 10);                           // crank axle
   // Level cranks: the right pedal forward, the left back (a rider's resting stance).
   for (float side : {1.0f, -1.0f}) {
     const Vec3 arm0 = kBottomBracket + Vec3{side * 0.085f, 0, 0};
@@ -208,7 +206,8 @@ void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& for
   // The steering: bar, stem and the dual-crown fork's crowns and stanchions.
   Parts bar;
   bar.origin = kBar;
-  bar.add(*Mesh::cylinder(0.016f, 2 * kGripX + 0.08f, 10), kBar + Vec3{0, 0.02f, 0}, Quat::angleAxis(90, Vec3{0, 0, 1}));
+  bar.add(*Mesh::cylinder(0.016f, 2 * kGripX + 0.08f, 10), kBar + Vec3{0, 0.02f, 0},
+          Quat::angleAxis(90, Vec3{0, 0, 1}));
   bar.tube(kHeadTop + Vec3{0, 0.02f, 0}, kBar + Vec3{0, 0.01f, 0}, 0.022f);  // stem
   const Vec3 upperCrown = kHeadTop + Vec3{0, 0.015f, 0}, lowerCrown = kHeadBottom + kForkDown * 0.03f;
   bar.add(*Mesh::box({0.20f, 0.03f, 0.06f}), upperCrown);
@@ -222,14 +221,16 @@ void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& for
   Parts grips;
   grips.origin = kBar;
   for (float x : {-1.0f, 1.0f})
-    grips.add(*Mesh::cylinder(0.019f, 0.11f, 10), kBar + Vec3{x * (kGripX + 0.01f), 0.02f, 0}, Quat::angleAxis(90, Vec3{0, 0, 1}));
+    grips.add(*Mesh::cylinder(0.019f, 0.11f, 10), kBar + Vec3{x * (kGripX + 0.01f), 0.02f, 0},
+              Quat::angleAxis(90, Vec3{0, 0, 1}));
   grips.attach(handlebar, "grips", m.rubber);
 
   // The lower legs ride with the suspension: in the lower fork's frame the axle sits 0.15 m
   // up and, as the wheel placement leans it back, about 0.045 m behind.
   Parts lowers;
   const Vec3 dropout{0, 0.15f, -0.045f};
-  for (float x : {-0.075f, 0.075f}) lowers.tube(dropout + Vec3{x, 0, 0}, dropout + Vec3{x, 0, 0} - kForkDown * 0.30f, 0.025f);
+  for (float x : {-0.075f, 0.075f})
+    lowers.tube(dropout + Vec3{x, 0, 0}, dropout + Vec3{x, 0, 0} - kForkDown * 0.30f, 0.025f);
   lowers.add(*Mesh::box({0.17f, 0.03f, 0.04f}), dropout - kForkDown * 0.27f + Vec3{0, 0, 0.03f});  // arch
   lowers.attach(forkLower, "lowers", m.metal);
 
@@ -255,16 +256,18 @@ void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& for
     const Vec3 knee = joint(hip, ankle, 0.43f, {side * 0.25f, 0.4f, 1});
     pants.limb(hip, knee, 0.075f, {1, 1, 1});
     pants.limb(knee, ankle, 0.055f, {1, 1, 1});
-    dark.add(*Mesh::box({0.10f, 0.07f, 0.26f}), pedal + Vec3{0, 0.045f, 0.02f});                  // shoe
-    dark.add(*Mesh::sphere(0.045f, 10, 6), kBar + Vec3{side * kGripX, 0.02f, 0});              // glove
+    dark.add(*Mesh::box({0.10f, 0.07f, 0.26f}), pedal + Vec3{0, 0.045f, 0.02f});   // shoe
+    dark.add(*Mesh::sphere(0.045f, 10, 6), kBar + Vec3{side * kGripX, 0.02f, 0});  // glove
   }
   pants.attach(rider, "pants", lit(Color(0.14f, 0.15f, 0.17f), 0.1f));
-  dark.add(*Mesh::box({0.17f, 0.065f, 0.05f}), head + Vec3{0, 0.0f, 0.125f});                    // goggles
+  dark.add(*Mesh::box({0.17f, 0.065f, 0.05f}), head + Vec3{0, 0.0f, 0.125f});  // goggles
   dark.attach(rider, "gear", lit(Color(0.05f, 0.05f, 0.06f), 0.6f));
   Parts helmet;
   helmet.add(*Mesh::sphere(0.135f, 18, 12), head, {}, {0.95f, 1, 1.08f});
-  helmet.add(*Mesh::box({0.15f, 0.07f, 0.09f}), head + Vec3{0, -0.10f, 0.10f}, Quat::angleAxis(-20, Vec3::right()));  // chin guard
-  helmet.add(*Mesh::box({0.20f, 0.02f, 0.10f}), head + Vec3{0, 0.10f, 0.13f}, Quat::angleAxis(-12, Vec3::right()));  // peak
+  helmet.add(*Mesh::box({0.15f, 0.07f, 0.09f}), head + Vec3{0, -0.10f, 0.10f},
+             Quat::angleAxis(-20, Vec3::right()));  // chin guard
+  helmet.add(*Mesh::box({0.20f, 0.02f, 0.10f}), head + Vec3{0, 0.10f, 0.13f},
+             Quat::angleAxis(-12, Vec3::right()));  // peak
   helmet.attach(rider, "helmet", lit(look.helmet, 0.6f));
 }
 

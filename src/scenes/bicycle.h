@@ -22,7 +22,7 @@
 namespace platform {
 class Material;
 class Node;
-}
+}  // namespace platform
 namespace riding {
 class KelboTest;
 }
@@ -33,38 +33,38 @@ namespace scenes {
 // the axles: with both wheels on the centre line that pendulum, and the angular drag the
 // controller sets (speed / 20 + 7 per second), are what keep it upright.
 struct BicycleSettings {
-  float mass = 85;                    // kg, bicycle and rider
+  float mass = 85;  // kg, bicycle and rider
   // kg m^2 about the centre of mass: pitch (x), yaw (y), roll (z). The marker sits far below
   // where the mass really is (the rider, about 1.3 m above it), so pitch and roll take the
   // inertia of that mass about the marker; yaw only sees its horizontal spread. Smaller roll
   // values let a half-second full steer at 45 km/h swing the bicycle past the crash window.
   platform::Vec3 inertia{60, 12, 70};
-  float wheelbase = 1.1f;             // m, axle to axle
-  float wheelRadius = 0.34f;          // m (27.5-inch tyre)
-  float wheelMass = 2;                // kg, spin inertia 1/2 m r^2
-  float wheelDamping = 0.06f;         // N m s/rad: rolling resistance, about 15 N for both wheels at 50 km/h
-  float suspensionDistance = 0.12f;   // m of travel
-  float spring = 12000;               // N/m per wheel (about half the sprung weight each)
-  float damper = 1100;                // N s/m per wheel, a little under critical
-  float targetPosition = 0.5f;        // 0 extended .. 1 compressed
-  float forwardStiffness = 1.2f;      // tyre grip along the wheel (x the usual curve)
+  float wheelbase = 1.1f;            // m, axle to axle
+  float wheelRadius = 0.34f;         // m (27.5-inch tyre)
+  float wheelMass = 2;               // kg, spin inertia 1/2 m r^2
+  float wheelDamping = 0.06f;        // N m s/rad: rolling resistance, about 15 N for both wheels at 50 km/h
+  float suspensionDistance = 0.12f;  // m of travel
+  float spring = 12000;              // N/m per wheel (about half the sprung weight each)
+  float damper = 1100;               // N s/m per wheel, a little under critical
+  float targetPosition = 0.5f;       // 0 extended .. 1 compressed
+  float forwardStiffness = 1.2f;     // tyre grip along the wheel (x the usual curve)
   // Tyre grip across the wheel (x the usual curve): loose dirt, about 0.6 g at the peak. More
   // grip lets a hard steer lean the bicycle past the window instead of sliding.
   float sidewaysStiffness = 0.6f;
-  float normalCoM = -0.82f;           // m, marker height while riding (below the axles)
-  float CoMWhenCrahsed = 0.3f;        // m, marker height after a tilt crash: falls over
-  float crashAngle01 = 40;            // degrees of local roll: tipped past 40° either side ...
-  float crashAngle02 = 320;           // ... is a crash (with the front wheel down)
-  float EngineTorque = 4;             // N m per unit of pedal (x 20 in the controller: 80 N m)
-  float airRes = 1.0f;                // drag factor: coasting settles near 50 km/h on a 12 % slope
+  float normalCoM = -0.82f;     // m, marker height while riding (below the axles)
+  float CoMWhenCrahsed = 0.3f;  // m, marker height after a tilt crash: falls over
+  float crashAngle01 = 40;      // degrees of local roll: tipped past 40° either side ...
+  float crashAngle02 = 320;     // ... is a crash (with the front wheel down)
+  float EngineTorque = 4;       // N m per unit of pedal (x 20 in the controller: 80 N m)
+  float airRes = 1.0f;          // drag factor: coasting settles near 50 km/h on a 12 % slope
 };
 
 // The bicycle's colours. The frame colour is one material shared by every frame tube, so a
 // garage recolours the whole frame through bicycleFrameMaterial.
 struct BicycleLook {
-  platform::Color frame{0.86f, 0.16f, 0.10f, 1};     // frame tubes and swingarm
-  platform::Color jersey{0.12f, 0.36f, 0.72f, 1};    // the stand-in rider's top and sleeves
-  platform::Color helmet{0.95f, 0.78f, 0.10f, 1};    // full-face helmet shell
+  platform::Color frame{0.86f, 0.16f, 0.10f, 1};   // frame tubes and swingarm
+  platform::Color jersey{0.12f, 0.36f, 0.72f, 1};  // the stand-in rider's top and sleeves
+  platform::Color helmet{0.95f, 0.78f, 0.10f, 1};  // full-face helmet shell
 };
 
 // Builds the bicycle under `root` (the caller names it "rigid_bike").

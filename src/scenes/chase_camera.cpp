@@ -18,8 +18,8 @@ namespace mathf = platform::mathf;
 
 namespace {
 // Layers the ground probe ignores: the bicycle and rider, and "Ignore Raycast".
-constexpr uint32_t kGroundMask = ~((1u << platform::layers::Bike) | (1u << platform::layers::IgnoreRaycast) |
-                                   (1u << platform::layers::Ragdoll));
+constexpr uint32_t kGroundMask =
+    ~((1u << platform::layers::Bike) | (1u << platform::layers::IgnoreRaycast) | (1u << platform::layers::Ragdoll));
 constexpr float kProbeHeight = 60;  // m above the camera the ground probe starts
 }  // namespace
 

@@ -54,8 +54,8 @@ class ChaseCamera : public platform::Behaviour {
   void apply();
   platform::Vec3 eye_{}, aim_{};
   platform::Vec3 heading_{0, 0, 1};  // smoothed, horizontal, unit
-  float baseY_ = 0;                   // smoothed height of the bicycle, m
-  platform::Vec3 last_{};             // the bicycle's last position seen (respawn check)
+  float baseY_ = 0;                  // smoothed height of the bicycle, m
+  platform::Vec3 last_{};            // the bicycle's last position seen (respawn check)
   bool placed_ = false;
 };
 

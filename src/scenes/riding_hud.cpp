@@ -15,8 +15,8 @@
 #include "platform/ui/raw_image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_text.h"
-#include "riding/keyboard_controls.h"
 #include "riding/kelbo_test.h"
+#include "riding/keyboard_controls.h"
 
 namespace scenes {
 

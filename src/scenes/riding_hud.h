@@ -34,18 +34,18 @@ struct RidingHud {
   platform::Node* canvas = nullptr;
   platform::Node* pedal = nullptr;
   platform::Node* brake = nullptr;
-  platform::Node* left = nullptr;       // SolBut
-  platform::Node* right = nullptr;      // SagBut
-  platform::Node* pullUp = nullptr;     // YukariBut
-  platform::Node* pushDown = nullptr;   // AsagiBut
-  platform::Node* joystick = nullptr;   // JoyStick
-  platform::Node* staminaBar = nullptr; // StamiaBar (its x scale is the stamina share)
-  platform::Node* staminaText = nullptr;// te
+  platform::Node* left = nullptr;         // SolBut
+  platform::Node* right = nullptr;        // SagBut
+  platform::Node* pullUp = nullptr;       // YukariBut
+  platform::Node* pushDown = nullptr;     // AsagiBut
+  platform::Node* joystick = nullptr;     // JoyStick
+  platform::Node* staminaBar = nullptr;   // StamiaBar (its x scale is the stamina share)
+  platform::Node* staminaText = nullptr;  // te
   platform::Node* drink = nullptr;
-  platform::Node* drinkCount = nullptr; // İcecekSayisi
+  platform::Node* drinkCount = nullptr;  // İcecekSayisi
   platform::Node* pause = nullptr;
   platform::Node* restart = nullptr;
-  platform::Node* pausePanel = nullptr; // PausePanel
+  platform::Node* pausePanel = nullptr;  // PausePanel
   platform::Node* resume = nullptr;
 };
 

@@ -68,10 +68,10 @@ std::shared_ptr<Heightfield> makeSlope() {
   for (int iz = 0; iz < kSamplesZ; ++iz)
     for (int ix = 0; ix < kSamplesX; ++ix) {
       float x = kOrigin.x + float(ix) * hf->cellX(), z = kOrigin.z + float(iz) * hf->cellZ();
-      float h = 60 - 0.2f * (z - kOrigin.z);                             // the fall line
+      float h = 60 - 0.2f * (z - kOrigin.z);  // the fall line
       h += 7 * noise(x * 0.02f, z * 0.02f) + 2 * noise(x * 0.07f, z * 0.07f);
       float side = std::fabs(x - trackX(z));
-      h += 0.0016f * side * side;                                        // a valley around the track
+      h += 0.0016f * side * side;  // a valley around the track
       // Flatten a shelf for the track so the ribbon lies on it.
       float shelf = mathf::clamp01((side - 3) / 6);
       float centre = 60 - 0.2f * (z - kOrigin.z) + 7 * noise(trackX(z) * 0.02f, z * 0.02f);
@@ -141,7 +141,8 @@ void buildShowcase(Scene& scene, const ShowcaseOptions& o) {
     widths.push_back(3.2f + 0.6f * std::sin(z * 0.05f));
   }
   Node& track = scene.createRoot("Track");
-  auto& trackRenderer = track.addComponent<MeshRenderer>(Mesh::ribbon(path, widths, 0.06f), lit(Color(0.55f, 0.42f, 0.30f), 0.02f));
+  auto& trackRenderer =
+      track.addComponent<MeshRenderer>(Mesh::ribbon(path, widths, 0.06f), lit(Color(0.55f, 0.42f, 0.30f), 0.02f));
   trackRenderer.isStatic = true;
   trackRenderer.castShadows = false;
 
@@ -150,7 +151,8 @@ void buildShowcase(Scene& scene, const ShowcaseOptions& o) {
   Node& lake = scene.createRoot("Water");
   lake.layer = layers::Water;
   lake.setPosition({kLakeX, lakeY, kLakeZ});
-  auto& water = lake.addComponent<MeshRenderer>(Mesh::plane(2 * kLakeRadius + 16, 2 * kLakeRadius + 16, 8), makeWaterMaterial());
+  auto& water =
+      lake.addComponent<MeshRenderer>(Mesh::plane(2 * kLakeRadius + 16, 2 * kLakeRadius + 16, 8), makeWaterMaterial());
   water.castShadows = false;
   lake.addComponent<world::WaterWaveScroll>();
 
@@ -247,10 +249,10 @@ void buildShowcase(Scene& scene, const ShowcaseOptions& o) {
   // can read every script: white and yellow letters on a dark board, an em of 0.32 m seen
   // from 8 m (about 25 pixels), the board across the upper left of the frame.
   if (o.texts) {
-    constexpr float kSignAhead = 8.0f;     // m in front of the camera, along its heading
-    constexpr float kSignLeft = 3.3f;      // m left of the camera
-    constexpr float kColumn = 2.75f;       // m between text centres across the board
-    constexpr float kRow = 0.62f;          // m between text centres down the board
+    constexpr float kSignAhead = 8.0f;  // m in front of the camera, along its heading
+    constexpr float kSignLeft = 3.3f;   // m left of the camera
+    constexpr float kColumn = 2.75f;    // m between text centres across the board
+    constexpr float kRow = 0.62f;       // m between text centres down the board
     constexpr float kBoardWidth = 3 * kColumn + 0.3f, kBoardHeight = 3 * kRow + 0.45f;  // m
     const Vec3 eye = cam.position();
     const float heading = cam.eulerAngles().y;  // degrees
@@ -280,9 +282,9 @@ void buildShowcase(Scene& scene, const ShowcaseOptions& o) {
       const char* text;
       const char* language;
     } greetings[] = {
-        {"Yokuş aşağı!", "tr"}, {"Downhill!", "en"},      {"Descente !", "fr"},
-        {"Bergab!", "de"},      {"إلى الأسفل!", "ar"},   {"¡Cuesta abajo!", "es"},
-        {"下坡冲刺！", "zh"},    {"Ladeira abaixo!", "pt"}, {"Под гору!", "ru"},
+        {"Yokuş aşağı!", "tr"}, {"Downhill!", "en"},       {"Descente !", "fr"},
+        {"Bergab!", "de"},      {"إلى الأسفل!", "ar"},     {"¡Cuesta abajo!", "es"},
+        {"下坡冲刺！", "zh"},   {"Ladeira abaixo!", "pt"}, {"Под гору!", "ru"},
     };
     // White and a warm yellow in a checkerboard, so neighbouring cells read apart.
     const Color inks[] = {{1.0f, 1.0f, 1.0f}, {1.0f, 0.86f, 0.35f}};

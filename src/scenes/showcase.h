@@ -8,10 +8,10 @@
 namespace scenes {
 
 struct ShowcaseOptions {
-  int trees = 200;          // 0..2000
-  bool texts = true;        // the nine 3D texts
-  bool ui = true;           // the UI panel
-  bool night = false;       // dark ambient, a lamp beside the track
+  int trees = 200;     // 0..2000
+  bool texts = true;   // the nine 3D texts
+  bool ui = true;      // the UI panel
+  bool night = false;  // dark ambient, a lamp beside the track
 };
 
 void buildShowcase(platform::Scene& scene, const ShowcaseOptions& options);

@@ -20,8 +20,8 @@
 #include "platform/render/terrain.h"
 #include "platform/text/text3d.h"
 #include "riding/control_hub.h"
-#include "riding/keyboard_controls.h"
 #include "riding/kelbo_test.h"
+#include "riding/keyboard_controls.h"
 #include "scenes/bicycle.h"
 #include "scenes/riding_hud.h"
 
@@ -198,8 +198,8 @@ std::shared_ptr<platform::Heightfield> terrainFor(const TestTrackLayout& l, cons
   return hf;
 }
 
-Node& spawnPoint(platform::Scene& scene, const char* name, const TrackPath& path, const TestTrackLayout& l,
-                 float s, int number) {
+Node& spawnPoint(platform::Scene& scene, const char* name, const TrackPath& path, const TestTrackLayout& l, float s,
+                 int number) {
   Node& n = scene.createRoot(name);
   const float along = s + l.runUp;
   const Vec3 p = path.pointAt(along), ahead = path.pointAt(along + 2);
@@ -209,7 +209,6 @@ Node& spawnPoint(platform::Scene& scene, const char* name, const TrackPath& path
   n.addComponent<level::checkpoint>().Check = number;
   return n;
 }
-
 
 // ---- the look ----
 
@@ -298,7 +297,8 @@ void forest(platform::Scene& scene, const TrackPath& path, const platform::Heigh
     const float lateral = side * (9.5f + 55 * hash(i, 7) * hash(i, 7));
     const Place pl = placeBeside(path, l, s, lateral);
     const float x = pl.at.x, z = pl.at.z;
-    if (x < hf.origin.x + 2 || x > hf.origin.x + hf.sizeX - 2 || z < hf.origin.z + 2 || z > hf.origin.z + hf.sizeZ - 2) continue;
+    if (x < hf.origin.x + 2 || x > hf.origin.x + hf.sizeX - 2 || z < hf.origin.z + 2 || z > hf.origin.z + hf.sizeZ - 2)
+      continue;
     // Thin out the near edge so the track stays readable, and keep the start clear.
     if (std::fabs(lateral) < 14 && hash(i, 9) < 0.5f) continue;
     if (s < 8 && std::fabs(lateral) < 16) continue;

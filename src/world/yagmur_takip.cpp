@@ -12,8 +12,6 @@ void yagmurTakip::lateUpdate() {
   node().setPosition(RigidBikes->position() + platform::Vec3{0, kHeight, 0});
 }
 
-void yagmurTakip::dump(nlohmann::json& out) const {
-  out["RigidBikes"] = RigidBikes ? RigidBikes->path() : "";
-}
+void yagmurTakip::dump(nlohmann::json& out) const { out["RigidBikes"] = RigidBikes ? RigidBikes->path() : ""; }
 
 }  // namespace world

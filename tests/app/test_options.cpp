@@ -17,8 +17,8 @@ int parse(std::vector<const char*> args, app::Options& o, std::string* err = nul
 
 TEST(Options, ValuesAndDefaults) {
   app::Options o;
-  EXPECT_EQ(parse({"--headless", "--frames", "100", "--scene", "test-track", "--fixed-frame-time", "0.02",
-                   "--data-dir", "/tmp/x", "--dump-scene", "s.json"},
+  EXPECT_EQ(parse({"--headless", "--frames", "100", "--scene", "test-track", "--fixed-frame-time", "0.02", "--data-dir",
+                   "/tmp/x", "--dump-scene", "s.json"},
                   o),
             -1);
   EXPECT_TRUE(o.headless);
@@ -36,8 +36,9 @@ TEST(Options, ValuesAndDefaults) {
 
 TEST(Options, BadInputIsAClearErrorWithStatusTwo) {
   const std::vector<std::vector<const char*>> bad = {
-      {"--bogus"}, {"--frames", "x"}, {"--frames", "-3"}, {"--frames"}, {"--fixed-frame-time", "0"},
-      {"--fixed-frame-time", "nan"}, {"extra"}};
+      {"--bogus"},  {"--frames", "x"},           {"--frames", "-3"},
+      {"--frames"}, {"--fixed-frame-time", "0"}, {"--fixed-frame-time", "nan"},
+      {"extra"}};
   for (auto& args : bad) {
     app::Options o;
     std::string err;

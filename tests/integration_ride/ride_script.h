@@ -9,7 +9,7 @@
 namespace ridetest {
 
 struct ScriptStep {
-  float at;                                  // game seconds from the start of the ride
+  float at;                                   // game seconds from the start of the ride
   void (riding::keyboardControls::*press)();  // e.g. &keyboardControls::ileri
 };
 

@@ -12,11 +12,11 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/wheel_collider.h"
 #include "playerdata/pref_keys.h"
-#include "riding/control_hub.h"
-#include "riding/keyboard_controls.h"
-#include "riding/kelbo_test.h"
-#include "riding/ride_fixture.h"
 #include "ride_script.h"
+#include "riding/control_hub.h"
+#include "riding/kelbo_test.h"
+#include "riding/keyboard_controls.h"
+#include "riding/ride_fixture.h"
 #include "scenes/test_track.h"
 
 namespace {

@@ -43,7 +43,10 @@ inline void put16(std::vector<uint8_t>& b, uint32_t v) {
   const uint8_t x[2] = {uint8_t(v), uint8_t(v >> 8)};
   append(b, x, 2);
 }
-inline void put32(std::vector<uint8_t>& b, uint32_t v) { put16(b, v & 0xFFFF); put16(b, v >> 16); }
+inline void put32(std::vector<uint8_t>& b, uint32_t v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
 inline void putTag(std::vector<uint8_t>& b, const char* t) { append(b, t, 4); }
 
 // A WAV file: `format` 1 (PCM) or 3 (float), optionally with an extensible header and an

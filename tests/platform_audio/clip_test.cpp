@@ -57,7 +57,8 @@ TEST(AudioClipWav, DecodesEveryLayoutToTheSameSamples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string error;
-    auto clip = AudioClip::decode(wavBytes(c.layout, bytesOf(samples, c.layout.bits, c.layout.format == 3)), "t", &error);
+    auto clip =
+        AudioClip::decode(wavBytes(c.layout, bytesOf(samples, c.layout.bits, c.layout.format == 3)), "t", &error);
     ASSERT_TRUE(clip) << error;
     EXPECT_EQ(clip->channels(), 2);
     EXPECT_EQ(clip->sampleRate(), c.layout.rate);
@@ -146,11 +147,10 @@ TEST(AudioClipOgg, ShippedSoundsDecode) {
     bool loop;
   };
   const Case cases[] = {
-      {"roll", true},         {"wind_low", true},    {"wind_high", true},   {"chain", true},
-      {"crash1", false},      {"crash2", false},     {"crash3", false},     {"cry", false},
-      {"click", false},       {"count_three", false}, {"count_two", false}, {"count_one", false},
-      {"count_go", false},    {"checkpoint", false}, {"finish", false},     {"drink", false},
-      {"exhausted", false},   {"music_menu", true},  {"music_level", true},
+      {"roll", true},       {"wind_low", true},   {"wind_high", true},  {"chain", true},       {"crash1", false},
+      {"crash2", false},    {"crash3", false},    {"cry", false},       {"click", false},      {"count_three", false},
+      {"count_two", false}, {"count_one", false}, {"count_go", false},  {"checkpoint", false}, {"finish", false},
+      {"drink", false},     {"exhausted", false}, {"music_menu", true}, {"music_level", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

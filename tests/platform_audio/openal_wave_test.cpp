@@ -117,7 +117,8 @@ TEST(AudioOpenAlWave, APlayedToneIsInTheFileAtItsPitchAndLength) {
   size_t from = size_t(a) + 1000, to = size_t(b) - 1000;
   double at440 = goertzel(out.samples(), 2, 0, kRate, 440, from, to);
   EXPECT_GT(at440, 0.01);
-  for (double hz : {330.0, 550.0, 880.0}) EXPECT_LT(goertzel(out.samples(), 2, 0, kRate, hz, from, to), at440 / 100) << hz;
+  for (double hz : {330.0, 550.0, 880.0})
+    EXPECT_LT(goertzel(out.samples(), 2, 0, kRate, hz, from, to), at440 / 100) << hz;
 }
 
 TEST(AudioOpenAlWave, SilencePrecedesADelayedClip) {
@@ -178,7 +179,7 @@ TEST(AudioOpenAlWave, APositionalSourceOnTheCameraRightIsLouderOnTheRight) {
   // positions or in the listener's orientation would put the sound on the left.
   struct Case {
     const char* what;
-    float yaw;                // degrees; the camera's right is +x at 0 and -z at 90
+    float yaw;  // degrees; the camera's right is +x at 0 and -z at 90
     platform::Vec3 camera, speaker;
   };
   const Case cases[] = {

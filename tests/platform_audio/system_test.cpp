@@ -5,8 +5,8 @@
 
 #include "audio_support.h"
 #include "platform/resources/resources.h"
-#include "support/temp_dir.h"
 #include "recording_backend.h"
+#include "support/temp_dir.h"
 
 using namespace audiotest;
 using platform::AudioSource;

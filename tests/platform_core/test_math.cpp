@@ -54,6 +54,7 @@ TEST(Math, MatrixInverseAndTransform) {
 
 TEST(Curve, FlatTangentKeysGiveSmoothStep) {
   AnimationCurve c{{0, 20, 0, 0}, {100, 1, 0, 0}};
-  const std::pair<float, float> cases[] = {{-5, 20}, {0, 20}, {50, 10.5f}, {100, 1}, {150, 1}, {25, 20 - 19 * (3 * 0.0625f - 2 * 0.015625f)}};
+  const std::pair<float, float> cases[] = {{-5, 20}, {0, 20},  {50, 10.5f},
+                                           {100, 1}, {150, 1}, {25, 20 - 19 * (3 * 0.0625f - 2 * 0.015625f)}};
   for (auto [t, v] : cases) EXPECT_NEAR(c.evaluate(t), v, 1e-4f) << t;
 }

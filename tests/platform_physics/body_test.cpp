@@ -74,13 +74,13 @@ TEST_F(PhysicsFixture, AngularVelocityIsClampedToTheMaximum) {
 TEST_F(PhysicsFixture, ContinuousForcesLastOneStepAndAddUp) {
   RigidBody& rb = dynamicBox("b", {}, {1, 1, 1}, 2);
   rb.useGravity = false;
-  rb.addForce({4, 0, 0});                              // 2 m/s^2 on 2 kg
-  rb.addForce({1, 0, 0}, ForceMode::Acceleration);     // 1 m/s^2
+  rb.addForce({4, 0, 0});                           // 2 m/s^2 on 2 kg
+  rb.addForce({1, 0, 0}, ForceMode::Acceleration);  // 1 m/s^2
   simulate(0.02f);
   EXPECT_NEAR(rb.velocity().x, 3 * 0.02f, 1e-5f);
   simulate(0.1f);  // cleared after the step: no further change
   EXPECT_NEAR(rb.velocity().x, 3 * 0.02f, 1e-5f);
-  rb.addForce({0, 0, 2}, ForceMode::Impulse);          // at once: 1 m/s
+  rb.addForce({0, 0, 2}, ForceMode::Impulse);  // at once: 1 m/s
   EXPECT_NEAR(rb.velocity().z, 1, 1e-6f);
   rb.addForce({0, 0, 1}, ForceMode::VelocityChange);
   EXPECT_NEAR(rb.velocity().z, 2, 1e-6f);
@@ -158,7 +158,7 @@ TEST_F(PhysicsFixture, InterpolatedDrawPoseLiesBetweenTheLastTwoSteps) {
   rb.setVelocity({1, 0, 0});
   simulate(0.2f);
   float x = rb.node().position().x;
-  engine->frame(0.01);  // half a step: no physics step runs
+  engine->frame(0.01);                   // half a step: no physics step runs
   EXPECT_EQ(rb.node().position().x, x);  // the node keeps the simulated pose
   Vec3 p;
   Quat q;

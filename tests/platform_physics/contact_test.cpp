@@ -77,7 +77,7 @@ TEST_P(CollisionEntry, ReportsOnceWithTheImpactVelocity) {
   float impact = std::sqrt(2 * 9.81f * GetParam().height);
   EXPECT_NEAR(c.relativeVelocity.y, -impact, 9.81f * 0.02f + 0.05f);
   ASSERT_FALSE(c.contacts.empty());
-  EXPECT_GT(c.contacts[0].normal.y, 0.99f);  // from the ground towards the ball
+  EXPECT_GT(c.contacts[0].normal.y, 0.99f);                       // from the ground towards the ball
   EXPECT_NEAR(c.contacts[0].point.y, 0, impact * 0.02f + 0.01f);  // within one step's travel
   ASSERT_EQ(groundRec.collisions.size(), 1u);
   EXPECT_EQ(groundRec.collisions[0].rigidbody, &rb);
@@ -167,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
         RayCase{"trigger skipped", {0, 10, 0}, {0, -1, 0}, 100, kAll, false, "ground", {0, 0, 0}, {0, 1, 0}},
         RayCase{"trigger hit", {0, 10, 0}, {0, -1, 0}, 100, kAll, true, "trigger", {0, 3.2f, 0}, {0, 1, 0}},
         RayCase{"body child", {-5, 10, 0}, {0, -1, 0}, 100, kAll, false, "high", {-5, 4.5f, 0}, {0, 1, 0}},
-        RayCase{"masked child", {-5, 10, 0}, {0, -1, 0}, 100, kAll & ~(1u << 9), false, "low", {-5, 2.5f, 0}, {0, 1, 0}},
+        RayCase{
+            "masked child", {-5, 10, 0}, {0, -1, 0}, 100, kAll & ~(1u << 9), false, "low", {-5, 2.5f, 0}, {0, 1, 0}},
         RayCase{"nothing", {0, 10, 0}, {0, 1, 0}, 100, kAll, false, nullptr, {}, {}},
         RayCase{"zero direction", {0, 10, 0}, {0, 0, 0}, 100, kAll, false, nullptr, {}, {}}),
     [](const auto& info) {

@@ -10,9 +10,9 @@
 namespace physics_test {
 namespace {
 
-constexpr float kMass = 85;            // kg, bicycle and rider
-constexpr float kHalfBase = 0.55f;     // m, centre to axle
-constexpr float kGradeDegrees = 6.84f; // a 12 % slope: atan(0.12)
+constexpr float kMass = 85;             // kg, bicycle and rider
+constexpr float kHalfBase = 0.55f;      // m, centre to axle
+constexpr float kGradeDegrees = 6.84f;  // a 12 % slope: atan(0.12)
 
 struct TwoWheeler {
   RigidBody* body = nullptr;
@@ -210,8 +210,8 @@ TEST_P(DeepLean, WheelsLosingTheGroundStayBoundedAndFinite) {
   b.rear->motorTorque = 40;
   b.front->steerAngle = 20;
   const WheelCollider& w = *b.front;
-  const float bound = w.suspensionSpring.spring * w.suspensionDistance +
-                      w.suspensionSpring.damper * w.suspensionDistance / 0.02f;
+  const float bound =
+      w.suspensionSpring.spring * w.suspensionDistance + w.suspensionSpring.damper * w.suspensionDistance / 0.02f;
   for (int i = 0; i < 150; ++i) {
     if (i == 75) b.rear->brakeTorque = 1e15f;
     engine->frame(0.02);

@@ -194,7 +194,8 @@ std::vector<float> script() {
     Vec3 p = c.body->node().position();
     Quat q = c.body->node().rotation();
     Vec3 b = box.node().position();
-    trace.insert(trace.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w, c.wheels[0]->rpm(), c.wheels[3]->rpm(), b.x, b.y, b.z});
+    trace.insert(trace.end(),
+                 {p.x, p.y, p.z, q.x, q.y, q.z, q.w, c.wheels[0]->rpm(), c.wheels[3]->rpm(), b.x, b.y, b.z});
   }
   f.TearDown();
   return trace;

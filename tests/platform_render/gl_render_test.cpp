@@ -31,9 +31,7 @@ struct Rgb {
 
 class GlFixture : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    window_ = testsupport::openOffscreenWindow(kW, kH, skipReason_).release();
-  }
+  static void SetUpTestSuite() { window_ = testsupport::openOffscreenWindow(kW, kH, skipReason_).release(); }
   static void TearDownTestSuite() {
     delete window_;
     window_ = nullptr;

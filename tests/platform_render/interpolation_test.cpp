@@ -57,7 +57,8 @@ struct Glide : ::testing::Test {
     });
     ASSERT_TRUE(engine.scenes().loadSceneNow(0));
     engine.frame(0.02);  // builds the bodies
-    for (const char* name : {"smooth", "plain"}) engine.find(name)->getComponent<RigidBody>()->setVelocity({kSpeed, 0, 0});
+    for (const char* name : {"smooth", "plain"})
+      engine.find(name)->getComponent<RigidBody>()->setVelocity({kSpeed, 0, 0});
     engine.frame(0.02);
   }
 

@@ -39,13 +39,21 @@ void expectWellFormed(const Mesh& m, const std::string& what) {
 
 TEST(MeshGenerators, ShapesAreWellFormedAndSized) {
   const ShapeCase cases[] = {
-      {"box", [] { return Mesh::box({2, 4, 6}); }, {-1, -2, -3}, {1, 2, 3}},
+      {"box",
+       [] {
+         return Mesh::box({2, 4, 6});
+       },
+       {-1, -2, -3},
+       {1, 2, 3}},
       {"cylinder", [] { return Mesh::cylinder(0.5f, 3, 12); }, {-0.5f, -1.5f, -0.5f}, {0.5f, 1.5f, 0.5f}},
       {"cone", [] { return Mesh::cone(1, 2, 12); }, {-1, -1, -1}, {1, 1, 1}},
       {"capsule", [] { return Mesh::capsule(0.5f, 3, 12, 6); }, {-0.5f, -1.5f, -0.5f}, {0.5f, 1.5f, 0.5f}},
       {"sphere", [] { return Mesh::sphere(2, 16, 12); }, {-2, -2, -2}, {2, 2, 2}},
       {"plane", [] { return Mesh::plane(10, 4, 3); }, {-5, 0, -2}, {5, 0, 2}},
-      {"capsule shorter than its diameter grows to a sphere", [] { return Mesh::capsule(1, 0.5f); }, {-1, -1, -1}, {1, 1, 1}},
+      {"capsule shorter than its diameter grows to a sphere",
+       [] { return Mesh::capsule(1, 0.5f); },
+       {-1, -1, -1},
+       {1, 1, 1}},
   };
   for (const ShapeCase& c : cases) {
     auto m = c.make();

@@ -60,8 +60,8 @@ TEST_F(RenderFixture, StaticRenderersSharingAMaterialMergeIntoOneDraw) {
   build();
   engine.frame(1.0 / 60);
   const RenderStats& s = renderer.stats();
-  EXPECT_EQ(s.staticBatches, 2);      // bark and leaves
-  EXPECT_EQ(s.items, 2 + 2);          // the batches, the red box and the box behind
+  EXPECT_EQ(s.staticBatches, 2);  // bark and leaves
+  EXPECT_EQ(s.items, 2 + 2);      // the batches, the red box and the box behind
   // Shadow casters + visible items + the sky: far below the per-level budget of 300.
   EXPECT_LE(s.drawCalls, 10);
   EXPECT_GT(s.drawCalls, 0);

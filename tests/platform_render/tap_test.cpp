@@ -116,7 +116,9 @@ TEST(TapPicker, PressesReachTheNearestColliderUnderThePointer) {
       {"a box hidden behind another, made last", {{"front", {0, 0, 0}}, {"back", {0, 0, 5}}}, {"front"}},
       {"a box beside the pointer (a miss)", {{"aside", {3, 0, 0}}}, {}},
       {"a trigger volume in front of a box", {{"zone", {0, 0, -2}, true, true, false}, {"box", {0, 0, 0}}}, {"zone"}},
-      {"an IgnoreRaycast box in front", {{"ghost", {0, 0, -2}, true, false, true, layers::IgnoreRaycast}, {"box", {0, 0, 0}}}, {"box"}},
+      {"an IgnoreRaycast box in front",
+       {{"ghost", {0, 0, -2}, true, false, true, layers::IgnoreRaycast}, {"box", {0, 0, 0}}},
+       {"box"}},
       {"a drawn box without a collider in front", {{"picture", {0, 0, -2}, false}, {"box", {0, 0, 0}}}, {"box"}},
       {"a box beyond the camera's far plane", {{"far", {0, 0, 0}}}, {}, 5},
   };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <bit>
 #include <cfloat>
 #include <climits>
@@ -14,8 +16,6 @@
 #include <functional>
 #include <random>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -23,101 +23,101 @@ namespace fs = std::filesystem;
 using platform::Prefs;
 
 std::unique_ptr<Prefs> openOrFail(const fs::path& dir) {
-    std::string error;
-    auto prefs = Prefs::open(dir, error);
-    EXPECT_NE(prefs, nullptr) << error;
-    EXPECT_TRUE(prefs == nullptr || error.empty()) << error;
-    return prefs;
+  std::string error;
+  auto prefs = Prefs::open(dir, error);
+  EXPECT_NE(prefs, nullptr) << error;
+  EXPECT_TRUE(prefs == nullptr || error.empty()) << error;
+  return prefs;
 }
 
 uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
 }
 
 void writeFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
 }
 
 // The moved-aside store files (not their logs).
 std::vector<fs::path> damagedFiles(const fs::path& dir) {
-    std::vector<fs::path> out;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string name = e.path().filename().string();
-        if (name.starts_with("prefs.sqlite3.damaged-") && !name.ends_with("-wal") && !name.ends_with("-journal"))
-            out.push_back(e.path());
-    }
-    return out;
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("prefs.sqlite3.damaged-") && !name.ends_with("-wal") && !name.ends_with("-journal"))
+      out.push_back(e.path());
+  }
+  return out;
 }
 
 class PrefsTest : public testing::Test {
-protected:
-    testsupport::TempDir dir;
+ protected:
+  testsupport::TempDir dir;
 };
 
 // ---------------------------------------------------------------------------------------------
 // Reads and writes
 
 TEST_F(PrefsTest, FreshStoreReadsZeroForEveryKey) {
-    auto prefs = openOrFail(dir.path());
-    ASSERT_NE(prefs, nullptr);
-    for (const char* key : {"ilkBas", "money", "Reklam", "vib", "music", "sound", "icecek", "secilenRenk",
-                            "acilanAdam", "rateshowed", "olum", "Level1", ""}) {
-        SCOPED_TRACE(key);
-        EXPECT_EQ(prefs->getInt(key), 0);
-        EXPECT_EQ(bits(prefs->getFloat(key)), bits(0.0f));
-        EXPECT_FALSE(prefs->hasKey(key));
-    }
-    EXPECT_TRUE(prefs->entries().empty());
-    EXPECT_EQ(prefs->formatDump(), "");
+  auto prefs = openOrFail(dir.path());
+  ASSERT_NE(prefs, nullptr);
+  for (const char* key : {"ilkBas", "money", "Reklam", "vib", "music", "sound", "icecek", "secilenRenk", "acilanAdam",
+                          "rateshowed", "olum", "Level1", ""}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(prefs->getInt(key), 0);
+    EXPECT_EQ(bits(prefs->getFloat(key)), bits(0.0f));
+    EXPECT_FALSE(prefs->hasKey(key));
+  }
+  EXPECT_TRUE(prefs->entries().empty());
+  EXPECT_EQ(prefs->formatDump(), "");
 }
 
 // What a sequence of writes leaves behind under `key`: checked in the live store and again
 // after closing and reopening it (the file must hold exactly what memory held).
 struct WriteCase {
-    const char* name;
-    std::function<void(Prefs&)> writes;
-    std::string key;
-    bool present;
-    bool isFloat;
-    int32_t i;
-    float f;
+  const char* name;
+  std::function<void(Prefs&)> writes;
+  std::string key;
+  bool present;
+  bool isFloat;
+  int32_t i;
+  float f;
 };
 
 void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 class PrefsWriteTest : public testing::TestWithParam<WriteCase> {
-protected:
-    testsupport::TempDir dir;
+ protected:
+  testsupport::TempDir dir;
 };
 
 void expectValue(const Prefs& prefs, const WriteCase& c) {
-    EXPECT_EQ(prefs.hasKey(c.key), c.present);
-    EXPECT_EQ(prefs.getInt(c.key), c.present && !c.isFloat ? c.i : 0);
-    EXPECT_EQ(bits(prefs.getFloat(c.key)), bits(c.present && c.isFloat ? c.f : 0.0f));
+  EXPECT_EQ(prefs.hasKey(c.key), c.present);
+  EXPECT_EQ(prefs.getInt(c.key), c.present && !c.isFloat ? c.i : 0);
+  EXPECT_EQ(bits(prefs.getFloat(c.key)), bits(c.present && c.isFloat ? c.f : 0.0f));
 }
 
 TEST_P(PrefsWriteTest, ReadsBackLiveAndAfterReopen) {
-    const WriteCase& c = GetParam();
-    {
-        auto prefs = openOrFail(dir.path());
-        ASSERT_NE(prefs, nullptr);
-        c.writes(*prefs);
-        SCOPED_TRACE("live");
-        expectValue(*prefs, c);
-    }
+  const WriteCase& c = GetParam();
+  {
     auto prefs = openOrFail(dir.path());
     ASSERT_NE(prefs, nullptr);
-    SCOPED_TRACE("reopened");
+    c.writes(*prefs);
+    SCOPED_TRACE("live");
     expectValue(*prefs, c);
+  }
+  auto prefs = openOrFail(dir.path());
+  ASSERT_NE(prefs, nullptr);
+  SCOPED_TRACE("reopened");
+  expectValue(*prefs, c);
 }
 
-const float kNaN = std::bit_cast<float>(0x7fc01234u); // a NaN with a payload, kept bit for bit
+const float kNaN = std::bit_cast<float>(0x7fc01234u);  // a NaN with a payload, kept bit for bit
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrefsWriteTest,
@@ -126,17 +126,62 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"IntReadAsFloatIsZero", [](Prefs& p) { p.setInt("quality", 2); }, "quality", true, false, 2, 0},
         WriteCase{"Float", [](Prefs& p) { p.setFloat("olum", 61.25f); }, "olum", true, true, 0, 61.25f},
         WriteCase{"FloatWithoutExactDecimal", [](Prefs& p) { p.setFloat("olum", 0.1f); }, "olum", true, true, 0, 0.1f},
-        WriteCase{"Overwrite", [](Prefs& p) { p.setInt("money", 250); p.setInt("money", 90); }, "money", true, false, 90, 0},
-        WriteCase{"SameValueTwice", [](Prefs& p) { p.setInt("check", 3); p.setInt("check", 3); }, "check", true, false, 3, 0},
-        WriteCase{"BackToEarlierValue", [](Prefs& p) { p.setInt("vib", 1); p.setInt("vib", 0); }, "vib", true, false, 0, 0},
-        WriteCase{"IntReplacedByFloat", [](Prefs& p) { p.setInt("k", 5); p.setFloat("k", 2.5f); }, "k", true, true, 0, 2.5f},
-        WriteCase{"FloatReplacedByInt", [](Prefs& p) { p.setFloat("k", 2.5f); p.setInt("k", 5); }, "k", true, false, 5, 0},
-        WriteCase{"FloatZeroReplacedByIntZero", [](Prefs& p) { p.setFloat("k", 0.0f); p.setInt("k", 0); }, "k", true, false, 0, 0},
+        WriteCase{"Overwrite",
+                  [](Prefs& p) {
+                    p.setInt("money", 250);
+                    p.setInt("money", 90);
+                  },
+                  "money", true, false, 90, 0},
+        WriteCase{"SameValueTwice",
+                  [](Prefs& p) {
+                    p.setInt("check", 3);
+                    p.setInt("check", 3);
+                  },
+                  "check", true, false, 3, 0},
+        WriteCase{"BackToEarlierValue",
+                  [](Prefs& p) {
+                    p.setInt("vib", 1);
+                    p.setInt("vib", 0);
+                  },
+                  "vib", true, false, 0, 0},
+        WriteCase{"IntReplacedByFloat",
+                  [](Prefs& p) {
+                    p.setInt("k", 5);
+                    p.setFloat("k", 2.5f);
+                  },
+                  "k", true, true, 0, 2.5f},
+        WriteCase{"FloatReplacedByInt",
+                  [](Prefs& p) {
+                    p.setFloat("k", 2.5f);
+                    p.setInt("k", 5);
+                  },
+                  "k", true, false, 5, 0},
+        WriteCase{"FloatZeroReplacedByIntZero",
+                  [](Prefs& p) {
+                    p.setFloat("k", 0.0f);
+                    p.setInt("k", 0);
+                  },
+                  "k", true, false, 0, 0},
         WriteCase{"KeysAreCaseSensitive", [](Prefs& p) { p.setInt("Level1", 1); }, "level1", false, false, 0, 0},
-        WriteCase{"CaseVariantsAreSeparate", [](Prefs& p) { p.setInt("level1", 4); p.setInt("Level1", 1); }, "level1", true, false, 4, 0},
-        WriteCase{"TurkishKey", [](Prefs& p) { p.setInt("İcecekSayisi", 2); p.setInt("icecekSayisi", 9); }, "İcecekSayisi", true, false, 2, 0},
+        WriteCase{"CaseVariantsAreSeparate",
+                  [](Prefs& p) {
+                    p.setInt("level1", 4);
+                    p.setInt("Level1", 1);
+                  },
+                  "level1", true, false, 4, 0},
+        WriteCase{"TurkishKey",
+                  [](Prefs& p) {
+                    p.setInt("İcecekSayisi", 2);
+                    p.setInt("icecekSayisi", 9);
+                  },
+                  "İcecekSayisi", true, false, 2, 0},
         WriteCase{"EmptyKey", [](Prefs& p) { p.setInt("", 17); }, "", true, false, 17, 0},
-        WriteCase{"KeyWithNulByte", [](Prefs& p) { p.setInt(std::string_view("a\0b", 3), 8); p.setInt("a", 1); }, std::string("a\0b", 3), true, false, 8, 0},
+        WriteCase{"KeyWithNulByte",
+                  [](Prefs& p) {
+                    p.setInt(std::string_view("a\0b", 3), 8);
+                    p.setInt("a", 1);
+                  },
+                  std::string("a\0b", 3), true, false, 8, 0},
         WriteCase{"PrefixIsAnotherKey", [](Prefs& p) { p.setInt("adam1", 1); }, "adam", false, false, 0, 0},
         WriteCase{"IntMin", [](Prefs& p) { p.setInt("m", INT32_MIN); }, "m", true, false, INT32_MIN, 0},
         WriteCase{"IntMax", [](Prefs& p) { p.setInt("m", INT32_MAX); }, "m", true, false, INT32_MAX, 0},
@@ -145,373 +190,396 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"FloatMax", [](Prefs& p) { p.setFloat("f", -FLT_MAX); }, "f", true, true, 0, -FLT_MAX},
         WriteCase{"Infinity", [](Prefs& p) { p.setFloat("f", INFINITY); }, "f", true, true, 0, INFINITY},
         WriteCase{"NaNPayload", [](Prefs& p) { p.setFloat("f", kNaN); }, "f", true, true, 0, kNaN},
-        WriteCase{"DeleteAllThenWrite", [](Prefs& p) { p.setInt("a", 1); p.setInt("money", 5); p.deleteAll(); p.setInt("money", 250); }, "money", true, false, 250, 0},
-        WriteCase{"DeleteAllThenSameValue", [](Prefs& p) { p.setInt("money", 250); p.deleteAll(); p.setInt("money", 250); }, "money", true, false, 250, 0},
-        WriteCase{"DeleteAllErases", [](Prefs& p) { p.setInt("money", 250); p.setFloat("olum", 3.0f); p.deleteAll(); }, "money", false, false, 0, 0}),
+        WriteCase{"DeleteAllThenWrite",
+                  [](Prefs& p) {
+                    p.setInt("a", 1);
+                    p.setInt("money", 5);
+                    p.deleteAll();
+                    p.setInt("money", 250);
+                  },
+                  "money", true, false, 250, 0},
+        WriteCase{"DeleteAllThenSameValue",
+                  [](Prefs& p) {
+                    p.setInt("money", 250);
+                    p.deleteAll();
+                    p.setInt("money", 250);
+                  },
+                  "money", true, false, 250, 0},
+        WriteCase{"DeleteAllErases",
+                  [](Prefs& p) {
+                    p.setInt("money", 250);
+                    p.setFloat("olum", 3.0f);
+                    p.deleteAll();
+                  },
+                  "money", false, false, 0, 0}),
     [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsTest, DeleteAllErasesEveryKeyDurably) {
-    {
-        auto prefs = openOrFail(dir.path());
-        ASSERT_NE(prefs, nullptr);
-        for (int n = 1; n <= 21; ++n) prefs->setInt("Level" + std::to_string(n), 1);
-        prefs->setFloat("olum", 12.0f);
-        prefs->deleteAll();
-        EXPECT_TRUE(prefs->entries().empty());
-        EXPECT_FALSE(prefs->hasKey("Level7"));
-        EXPECT_FALSE(prefs->hasKey("olum"));
-    }
+  {
     auto prefs = openOrFail(dir.path());
     ASSERT_NE(prefs, nullptr);
+    for (int n = 1; n <= 21; ++n) prefs->setInt("Level" + std::to_string(n), 1);
+    prefs->setFloat("olum", 12.0f);
+    prefs->deleteAll();
     EXPECT_TRUE(prefs->entries().empty());
+    EXPECT_FALSE(prefs->hasKey("Level7"));
+    EXPECT_FALSE(prefs->hasKey("olum"));
+  }
+  auto prefs = openOrFail(dir.path());
+  ASSERT_NE(prefs, nullptr);
+  EXPECT_TRUE(prefs->entries().empty());
 }
 
 TEST_F(PrefsTest, EntriesAreSortedByKeyBytes) {
-    auto prefs = openOrFail(dir.path());
-    ASSERT_NE(prefs, nullptr);
-    const std::vector<std::string> keys = {"money", "Level10", "Level2", "adam0", "Slow", "İcecek", "bisikletRenk3", "dil"};
-    for (size_t n = 0; n < keys.size(); ++n) prefs->setInt(keys[n], static_cast<int32_t>(n));
-    prefs->setFloat("olum", 1.5f);
+  auto prefs = openOrFail(dir.path());
+  ASSERT_NE(prefs, nullptr);
+  const std::vector<std::string> keys = {"money", "Level10", "Level2",        "adam0",
+                                         "Slow",  "İcecek",  "bisikletRenk3", "dil"};
+  for (size_t n = 0; n < keys.size(); ++n) prefs->setInt(keys[n], static_cast<int32_t>(n));
+  prefs->setFloat("olum", 1.5f);
 
-    const auto entries = prefs->entries();
-    ASSERT_EQ(entries.size(), keys.size() + 1);
-    for (size_t n = 1; n < entries.size(); ++n) EXPECT_LT(entries[n - 1].key, entries[n].key);
-    for (const auto& e : entries) {
-        SCOPED_TRACE(e.key);
-        EXPECT_EQ(e.isFloat, e.key == "olum");
-        if (e.isFloat) EXPECT_EQ(e.f, 1.5f);
-        else EXPECT_EQ(e.i, prefs->getInt(e.key));
-    }
+  const auto entries = prefs->entries();
+  ASSERT_EQ(entries.size(), keys.size() + 1);
+  for (size_t n = 1; n < entries.size(); ++n) EXPECT_LT(entries[n - 1].key, entries[n].key);
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.key);
+    EXPECT_EQ(e.isFloat, e.key == "olum");
+    if (e.isFloat)
+      EXPECT_EQ(e.f, 1.5f);
+    else
+      EXPECT_EQ(e.i, prefs->getInt(e.key));
+  }
 }
 
 TEST_F(PrefsTest, DumpListsOneLinePerKeyInOrder) {
-    auto prefs = openOrFail(dir.path());
-    ASSERT_NE(prefs, nullptr);
-    prefs->setInt("money", 250);
-    prefs->setFloat("olum", 0.0f);
-    prefs->setInt("Level1", 1);
-    prefs->setFloat("f", 0.1f);
-    prefs->setInt("check", -3);
-    prefs->setFloat("big", 1e20f);
-    prefs->setInt("tab\tkey", 1);
-    EXPECT_EQ(prefs->formatDump(),
-              "Level1\tint\t1\n"
-              "big\tfloat\t1e+20\n"
-              "check\tint\t-3\n"
-              "f\tfloat\t0.1\n"
-              "money\tint\t250\n"
-              "olum\tfloat\t0\n"
-              "tab\\tkey\tint\t1\n");
+  auto prefs = openOrFail(dir.path());
+  ASSERT_NE(prefs, nullptr);
+  prefs->setInt("money", 250);
+  prefs->setFloat("olum", 0.0f);
+  prefs->setInt("Level1", 1);
+  prefs->setFloat("f", 0.1f);
+  prefs->setInt("check", -3);
+  prefs->setFloat("big", 1e20f);
+  prefs->setInt("tab\tkey", 1);
+  EXPECT_EQ(prefs->formatDump(),
+            "Level1\tint\t1\n"
+            "big\tfloat\t1e+20\n"
+            "check\tint\t-3\n"
+            "f\tfloat\t0.1\n"
+            "money\tint\t250\n"
+            "olum\tfloat\t0\n"
+            "tab\\tkey\tint\t1\n");
 }
 
 TEST_F(PrefsTest, DumpedFloatsReadBackExactly) {
-    auto prefs = openOrFail(dir.path());
-    ASSERT_NE(prefs, nullptr);
-    std::mt19937 rng(1234);
-    std::vector<float> values = {0.1f, 1.0f / 3.0f, 61.25f, FLT_MAX, FLT_MIN, FLT_TRUE_MIN, -2.5e-7f, 16777217.0f};
-    for (int n = 0; n < 200; ++n) values.push_back(std::bit_cast<float>(static_cast<uint32_t>(rng()) & 0xbf7fffffu));
-    for (size_t n = 0; n < values.size(); ++n) prefs->setFloat("k" + std::to_string(1000 + n), values[n]);
+  auto prefs = openOrFail(dir.path());
+  ASSERT_NE(prefs, nullptr);
+  std::mt19937 rng(1234);
+  std::vector<float> values = {0.1f, 1.0f / 3.0f, 61.25f, FLT_MAX, FLT_MIN, FLT_TRUE_MIN, -2.5e-7f, 16777217.0f};
+  for (int n = 0; n < 200; ++n) values.push_back(std::bit_cast<float>(static_cast<uint32_t>(rng()) & 0xbf7fffffu));
+  for (size_t n = 0; n < values.size(); ++n) prefs->setFloat("k" + std::to_string(1000 + n), values[n]);
 
-    std::istringstream dump(prefs->formatDump());
-    std::string line;
-    size_t lines = 0;
-    while (std::getline(dump, line)) {
-        ++lines;
-        const size_t tab1 = line.find('\t');
-        const size_t tab2 = line.find('\t', tab1 + 1);
-        ASSERT_NE(tab2, std::string::npos) << line;
-        const std::string key = line.substr(0, tab1);
-        EXPECT_EQ(line.substr(tab1 + 1, tab2 - tab1 - 1), "float");
-        const float parsed = std::strtof(line.c_str() + tab2 + 1, nullptr);
-        EXPECT_EQ(bits(parsed), bits(prefs->getFloat(key))) << line;
-    }
-    EXPECT_EQ(lines, values.size());
+  std::istringstream dump(prefs->formatDump());
+  std::string line;
+  size_t lines = 0;
+  while (std::getline(dump, line)) {
+    ++lines;
+    const size_t tab1 = line.find('\t');
+    const size_t tab2 = line.find('\t', tab1 + 1);
+    ASSERT_NE(tab2, std::string::npos) << line;
+    const std::string key = line.substr(0, tab1);
+    EXPECT_EQ(line.substr(tab1 + 1, tab2 - tab1 - 1), "float");
+    const float parsed = std::strtof(line.c_str() + tab2 + 1, nullptr);
+    EXPECT_EQ(bits(parsed), bits(prefs->getFloat(key))) << line;
+  }
+  EXPECT_EQ(lines, values.size());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Ownership of the data directory
 
 TEST_F(PrefsTest, SecondOpenOfSameDirectoryFailsWhileFirstIsOpen) {
-    auto first = openOrFail(dir.path());
-    ASSERT_NE(first, nullptr);
-    first->setInt("money", 250);
+  auto first = openOrFail(dir.path());
+  ASSERT_NE(first, nullptr);
+  first->setInt("money", 250);
 
-    std::string error;
-    auto second = Prefs::open(dir.path(), error);
-    EXPECT_EQ(second, nullptr);
-    EXPECT_NE(error.find("another Trelvan process is using"), std::string::npos) << error;
-    EXPECT_NE(error.find(dir.path().string()), std::string::npos) << error;
-    EXPECT_EQ(first->getInt("money"), 250); // the refused open disturbed nothing
+  std::string error;
+  auto second = Prefs::open(dir.path(), error);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(error.find("another Trelvan process is using"), std::string::npos) << error;
+  EXPECT_NE(error.find(dir.path().string()), std::string::npos) << error;
+  EXPECT_EQ(first->getInt("money"), 250);  // the refused open disturbed nothing
 
-    first.reset();
-    auto third = openOrFail(dir.path());
-    ASSERT_NE(third, nullptr);
-    EXPECT_EQ(third->getInt("money"), 250);
+  first.reset();
+  auto third = openOrFail(dir.path());
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(third->getInt("money"), 250);
 }
 
 TEST_F(PrefsTest, OtherProcessHoldingTheStoreIsRefused) {
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::string error;
-        auto prefs = Prefs::open(dir.path(), error);
-        const char ok = prefs ? 'y' : 'n';
-        if (write(ready[1], &ok, 1) != 1) _exit(3);
-        char c;
-        (void)!read(release[0], &c, 1);
-        _exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(read(ready[0], &ok, 1), 1);
-    EXPECT_EQ(ok, 'y');
-
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
     std::string error;
-    EXPECT_EQ(Prefs::open(dir.path(), error), nullptr);
-    EXPECT_NE(error.find("another Trelvan process is using"), std::string::npos) << error;
+    auto prefs = Prefs::open(dir.path(), error);
+    const char ok = prefs ? 'y' : 'n';
+    if (write(ready[1], &ok, 1) != 1) _exit(3);
+    char c;
+    (void)!read(release[0], &c, 1);
+    _exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  EXPECT_EQ(ok, 'y');
 
-    const char go = 'g';
-    EXPECT_EQ(write(release[1], &go, 1), 1);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
-    EXPECT_NE(openOrFail(dir.path()), nullptr);
+  std::string error;
+  EXPECT_EQ(Prefs::open(dir.path(), error), nullptr);
+  EXPECT_NE(error.find("another Trelvan process is using"), std::string::npos) << error;
+
+  const char go = 'g';
+  EXPECT_EQ(write(release[1], &go, 1), 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+  EXPECT_NE(openOrFail(dir.path()), nullptr);
 }
 
 TEST_F(PrefsTest, UnusableDataDirectoryIsAnErrorNotACrash) {
-    const fs::path notADir = dir.path() / "file";
-    writeFile(notADir, "x");
-    for (const fs::path& p : {notADir, notADir / "sub"}) {
-        SCOPED_TRACE(p.string());
-        std::string error;
-        EXPECT_EQ(Prefs::open(p, error), nullptr);
-        EXPECT_NE(error.find(p.string()), std::string::npos) << error;
-    }
+  const fs::path notADir = dir.path() / "file";
+  writeFile(notADir, "x");
+  for (const fs::path& p : {notADir, notADir / "sub"}) {
+    SCOPED_TRACE(p.string());
+    std::string error;
+    EXPECT_EQ(Prefs::open(p, error), nullptr);
+    EXPECT_NE(error.find(p.string()), std::string::npos) << error;
+  }
 }
 
 TEST_F(PrefsTest, CreatesMissingDataDirectories) {
-    const fs::path nested = dir.path() / "a" / "b";
-    {
-        auto prefs = openOrFail(nested);
-        ASSERT_NE(prefs, nullptr);
-        prefs->setInt("money", 1);
-    }
-    EXPECT_TRUE(fs::exists(nested / "prefs.sqlite3"));
-    EXPECT_EQ(openOrFail(nested)->getInt("money"), 1);
+  const fs::path nested = dir.path() / "a" / "b";
+  {
+    auto prefs = openOrFail(nested);
+    ASSERT_NE(prefs, nullptr);
+    prefs->setInt("money", 1);
+  }
+  EXPECT_TRUE(fs::exists(nested / "prefs.sqlite3"));
+  EXPECT_EQ(openOrFail(nested)->getInt("money"), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
 // A process killed right after a write
 
 struct CrashCase {
-    const char* name;
-    std::function<void(Prefs&)> before; // written and closed normally by the parent
-    std::function<void(Prefs&)> last;   // written by the child, then SIGKILL
-    std::function<void(const Prefs&)> check;
+  const char* name;
+  std::function<void(Prefs&)> before;  // written and closed normally by the parent
+  std::function<void(Prefs&)> last;    // written by the child, then SIGKILL
+  std::function<void(const Prefs&)> check;
 };
 
 void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
 
 class PrefsCrashTest : public testing::TestWithParam<CrashCase> {
-protected:
-    testsupport::TempDir dir;
+ protected:
+  testsupport::TempDir dir;
 };
 
 TEST_P(PrefsCrashTest, WriteSurvivesSigkillRightAfterIt) {
-    const CrashCase& c = GetParam();
-    if (c.before) {
-        auto prefs = openOrFail(dir.path());
-        ASSERT_NE(prefs, nullptr);
-        c.before(*prefs);
-    }
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::string error;
-        auto prefs = Prefs::open(dir.path(), error);
-        if (!prefs) _exit(2);
-        c.last(*prefs);
-        raise(SIGKILL);
-        _exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
-    ASSERT_EQ(WTERMSIG(status), SIGKILL);
-
+  const CrashCase& c = GetParam();
+  if (c.before) {
     auto prefs = openOrFail(dir.path());
     ASSERT_NE(prefs, nullptr);
-    c.check(*prefs);
+    c.before(*prefs);
+  }
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::string error;
+    auto prefs = Prefs::open(dir.path(), error);
+    if (!prefs) _exit(2);
+    c.last(*prefs);
+    raise(SIGKILL);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+  ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+  auto prefs = openOrFail(dir.path());
+  ASSERT_NE(prefs, nullptr);
+  c.check(*prefs);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PrefsCrashTest,
-    testing::Values(
-        CrashCase{"FirstWrite", nullptr, [](Prefs& p) { p.setInt("money", 250); },
-                  [](const Prefs& p) { EXPECT_EQ(p.getInt("money"), 250); }},
-        CrashCase{"Overwrite", [](Prefs& p) { p.setInt("money", 250); }, [](Prefs& p) { p.setInt("money", 1250); },
-                  [](const Prefs& p) { EXPECT_EQ(p.getInt("money"), 1250); }},
-        CrashCase{"Float", nullptr, [](Prefs& p) { p.setFloat("olum", 61.25f); },
-                  [](const Prefs& p) { EXPECT_EQ(p.getFloat("olum"), 61.25f); }},
-        CrashCase{"TypeChange", [](Prefs& p) { p.setFloat("k", 1.5f); }, [](Prefs& p) { p.setInt("k", 3); },
-                  [](const Prefs& p) {
-                      EXPECT_EQ(p.getInt("k"), 3);
-                      EXPECT_EQ(p.getFloat("k"), 0.0f);
-                  }},
-        CrashCase{"ManyWrites", nullptr,
-                  [](Prefs& p) {
-                      for (int n = 0; n < 300; ++n) p.setInt("key" + std::to_string(n), n);
-                  },
-                  [](const Prefs& p) {
-                      EXPECT_EQ(p.entries().size(), 300u);
-                      EXPECT_EQ(p.getInt("key299"), 299);
-                  }},
-        CrashCase{"DeleteAll",
-                  [](Prefs& p) {
-                      p.setInt("money", 250);
-                      p.setInt("Level1", 1);
-                  },
-                  [](Prefs& p) { p.deleteAll(); }, [](const Prefs& p) { EXPECT_TRUE(p.entries().empty()); }},
-        CrashCase{"ResetAfterDeleteAll", [](Prefs& p) { p.setInt("ilkBas", 1); },
-                  [](Prefs& p) {
-                      p.deleteAll();
-                      p.setInt("ilkBas", 1);
-                  },
-                  [](const Prefs& p) {
-                      EXPECT_EQ(p.getInt("ilkBas"), 1);
-                      EXPECT_EQ(p.entries().size(), 1u);
-                  }}),
-    [](const testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PrefsCrashTest,
+                         testing::Values(CrashCase{"FirstWrite", nullptr, [](Prefs& p) { p.setInt("money", 250); },
+                                                   [](const Prefs& p) { EXPECT_EQ(p.getInt("money"), 250); }},
+                                         CrashCase{"Overwrite", [](Prefs& p) { p.setInt("money", 250); },
+                                                   [](Prefs& p) { p.setInt("money", 1250); },
+                                                   [](const Prefs& p) { EXPECT_EQ(p.getInt("money"), 1250); }},
+                                         CrashCase{"Float", nullptr, [](Prefs& p) { p.setFloat("olum", 61.25f); },
+                                                   [](const Prefs& p) { EXPECT_EQ(p.getFloat("olum"), 61.25f); }},
+                                         CrashCase{"TypeChange", [](Prefs& p) { p.setFloat("k", 1.5f); },
+                                                   [](Prefs& p) { p.setInt("k", 3); },
+                                                   [](const Prefs& p) {
+                                                     EXPECT_EQ(p.getInt("k"), 3);
+                                                     EXPECT_EQ(p.getFloat("k"), 0.0f);
+                                                   }},
+                                         CrashCase{"ManyWrites", nullptr,
+                                                   [](Prefs& p) {
+                                                     for (int n = 0; n < 300; ++n)
+                                                       p.setInt("key" + std::to_string(n), n);
+                                                   },
+                                                   [](const Prefs& p) {
+                                                     EXPECT_EQ(p.entries().size(), 300u);
+                                                     EXPECT_EQ(p.getInt("key299"), 299);
+                                                   }},
+                                         CrashCase{"DeleteAll",
+                                                   [](Prefs& p) {
+                                                     p.setInt("money", 250);
+                                                     p.setInt("Level1", 1);
+                                                   },
+                                                   [](Prefs& p) { p.deleteAll(); },
+                                                   [](const Prefs& p) { EXPECT_TRUE(p.entries().empty()); }},
+                                         CrashCase{"ResetAfterDeleteAll", [](Prefs& p) { p.setInt("ilkBas", 1); },
+                                                   [](Prefs& p) {
+                                                     p.deleteAll();
+                                                     p.setInt("ilkBas", 1);
+                                                   },
+                                                   [](const Prefs& p) {
+                                                     EXPECT_EQ(p.getInt("ilkBas"), 1);
+                                                     EXPECT_EQ(p.entries().size(), 1u);
+                                                   }}),
+                         [](const testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Damaged files
 
 // Builds a store holding enough keys to span several pages, and returns the file's bytes.
 std::string buildValidStore(const fs::path& dir) {
-    {
-        auto prefs = openOrFail(dir);
-        for (int n = 0; n < 400; ++n) prefs->setInt("a-rather-long-key-number-" + std::to_string(n), n);
-    }
-    return readFile(dir / "prefs.sqlite3");
+  {
+    auto prefs = openOrFail(dir);
+    for (int n = 0; n < 400; ++n) prefs->setInt("a-rather-long-key-number-" + std::to_string(n), n);
+  }
+  return readFile(dir / "prefs.sqlite3");
 }
 
 struct DamageCase {
-    const char* name;
-    std::function<void(const fs::path& dir)> damage; // leaves a damaged prefs.sqlite3 in dir
+  const char* name;
+  std::function<void(const fs::path& dir)> damage;  // leaves a damaged prefs.sqlite3 in dir
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class PrefsDamageTest : public testing::TestWithParam<DamageCase> {
-protected:
-    testsupport::TempDir dir;
+ protected:
+  testsupport::TempDir dir;
 };
 
 TEST_P(PrefsDamageTest, MovesFileAsideAndStartsFresh) {
-    const fs::path file = dir.path() / "prefs.sqlite3";
-    GetParam().damage(dir.path());
-    const std::string damagedBytes = readFile(file);
+  const fs::path file = dir.path() / "prefs.sqlite3";
+  GetParam().damage(dir.path());
+  const std::string damagedBytes = readFile(file);
 
-    testing::internal::CaptureStderr();
-    std::string error;
-    auto prefs = Prefs::open(dir.path(), error);
-    const std::string printed = testing::internal::GetCapturedStderr();
+  testing::internal::CaptureStderr();
+  std::string error;
+  auto prefs = Prefs::open(dir.path(), error);
+  const std::string printed = testing::internal::GetCapturedStderr();
 
-    ASSERT_NE(prefs, nullptr) << error;
-    EXPECT_TRUE(prefs->entries().empty());
-    const auto aside = damagedFiles(dir.path());
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(readFile(aside[0]), damagedBytes);
-    EXPECT_NE(printed.find("damaged"), std::string::npos) << printed;
-    EXPECT_NE(printed.find(aside[0].string()), std::string::npos) << printed;
+  ASSERT_NE(prefs, nullptr) << error;
+  EXPECT_TRUE(prefs->entries().empty());
+  const auto aside = damagedFiles(dir.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(readFile(aside[0]), damagedBytes);
+  EXPECT_NE(printed.find("damaged"), std::string::npos) << printed;
+  EXPECT_NE(printed.find(aside[0].string()), std::string::npos) << printed;
 
-    // The fresh store is a working store.
-    prefs->setInt("money", 250);
-    prefs.reset();
-    testing::internal::CaptureStderr();
-    auto reopened = openOrFail(dir.path());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(reopened->getInt("money"), 250);
-    EXPECT_EQ(damagedFiles(dir.path()).size(), 1u);
+  // The fresh store is a working store.
+  prefs->setInt("money", 250);
+  prefs.reset();
+  testing::internal::CaptureStderr();
+  auto reopened = openOrFail(dir.path());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->getInt("money"), 250);
+  EXPECT_EQ(damagedFiles(dir.path()).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrefsDamageTest,
-    testing::Values(
-        DamageCase{"RandomBytes",
-                   [](const fs::path& dir) {
-                       std::mt19937 rng(99);
-                       std::string bytes(8192, '\0');
-                       for (char& c : bytes) c = static_cast<char>(rng());
-                       writeFile(dir / "prefs.sqlite3", bytes);
-                   }},
-        DamageCase{"Text", [](const fs::path& dir) { writeFile(dir / "prefs.sqlite3", "money=250\n"); }},
-        DamageCase{"TruncatedStore",
-                   [](const fs::path& dir) {
-                       const std::string bytes = buildValidStore(dir);
-                       writeFile(dir / "prefs.sqlite3", bytes.substr(0, bytes.size() / 2 + 100));
-                   }},
-        DamageCase{"ScrambledPages",
-                   [](const fs::path& dir) {
-                       std::string bytes = buildValidStore(dir);
-                       std::mt19937 rng(7);
-                       for (size_t n = 4096; n < bytes.size(); ++n) bytes[n] = static_cast<char>(rng());
-                       writeFile(dir / "prefs.sqlite3", bytes);
-                   }},
-        DamageCase{"ForeignTableLayout",
-                   [](const fs::path& dir) {
-                       // A sound SQLite file whose "prefs" table has other columns: rename
-                       // one column in the schema text of a valid store.
-                       std::string bytes = buildValidStore(dir);
-                       const size_t at = bytes.find("value INTEGER NOT NULL");
-                       ASSERT_NE(at, std::string::npos);
-                       bytes.replace(at, 5, "vaXue");
-                       writeFile(dir / "prefs.sqlite3", bytes);
-                   }}),
+    testing::Values(DamageCase{"RandomBytes",
+                               [](const fs::path& dir) {
+                                 std::mt19937 rng(99);
+                                 std::string bytes(8192, '\0');
+                                 for (char& c : bytes) c = static_cast<char>(rng());
+                                 writeFile(dir / "prefs.sqlite3", bytes);
+                               }},
+                    DamageCase{"Text", [](const fs::path& dir) { writeFile(dir / "prefs.sqlite3", "money=250\n"); }},
+                    DamageCase{"TruncatedStore",
+                               [](const fs::path& dir) {
+                                 const std::string bytes = buildValidStore(dir);
+                                 writeFile(dir / "prefs.sqlite3", bytes.substr(0, bytes.size() / 2 + 100));
+                               }},
+                    DamageCase{"ScrambledPages",
+                               [](const fs::path& dir) {
+                                 std::string bytes = buildValidStore(dir);
+                                 std::mt19937 rng(7);
+                                 for (size_t n = 4096; n < bytes.size(); ++n) bytes[n] = static_cast<char>(rng());
+                                 writeFile(dir / "prefs.sqlite3", bytes);
+                               }},
+                    DamageCase{"ForeignTableLayout",
+                               [](const fs::path& dir) {
+                                 // A sound SQLite file whose "prefs" table has other columns: rename
+                                 // one column in the schema text of a valid store.
+                                 std::string bytes = buildValidStore(dir);
+                                 const size_t at = bytes.find("value INTEGER NOT NULL");
+                                 ASSERT_NE(at, std::string::npos);
+                                 bytes.replace(at, 5, "vaXue");
+                                 writeFile(dir / "prefs.sqlite3", bytes);
+                               }}),
     [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsTest, StaleLogOfDamagedStoreIsNotReplayedIntoFreshStore) {
-    const fs::path file = dir.path() / "prefs.sqlite3";
-    buildValidStore(dir.path());
-    // A killed process leaves its last commits in the log, to be applied at the next open.
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::string error;
-        auto prefs = Prefs::open(dir.path(), error);
-        if (!prefs) _exit(2);
-        prefs->setInt("a-rather-long-key-number-5", 99999); // changes one leaf page
-        raise(SIGKILL);
-        _exit(3);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_GT(fs::file_size(dir.path() / "prefs.sqlite3-wal"), 0u);
-    // Damage the file header, which the log does not cover: the file is no database now, but
-    // the log still holds a valid frame that SQLite would lay over a fresh file of that name.
-    std::string bytes = readFile(file);
-    std::mt19937 rng(5);
-    for (size_t n = 0; n < 100; ++n) bytes[n] = static_cast<char>(rng());
-    writeFile(file, bytes);
-
-    testing::internal::CaptureStderr();
+  const fs::path file = dir.path() / "prefs.sqlite3";
+  buildValidStore(dir.path());
+  // A killed process leaves its last commits in the log, to be applied at the next open.
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
     std::string error;
     auto prefs = Prefs::open(dir.path(), error);
-    const std::string printed = testing::internal::GetCapturedStderr();
-    ASSERT_NE(prefs, nullptr) << error;
-    EXPECT_NE(printed.find("damaged"), std::string::npos) << printed;
-    EXPECT_TRUE(prefs->entries().empty());
-    EXPECT_EQ(damagedFiles(dir.path()).size(), 1u);
-    prefs->setInt("money", 250);
-    prefs.reset();
-    prefs = openOrFail(dir.path());
-    ASSERT_NE(prefs, nullptr);
-    EXPECT_EQ(prefs->entries().size(), 1u);
-    EXPECT_EQ(prefs->getInt("money"), 250);
+    if (!prefs) _exit(2);
+    prefs->setInt("a-rather-long-key-number-5", 99999);  // changes one leaf page
+    raise(SIGKILL);
+    _exit(3);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_GT(fs::file_size(dir.path() / "prefs.sqlite3-wal"), 0u);
+  // Damage the file header, which the log does not cover: the file is no database now, but
+  // the log still holds a valid frame that SQLite would lay over a fresh file of that name.
+  std::string bytes = readFile(file);
+  std::mt19937 rng(5);
+  for (size_t n = 0; n < 100; ++n) bytes[n] = static_cast<char>(rng());
+  writeFile(file, bytes);
+
+  testing::internal::CaptureStderr();
+  std::string error;
+  auto prefs = Prefs::open(dir.path(), error);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  ASSERT_NE(prefs, nullptr) << error;
+  EXPECT_NE(printed.find("damaged"), std::string::npos) << printed;
+  EXPECT_TRUE(prefs->entries().empty());
+  EXPECT_EQ(damagedFiles(dir.path()).size(), 1u);
+  prefs->setInt("money", 250);
+  prefs.reset();
+  prefs = openOrFail(dir.path());
+  ASSERT_NE(prefs, nullptr);
+  EXPECT_EQ(prefs->entries().size(), 1u);
+  EXPECT_EQ(prefs->getInt("money"), 250);
 }
 
-} // namespace
+}  // namespace

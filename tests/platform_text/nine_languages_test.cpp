@@ -43,8 +43,8 @@ struct Language {
 };
 // "Settings" (and a few letters of each alphabet) in the nine languages.
 const Language kLanguages[] = {
-    {"Turkish", "Ayarlar İğüşöç", "tr"},  {"English", "Settings", "en"},   {"French", "Paramètres", "fr"},
-    {"German", "Einstellungen", "de"},    {"Arabic", "الإعدادات", "ar"},   {"Spanish", "Configuración", "es"},
+    {"Turkish", "Ayarlar İğüşöç", "tr"}, {"English", "Settings", "en"},         {"French", "Paramètres", "fr"},
+    {"German", "Einstellungen", "de"},   {"Arabic", "الإعدادات", "ar"},         {"Spanish", "Configuración", "es"},
     {"Chinese", "设置 你好", "zh-Hans"}, {"Portuguese", "Configurações", "pt"}, {"Russian", "Настройки", "ru"},
 };
 
@@ -58,9 +58,7 @@ using Box = Vec4;
 
 class NineLanguages : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    window_ = testsupport::openOffscreenWindow(kW, kH, skip_).release();
-  }
+  static void SetUpTestSuite() { window_ = testsupport::openOffscreenWindow(kW, kH, skip_).release(); }
   static void TearDownTestSuite() {
     delete window_;
     window_ = nullptr;
@@ -130,7 +128,8 @@ class NineLanguages : public ::testing::Test {
       ++f.glyphs;
       int best = 0;
       for (int y = std::max(0, int(q.y)); y < std::min(img.height, int(q.w) + 1); ++y)
-        for (int x = std::max(0, int(q.x)); x < std::min(img.width, int(q.z) + 1); ++x) best = std::max(best, lift(img, x, y));
+        for (int x = std::max(0, int(q.x)); x < std::min(img.width, int(q.z) + 1); ++x)
+          best = std::max(best, lift(img, x, y));
       f.glyphsWithInk += best > 100;
       f.brightest = std::max(f.brightest, best);
     }
@@ -209,7 +208,8 @@ TEST_F(NineLanguages, ThreeDTextsDrawEveryGlyphWhereItsLayoutPutsIt) {
     // The text's span on screen: a reasonable size, centred across its node's origin
     // (anchor middle centre), apart from the other texts.
     Box span = quads[0];
-    for (auto& q : quads) span = {std::min(span.x, q.x), std::min(span.y, q.y), std::max(span.z, q.z), std::max(span.w, q.w)};
+    for (auto& q : quads)
+      span = {std::min(span.x, q.x), std::min(span.y, q.y), std::max(span.z, q.z), std::max(span.w, q.w)};
     const Vec3 origin = cam->worldToScreenPoint(t.node().position(), kW, kH);
     EXPECT_GT(span.z - span.x, 80) << kLanguages[i].name;
     EXPECT_NEAR((span.x + span.z) / 2, origin.x, 3) << kLanguages[i].name;

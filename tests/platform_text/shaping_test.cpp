@@ -95,9 +95,9 @@ TEST_F(Shaping, EveryLanguageShapesWithoutMissingGlyphs) {
     const char* text;
   };
   const Case cases[] = {
-      {"Turkish", "İğüşöç Ayarlar"}, {"English", "Settings"},  {"French", "Paramètres ça"},
-      {"German", "Einstellungen ßäöü"}, {"Arabic", "الإعدادات"}, {"Spanish", "Configuración ñ"},
-      {"Chinese", "你好 设置"},        {"Portuguese", "Configurações"}, {"Russian", "Настройки Ёж"},
+      {"Turkish", "İğüşöç Ayarlar"},    {"English", "Settings"},         {"French", "Paramètres ça"},
+      {"German", "Einstellungen ßäöü"}, {"Arabic", "الإعدادات"},         {"Spanish", "Configuración ñ"},
+      {"Chinese", "你好 设置"},         {"Portuguese", "Configurações"}, {"Russian", "Настройки Ёж"},
   };
   for (const auto& c : cases) {
     auto l = lay(c.text);
@@ -112,8 +112,12 @@ TEST_F(Shaping, ChineseUsesTheCjkFaceAndLatinStaysInTheFirst) {
   auto l = lay(s);
   ASSERT_EQ(l->missing, 0);
   for (auto& g : l->glyphs) {
-    if (g.cluster < s.find(' ')) { EXPECT_NE(g.face, 0); }
-    if (g.cluster > s.find(' ')) { EXPECT_EQ(g.face, 0); }
+    if (g.cluster < s.find(' ')) {
+      EXPECT_NE(g.face, 0);
+    }
+    if (g.cluster > s.find(' ')) {
+      EXPECT_EQ(g.face, 0);
+    }
   }
 }
 

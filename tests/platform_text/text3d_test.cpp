@@ -58,7 +58,8 @@ TEST_F(Text3DScene, EmitsOneWorldBatchInTheNodesFrameCentredOnItsOrigin) {
   // Local units: the em is characterSize × fontSize / 10 = 1 unit; the ink is centred
   // horizontally on the origin and spans about the em's cap height vertically.
   float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
-  for (auto& v : b.vertices) x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+  for (auto& v : b.vertices)
+    x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
   EXPECT_NEAR((x0 + x1) / 2, 0, 0.05f);
   EXPECT_GT(x1 - x0, 1.2f);
   EXPECT_LT(x1 - x0, 2.4f);

@@ -167,8 +167,12 @@ TEST(Joystick, DragWritesTheAxesInsideTheUnitCircle) {
     float h, v;
   };
   const Case cases[] = {
-      {{0, 0}, 0, 0},           {{120, 0}, 1, 0},     {{-60, 0}, -0.5f, 0},
-      {{0, -120}, 0, 1},        {{0, 60}, 0, -0.5f},  {{480, 0}, 1, 0},  // beyond the range: clamped
+      {{0, 0}, 0, 0},
+      {{120, 0}, 1, 0},
+      {{-60, 0}, -0.5f, 0},
+      {{0, -120}, 0, 1},
+      {{0, 60}, 0, -0.5f},
+      {{480, 0}, 1, 0},           // beyond the range: clamped
       {{300, -400}, 0.6f, 0.8f},  // outside the circle: the direction at full length
   };
   world.frame([&](Input& in) { in.pointerDown(1, c); });
@@ -192,7 +196,9 @@ TEST(Joystick, DragWritesTheAxesInsideTheUnitCircle) {
 
 TEST(Joystick, HidingItCentresTheAxes) {
   OnScreenJoystick* js = nullptr;
-  UiWorld world([&](Node& c) { js = &uiChild(c, "joystick", {0.5f, 0.5f}, {0, 0}, {300, 300}).addComponent<OnScreenJoystick>(); });
+  UiWorld world([&](Node& c) {
+    js = &uiChild(c, "joystick", {0.5f, 0.5f}, {0, 0}, {300, 300}).addComponent<OnScreenJoystick>();
+  });
   world.frame();
   world.frame([&](Input& in) { in.pointerDown(1, {640 + 60, 360}); });
   EXPECT_NEAR(world.input.getAxis("Horizontal"), 1, 1e-4f);

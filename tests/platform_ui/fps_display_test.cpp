@@ -17,7 +17,8 @@ TEST(FPSDisplay, SteadyFrameTimeSettlesOnItsText) {
   const Case cases[] = {{0.020, "20.0 ms (50 fps)"}, {1.0 / 60, "16.7 ms (60 fps)"}, {0.1, "100.0 ms (10 fps)"}};
   for (const auto& c : cases) {
     FPSDisplay* fps = nullptr;
-    platform::testing::UiWorld w([&](platform::Node& canvas) { fps = &canvas.addChild("fps").addComponent<FPSDisplay>(); });
+    platform::testing::UiWorld w(
+        [&](platform::Node& canvas) { fps = &canvas.addChild("fps").addComponent<FPSDisplay>(); });
     // Each frame closes a tenth of the gap: after 200 frames it is within 1e-9 of it.
     for (int i = 0; i < 200; ++i) {
       w.script = nullptr;
@@ -30,7 +31,8 @@ TEST(FPSDisplay, SteadyFrameTimeSettlesOnItsText) {
 
 TEST(FPSDisplay, SmoothingMovesATenthOfTheWayEachFrame) {
   FPSDisplay* fps = nullptr;
-  platform::testing::UiWorld w([&](platform::Node& canvas) { fps = &canvas.addChild("fps").addComponent<FPSDisplay>(); });
+  platform::testing::UiWorld w(
+      [&](platform::Node& canvas) { fps = &canvas.addChild("fps").addComponent<FPSDisplay>(); });
   w.engine.frame(0.05);
   EXPECT_NEAR(fps->deltaTime, 0.005, 1e-7);
   w.engine.frame(0.05);
@@ -60,8 +62,8 @@ TEST(FPSDisplay, LabelRectAndStyleFollowTheScreenHeight) {
 }
 
 TEST(FPSDisplay, DrawsItsTextAtTheTopLeftThroughTheGui) {
-  platform::testing::UiWorld w([&](platform::Node& canvas) { canvas.addChild("fps").addComponent<FPSDisplay>(); },
-                               1920, 1080);
+  platform::testing::UiWorld w([&](platform::Node& canvas) { canvas.addChild("fps").addComponent<FPSDisplay>(); }, 1920,
+                               1080);
   w.engine.frame(0.02);
   EXPECT_EQ(w.gui.labelCount(), 1);
   float minX = 1e9f, minY = 1e9f, maxY = -1e9f;

@@ -51,7 +51,9 @@ TEST(Gui, LabelsOfAFrameAreDrawnOnTopInTheirRectAndForgottenNextFrame) {
   EXPECT_LE(e.w, 20 + 24 * 1.3f);
   EXPECT_EQ(world.gui.labelCount(), 1);
   for (auto& b : list.batches())
-    if (b.order == Gui::kOrder) { EXPECT_EQ(b.vertices[0].rgba, packColor(w->style.textColor)); }
+    if (b.order == Gui::kOrder) {
+      EXPECT_EQ(b.vertices[0].rgba, packColor(w->style.textColor));
+    }
 
   // Alignment moves the text within the rect.
   w->style.alignment = TextAnchor::UpperRight;

@@ -17,12 +17,12 @@ TEST(Canvas, ScaleBlendsWidthAndHeightRatiosLogarithmically) {
     float match, expected;
   };
   const Case cases[] = {
-      {1280, 720, 0.5f, 1.0f},   // the reference itself
-      {2560, 1440, 0.5f, 2.0f},  // same aspect, twice the size
-      {1920, 1080, 0.0f, 1.5f},  // width only
-      {1280, 1440, 1.0f, 2.0f},  // height only
+      {1280, 720, 0.5f, 1.0f},         // the reference itself
+      {2560, 1440, 0.5f, 2.0f},        // same aspect, twice the size
+      {1920, 1080, 0.0f, 1.5f},        // width only
+      {1280, 1440, 1.0f, 2.0f},        // height only
       {2560, 720, 0.5f, 1.41421356f},  // ratios 2 and 1: geometric mean
-      {640, 1440, 0.5f, 1.0f},   // 0.5 and 2
+      {640, 1440, 0.5f, 1.0f},         // 0.5 and 2
   };
   for (const auto& c : cases) {
     Engine e;
@@ -75,8 +75,7 @@ TEST(RectTransform, ChildrenFollowTheWindowSize) {
   // A button anchored to the bottom right stays in that corner at every window size.
   Node* button = nullptr;
   for (auto [w, h] : {std::pair{1280, 720}, {1920, 1080}, {800, 600}}) {
-    testing::UiWorld world(
-        [&](Node& c) { button = &testing::uiChild(c, "B", {1, 1}, {-20, -20}, {160, 80}); }, w, h);
+    testing::UiWorld world([&](Node& c) { button = &testing::uiChild(c, "B", {1, 1}, {-20, -20}, {160, 80}); }, w, h);
     world.frame();
     const Rect r = button->getComponent<RectTransform>()->rect();
     const float s = world.canvas->getComponent<Canvas>()->scaleFactor(world.engine.screen());

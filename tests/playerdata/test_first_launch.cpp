@@ -19,19 +19,28 @@ TEST(FirstLaunch, QualityFromHardware) {
     int cores, mhz, mb, quality;
   };
   const Case cases[] = {
-      {8, 2400, 3000, 2}, {8, 1800, 3000, 1}, {4, 2400, 1300, 1}, {4, 2001, 1301, 2}, {2, 2001, 1301, 1},
+      {8, 2400, 3000, 2}, {8, 1800, 3000, 1}, {4, 2400, 1300, 1},  {4, 2001, 1301, 2},  {2, 2001, 1301, 1},
       {2, 2000, 4000, 0}, {3, 3000, 8000, 1}, {1, 4000, 16000, 0}, {0, 4000, 16000, 0}, {8, 0, 8000, 1},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(qualityForHardware(c.cores, c.mhz, c.mb), c.quality) << c.cores << " cores " << c.mhz << " MHz " << c.mb << " MB";
+    EXPECT_EQ(qualityForHardware(c.cores, c.mhz, c.mb), c.quality)
+        << c.cores << " cores " << c.mhz << " MHz " << c.mb << " MB";
 }
 
 TEST(FirstLaunch, LanguageValue) {
   const std::pair<Language, int> cases[] = {
-      {Language::Turkish, 1},    {Language::English, 3}, {Language::French, 4},
-      {Language::German, 5},     {Language::Arabic, 6},  {Language::Spanish, 7},
-      {Language::ChineseSimplified, 8}, {Language::Portuguese, 9}, {Language::Russian, 10},
-      {Language::ChineseTraditional, 3}, {Language::Japanese, 3}, {Language::Unknown, 3},
+      {Language::Turkish, 1},
+      {Language::English, 3},
+      {Language::French, 4},
+      {Language::German, 5},
+      {Language::Arabic, 6},
+      {Language::Spanish, 7},
+      {Language::ChineseSimplified, 8},
+      {Language::Portuguese, 9},
+      {Language::Russian, 10},
+      {Language::ChineseTraditional, 3},
+      {Language::Japanese, 3},
+      {Language::Unknown, 3},
   };
   for (auto [lang, dil] : cases) EXPECT_EQ(dilForLanguage(lang), dil) << int(lang);
 }

@@ -9,10 +9,10 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/wheel_collider.h"
 #include "playerdata/pref_keys.h"
-#include "riding/control_hub.h"
-#include "riding/keyboard_controls.h"
-#include "riding/kelbo_test.h"
 #include "ride_fixture.h"
+#include "riding/control_hub.h"
+#include "riding/kelbo_test.h"
+#include "riding/keyboard_controls.h"
 #include "scenes/bicycle.h"
 
 namespace {

@@ -23,16 +23,14 @@ struct SteerCase {
 
 TEST(SteeringLimit, FollowsSpeedSensitivityAndInput) {
   const SteerCase cases[] = {
-      {0, 1, 2, false, 40},       // full lock at rest, high sensitivity
-      {50, 1, 1, false, 10.5f},   // 20 - 19 (3 s^2 - 2 s^3) at s = 0.5
-      {50, -1, 0, false, -5.25f}, // low sensitivity halves it, left is negative
-      {100, 1, 1, false, 1},
-      {130, 1, 1, false, 1},      // flat above 100 km/h
-      {-20, 0.5f, 1, false, 10},  // flat below 0 (rolling backwards)
-      {0, 1, 3, false, 0},        // unknown sensitivity disables steering
-      {0, 1, -1, false, 0},
-      {0, 1, 2, true, 0},         // crashed
-      {0, 0, 2, false, 0},        // no input
+      {0, 1, 2, false, 40},                               // full lock at rest, high sensitivity
+      {50, 1, 1, false, 10.5f},                           // 20 - 19 (3 s^2 - 2 s^3) at s = 0.5
+      {50, -1, 0, false, -5.25f},                         // low sensitivity halves it, left is negative
+      {100, 1, 1, false, 1},      {130, 1, 1, false, 1},  // flat above 100 km/h
+      {-20, 0.5f, 1, false, 10},                          // flat below 0 (rolling backwards)
+      {0, 1, 3, false, 0},                                // unknown sensitivity disables steering
+      {0, 1, -1, false, 0},       {0, 1, 2, true, 0},     // crashed
+      {0, 0, 2, false, 0},                                // no input
   };
   const auto curve = riding::defaultSteeringLimit();
   for (const auto& c : cases) {
@@ -71,14 +69,14 @@ TEST(Pedal, DriveBrakeAndReverseThresholds) {
   // Every case starts from the same torques, so "unchanged" values show as these.
   const WheelTorques before{5, 6, 7, 8};
   const PedalCase cases[] = {
-      {1, 20, PedalAction::Drive, {5, 0, 80, 8}},          // rear brake left as it was
+      {1, 20, PedalAction::Drive, {5, 0, 80, 8}},  // rear brake left as it was
       {0.5f, -3, PedalAction::Drive, {5, 0, 40, 8}},
       {-0.3f, 1, PedalAction::Brake, {0, brake, 0, brake}},  // brakes from 1 km/h
       {-0.3f, 30, PedalAction::Brake, {0, brake, 0, brake}},
       {-0.3f, 0.9f, PedalAction::Reverse, {5, 6, -0.3f * torque / 20, 8}},
       {-0.3f, 0.5f, PedalAction::Reverse, {5, 6, -0.3f * torque / 20, 8}},
       {-0.3f, -1.9f, PedalAction::Reverse, {5, 6, -0.3f * torque / 20, 8}},
-      {-0.3f, -2, PedalAction::Reverse, {5, 6, 0, 8}},     // -2 km/h or faster backwards: no reverse
+      {-0.3f, -2, PedalAction::Reverse, {5, 6, 0, 8}},  // -2 km/h or faster backwards: no reverse
       {-0.3f, -5, PedalAction::Reverse, {5, 6, 0, 8}},
       {0, 20, PedalAction::None, before},
   };
@@ -114,13 +112,13 @@ TEST(WheelRelease, CoastingOrBrakingInTheAir) {
     float V;
     bool crashed, rearBrakeOn, frontWheelInAir, releases;
   } cases[] = {
-      {0, false, false, false, true},    // coasting
-      {0, false, true, false, false},    // the rear brake holds
-      {0, true, false, false, false},    // crashed: the crash keeps its torques
-      {0.5f, false, false, true, false}, // pedalling, even in the air
-      {-1, false, false, false, false},  // braking on the ground
-      {-1, false, false, true, true},    // braking in the air
-      {-1, true, true, true, true},      // ... crashed or not
+      {0, false, false, false, true},     // coasting
+      {0, false, true, false, false},     // the rear brake holds
+      {0, true, false, false, false},     // crashed: the crash keeps its torques
+      {0.5f, false, false, true, false},  // pedalling, even in the air
+      {-1, false, false, false, false},   // braking on the ground
+      {-1, false, false, true, true},     // braking in the air
+      {-1, true, true, true, true},       // ... crashed or not
   };
   for (const Case& c : cases)
     EXPECT_EQ(riding::releasesWheels(c.V, c.crashed, c.rearBrakeOn, c.frontWheelInAir), c.releases)

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/time.h"
-#include "platform/ui/ui_text.h"
 #include "platform/text/text3d.h"
+#include "platform/ui/ui_text.h"
 #include "playerdata/pref_keys.h"
+#include "ride_fixture.h"
 #include "riding/control_hub.h"
 #include "riding/control_mode_pickers.h"
 #include "riding/keyboard_controls.h"
-#include "ride_fixture.h"
 
 namespace {
 
@@ -66,10 +66,8 @@ TEST_F(InputHub, ControlModeTable) {
     bool joy, accelo;
     bool sag, sol, yukari, asagi, joystick;  // visible after creation
   } cases[] = {
-      {-1, false, false, true, true, true, true, false},
-      {0, false, false, true, true, true, true, false},
-      {1, false, true, false, false, true, true, false},
-      {2, true, false, false, false, false, false, true},
+      {-1, false, false, true, true, true, true, false}, {0, false, false, true, true, true, true, false},
+      {1, false, true, false, false, true, true, false}, {2, true, false, false, false, false, false, true},
       {5, false, false, true, true, true, true, true},
   };
   for (const auto& c : cases) {
@@ -317,9 +315,9 @@ TEST(ControlModeLabels, TapSelectsAndStores) {
   for (const auto& t : taps) {
     t.tapped->onTap();
     EXPECT_EQ(w.prefs().getInt(keys::kontrol), t.mode);
-    for (platform::Behaviour* b : {static_cast<platform::Behaviour*>(l.buttons),
-                                   static_cast<platform::Behaviour*>(l.tilt),
-                                   static_cast<platform::Behaviour*>(l.joystick)})
+    for (platform::Behaviour* b :
+         {static_cast<platform::Behaviour*>(l.buttons), static_cast<platform::Behaviour*>(l.tilt),
+          static_cast<platform::Behaviour*>(l.joystick)})
       EXPECT_EQ(colorOf(b), b == t.tapped ? kWhite : kGrey) << t.mode;
   }
 }

@@ -9,11 +9,11 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/wheel_collider.h"
 #include "playerdata/pref_keys.h"
+#include "ride_fixture.h"
 #include "riding/control_hub.h"
 #include "riding/darsk_donustur.h"
 #include "riding/kelbo_bike.h"
 #include "riding/test_bike.h"
-#include "ride_fixture.h"
 
 namespace {
 
@@ -154,8 +154,8 @@ TEST(LeanController, LeanStaysWithinItsLimits) {
   b.body->useGravity = false;
   // A fast pitch spin, then a fast yaw spin (each about a world axis that is also the body's).
   const struct {
-    Vec3 spin;  // rad/s
-    float vertical, horizontal;  // lean reached, degrees
+    Vec3 spin;                                               // rad/s
+    float vertical, horizontal;                              // lean reached, degrees
   } phases[] = {{{40, 0, 0}, 10, 0}, {{0, -40, 0}, 0, 50}};  // rolling forward flips the yaw sign
   for (const auto& p : phases) {
     b.node->setRotation(platform::Quat::identity());

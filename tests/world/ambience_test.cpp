@@ -44,7 +44,9 @@ struct WaterScene {
     while (engine.time().gameClock() + 1e-9 < clock) engine.frame(dt);
   }
   Material& material() { return *engine.find("water")->getComponent<MeshRenderer>()->material(); }
-  ModeListener& listener(const char* n) { return *engine.find(std::string("water/") + n)->getComponent<ModeListener>(); }
+  ModeListener& listener(const char* n) {
+    return *engine.find(std::string("water/") + n)->getComponent<ModeListener>();
+  }
 };
 
 void expectMatrix(const Mat4& got, const float (&want)[16], const std::string& what) {
@@ -62,15 +64,24 @@ TEST(WaterWaveScroll, MatricesFollowTheClockSpeedAndScale) {
     float wave1[16], wave2[16];  // column-major
   } cases[] = {
       // t = 40 s / 40 = 1.
-      {40, 1, {1, 2, 3, 4}, 0.5f,
+      {40,
+       1,
+       {1, 2, 3, 4},
+       0.5f,
        {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 1, 2, 0, 1},
        {0.9f, 0, 0, 0, 0, 0.9f, 0, 0, 0, 0, 0.45f, 0, 3, 4, 0, 1}},
       // t = 0.5; negative speeds scroll the other way.
-      {20, 1, {19, 9, -16, -7}, 4,
+      {20,
+       1,
+       {19, 9, -16, -7},
+       4,
        {0.25f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1, 0, 9.5f, 4.5f, 0, 1},
        {0.1125f, 0, 0, 0, 0, 0.1125f, 0, 0, 0, 0, 0.45f, 0, -8, -3.5f, 0, 1}},
       // Slow motion: the game clock, not real time, drives the waves (40 s of clock at 0.4).
-      {40, 0.4f, {2, 0, 0, -2}, 1,
+      {40,
+       0.4f,
+       {2, 0, 0, -2},
+       1,
        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 0, 0, 1},
        {0.45f, 0, 0, 0, 0, 0.45f, 0, 0, 0, 0, 0.45f, 0, 0, -2, 0, 1}},
   };

@@ -77,9 +77,12 @@ struct Biquad {
   void set(int kind, double hz, double q) {  // 0 lowpass, 1 highpass, 2 bandpass (0 dB peak)
     double w = 2 * kPi * std::clamp(hz, 10.0, kRate * 0.45) / kRate, c = std::cos(w), s = std::sin(w);
     double al = s / (2 * q), a0 = 1 + al;
-    if (kind == 0) b0 = (1 - c) / 2, b1 = 1 - c, b2 = (1 - c) / 2;
-    else if (kind == 1) b0 = (1 + c) / 2, b1 = -(1 + c), b2 = (1 + c) / 2;
-    else b0 = al, b1 = 0, b2 = -al;
+    if (kind == 0)
+      b0 = (1 - c) / 2, b1 = 1 - c, b2 = (1 - c) / 2;
+    else if (kind == 1)
+      b0 = (1 + c) / 2, b1 = -(1 + c), b2 = (1 + c) / 2;
+    else
+      b0 = al, b1 = 0, b2 = -al;
     a1 = -2 * c;
     a2 = 1 - al;
     b0 /= a0, b1 /= a0, b2 /= a0, a1 /= a0, a2 /= a0;
@@ -227,7 +230,8 @@ Buf tick(Rng& r, double amp) {
   const double partials[3] = {3100, 4750, 6900};
   for (size_t i = 0; i < b.size(); ++i) {
     double t = double(i) / kRate, v = r.white() * 0.5 * std::exp(-t / 0.0015);
-    for (int k = 0; k < 3; ++k) v += std::sin(2 * kPi * partials[k] * r.uni(0.99, 1.01) * t) * std::exp(-t / (0.006 / (k + 1)));
+    for (int k = 0; k < 3; ++k)
+      v += std::sin(2 * kPi * partials[k] * r.uni(0.99, 1.01) * t) * std::exp(-t / (0.006 / (k + 1)));
     b[i] = float(v * amp);
   }
   return b;
@@ -264,7 +268,8 @@ Buf clang(Rng& r, double base, double seconds) {
   for (int k = 0; k < 5; ++k) amp[k] = r.uni(0.3, 1) / (k + 1), ph[k] = r.uni(0, 2 * kPi);
   for (size_t i = 0; i < b.size(); ++i) {
     double t = double(i) / kRate, v = 0;
-    for (int k = 0; k < 5; ++k) v += amp[k] * std::sin(2 * kPi * base * ratio[k] * t + ph[k]) * std::exp(-t * (3 + 4 * k));
+    for (int k = 0; k < 5; ++k)
+      v += amp[k] * std::sin(2 * kPi * base * ratio[k] * t + ph[k]) * std::exp(-t * (3 + 4 * k));
     b[i] = float(v * (1 - std::exp(-t / 0.001)));
   }
   return b;
@@ -317,8 +322,8 @@ Buf click() {
   Buf b(frames(0.06));
   for (size_t i = 0; i < b.size(); ++i) {
     double t = double(i) / kRate;
-    b[i] = float(std::sin(2 * kPi * 1900 * t) * std::exp(-t / 0.008) + 0.3 * std::sin(2 * kPi * 3800 * t) * std::exp(-t / 0.004) +
-                 r.white() * 0.3 * std::exp(-t / 0.0008));
+    b[i] = float(std::sin(2 * kPi * 1900 * t) * std::exp(-t / 0.008) +
+                 0.3 * std::sin(2 * kPi * 3800 * t) * std::exp(-t / 0.004) + r.white() * 0.3 * std::exp(-t / 0.0008));
   }
   return b;
 }
@@ -329,7 +334,8 @@ Buf bell(double hz, double seconds, double brightness) {
   const double ratio[4] = {1, 2.0, 3.01, 4.2};
   for (size_t i = 0; i < b.size(); ++i) {
     double t = double(i) / kRate, v = 0;
-    for (int k = 0; k < 4; ++k) v += std::pow(brightness, k) * std::sin(2 * kPi * hz * ratio[k] * t) * std::exp(-t * (2.2 + 2.5 * k));
+    for (int k = 0; k < 4; ++k)
+      v += std::pow(brightness, k) * std::sin(2 * kPi * hz * ratio[k] * t) * std::exp(-t * (2.2 + 2.5 * k));
     b[i] = float(v * (1 - std::exp(-t / 0.002)));
   }
   return b;
@@ -351,7 +357,8 @@ Buf brass(double hz, double seconds) {
   const double det[3] = {1, 1.004, 0.996};
   for (size_t i = 0; i < b.size(); ++i) {
     double t = double(i) / kRate;
-    double env = std::min(1.0, t / 0.03) * (t < seconds ? 1 - 0.2 * std::min(1.0, t / 0.3) : 0.8 * std::exp(-(t - seconds) / 0.08));
+    double env = std::min(1.0, t / 0.03) *
+                 (t < seconds ? 1 - 0.2 * std::min(1.0, t / 0.3) : 0.8 * std::exp(-(t - seconds) / 0.08));
     double v = 0;
     for (int k = 0; k < 3; ++k) {
       ph[k] += hz * det[k] / kRate;
@@ -528,9 +535,8 @@ Buf menuMusic() {
     for (int k = 0; k < 8; ++k) s.add(epiano(mtof(chords[c][arp[k]] + 12), 0.45 * s.beat()), b0 + k * 0.5, 0.16);
   }
   // Melody in bars 5-8: (beat offset from bar 4, midi, beats).
-  const double melody[][3] = {{0, 76, 1.5}, {1.5, 74, 0.5}, {2, 72, 2},   {4, 72, 1.5}, {5.5, 71, 0.5},
-                              {6, 69, 2},   {8, 69, 1},     {9, 72, 1},   {10, 77, 2},  {12, 76, 1.5},
-                              {13.5, 74, 0.5}, {14, 71, 2}};
+  const double melody[][3] = {{0, 76, 1.5}, {1.5, 74, 0.5}, {2, 72, 2},  {4, 72, 1.5},  {5.5, 71, 0.5},  {6, 69, 2},
+                              {8, 69, 1},   {9, 72, 1},     {10, 77, 2}, {12, 76, 1.5}, {13.5, 74, 0.5}, {14, 71, 2}};
   for (auto& m : melody) s.add(epiano(mtof(m[1] + 12), m[2] * s.beat()), 16 + m[0], 0.3);
   return reverb(s.buf, 0.3, 1.3, true);
 }
@@ -559,12 +565,13 @@ Buf levelMusic() {
       for (int n : chords[c]) s.add(pluck(mtof(n - 12), 0.3 * s.beat()), b0 + e + 0.5, 0.07);
   }
   // Lead, bars 5-12: a four-bar phrase played twice, the second an octave up at the end.
-  const double phrase[][3] = {{0, 76, 0.5},   {0.5, 76, 0.5}, {1, 79, 1},   {2, 81, 1},    {3, 79, 0.5},
+  const double phrase[][3] = {{0, 76, 0.5},   {0.5, 76, 0.5}, {1, 79, 1},   {2, 81, 1},     {3, 79, 0.5},
                               {3.5, 76, 0.5}, {4, 77, 1},     {5, 76, 0.5}, {5.5, 74, 0.5}, {6, 72, 1.5},
-                              {8, 72, 0.5},   {8.5, 74, 0.5}, {9, 76, 1},   {10, 79, 1},   {11, 76, 1},
+                              {8, 72, 0.5},   {8.5, 74, 0.5}, {9, 76, 1},   {10, 79, 1},    {11, 76, 1},
                               {12, 74, 1},    {13, 71, 1},    {14, 74, 1},  {15, 71, 1}};
   for (int rep = 0; rep < 2; ++rep)
-    for (auto& p : phrase) s.add(pluck(mtof(p[1] + (rep == 1 && p[0] >= 12 ? 12 : 0)), p[2] * s.beat()), 16 + rep * 16 + p[0], 0.2);
+    for (auto& p : phrase)
+      s.add(pluck(mtof(p[1] + (rep == 1 && p[0] >= 12 ? 12 : 0)), p[2] * s.beat()), 16 + rep * 16 + p[0], 0.2);
   return reverb(s.buf, 0.15, 1.0, true);
 }
 

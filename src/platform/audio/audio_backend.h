@@ -19,11 +19,11 @@ using VoiceId = uint32_t;
 
 // The live settings of a voice, applied at start and at every change.
 struct VoiceParams {
-  float gain = 1;      // linear, 0..1
-  float pitch = 1;     // playback rate factor, 0.01..3
+  float gain = 1;   // linear, 0..1
+  float pitch = 1;  // playback rate factor, 0.01..3
   bool loop = false;
-  bool spatial = false;  // false: plays unattenuated at the listener (2D)
-  Vec3 position{};       // world position in metres (engine coordinates), when spatial
+  bool spatial = false;     // false: plays unattenuated at the listener (2D)
+  Vec3 position{};          // world position in metres (engine coordinates), when spatial
   float minDistance = 1;    // metres within which a spatial voice plays at full gain
   float maxDistance = 500;  // metres beyond which it gets no quieter
 };

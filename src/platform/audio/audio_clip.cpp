@@ -20,7 +20,9 @@ bool fail(std::string* error, const std::string& name, const std::string& why) {
   return false;
 }
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 int16_t toInt16(double v) {
@@ -40,8 +42,10 @@ std::vector<int16_t> toStereo(const std::vector<int16_t>& in, int channels) {
   for (size_t f = 0; f < frames; ++f) {
     int l = 0, r = 0, nl = 0, nr = 0;
     for (int c = 0; c < channels; ++c) {
-      if (c % 2 == 0) l += in[f * channels + c], ++nl;
-      else r += in[f * channels + c], ++nr;
+      if (c % 2 == 0)
+        l += in[f * channels + c], ++nl;
+      else
+        r += in[f * channels + c], ++nr;
     }
     out.push_back(int16_t(l / nl));
     out.push_back(int16_t(r / nr));
@@ -96,7 +100,8 @@ bool decodeWav(const std::vector<uint8_t>& b, const std::string& name, Pcm& out,
   bool pcm = format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
   bool flt = format == 3 && bits == 32;
   if (!pcm && !flt)
-    return fail(error, name, "unsupported sample format " + std::to_string(format) + "/" + std::to_string(bits) + " bit");
+    return fail(error, name,
+                "unsupported sample format " + std::to_string(format) + "/" + std::to_string(bits) + " bit");
   if (channels < 1 || channels > 8 || blockAlign != channels * bits / 8) return fail(error, name, "bad channel layout");
   size_t count = dataBytes / size_t(blockAlign) * size_t(channels);
   std::vector<int16_t> s(count);
@@ -150,8 +155,7 @@ std::shared_ptr<AudioClip> AudioClip::fromSamples(std::string name, int channels
   return std::shared_ptr<AudioClip>(new AudioClip(std::move(name), channels, sampleRate, std::move(samples)));
 }
 
-std::shared_ptr<AudioClip> AudioClip::decode(const std::vector<uint8_t>& bytes, std::string name,
-                                             std::string* error) {
+std::shared_ptr<AudioClip> AudioClip::decode(const std::vector<uint8_t>& bytes, std::string name, std::string* error) {
   std::string label = name;
   return decodeLabelled(bytes, std::move(name), label, error);
 }

@@ -30,8 +30,8 @@ class AudioClip {
   static constexpr int kMaxRate = 192000;
 
   const std::string& name() const { return name_; }
-  int channels() const { return channels_; }            // 1 (mono) or 2 (stereo)
-  int sampleRate() const { return sampleRate_; }        // Hz
+  int channels() const { return channels_; }      // 1 (mono) or 2 (stereo)
+  int sampleRate() const { return sampleRate_; }  // Hz
   int64_t frames() const { return int64_t(samples_.size()) / channels_; }
   double length() const { return double(frames()) / sampleRate_; }  // seconds at pitch 1
   // Interleaved 16-bit samples, frames() * channels() of them.

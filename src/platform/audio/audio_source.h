@@ -29,7 +29,7 @@ class AudioSource final : public Component {
   float volume = 1;                 // linear gain, 0..1 (values outside are clamped)
   float pitch = 1;                  // playback rate factor, 0.01..3 (clamped); 2 = an octave up, twice as fast
   bool loop = false;
-  bool playOnAwake = true;          // play when the object wakes or the source is enabled
+  bool playOnAwake = true;  // play when the object wakes or the source is enabled
   // 0 = 2D (plays unattenuated, unpanned); above 0 the source sits at its node and is
   // heard from the listener (the node tagged "MainCamera"). The device knows no partial
   // blend: any value above 0 is fully positional. Range 0..1.

@@ -411,10 +411,17 @@ void Engine::resumeRoutines(bool endOfFrame) {
       due = p.wait == RoutineWait::EndOfFrame;
     } else if (time_.frameCount() > p.frameStarted) {
       switch (p.wait) {
-        case RoutineWait::NextFrame: due = true; break;
-        case RoutineWait::GameTime: due = time_.gameClock() >= p.resumeAt - 1e-9; break;
-        case RoutineWait::RealTime: due = time_.realClock() >= p.resumeAt - 1e-9; break;
-        default: break;
+        case RoutineWait::NextFrame:
+          due = true;
+          break;
+        case RoutineWait::GameTime:
+          due = time_.gameClock() >= p.resumeAt - 1e-9;
+          break;
+        case RoutineWait::RealTime:
+          due = time_.realClock() >= p.resumeAt - 1e-9;
+          break;
+        default:
+          break;
       }
     }
     if (!due || !runnable(r.owner)) {

@@ -9,11 +9,11 @@
 namespace platform {
 
 struct Heightfield {
-  int countX = 0;   // samples along x (>= 2)
-  int countZ = 0;   // samples along z (>= 2)
-  float sizeX = 0;  // metres covered along x
-  float sizeZ = 0;  // metres covered along z
-  Vec3 origin{};    // world position of sample (0, 0); heights are added to origin.y
+  int countX = 0;              // samples along x (>= 2)
+  int countZ = 0;              // samples along z (>= 2)
+  float sizeX = 0;             // metres covered along x
+  float sizeZ = 0;             // metres covered along z
+  Vec3 origin{};               // world position of sample (0, 0); heights are added to origin.y
   std::vector<float> heights;  // countX * countZ metres, index z * countX + x
 
   float sample(int ix, int iz) const {

@@ -14,8 +14,8 @@ namespace platform {
 namespace layers {
 namespace {
 constexpr std::array<std::string_view, 32> kNames = {
-    "Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI", "", "", "Bike", "Ragdoll",
-    "Terrain", "RemoteRider"};
+    "Default", "TransparentFX", "Ignore Raycast", "",        "Water",      "UI", "",
+    "",        "Bike",          "Ragdoll",        "Terrain", "RemoteRider"};
 }
 int nameToLayer(std::string_view name) {
   if (name.empty()) return -1;
@@ -91,8 +91,7 @@ void Node::setParent(Node* newParent, bool worldPositionStays) {
     setPosition(wp);
     setRotation(wr);
     Vec3 ps = parent_ ? parent_->lossyScale() : Vec3::one();
-    localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
-                   ps.z != 0 ? ws.z / ps.z : ws.z};
+    localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
   }
   if (wasActive != activeInHierarchy() && scene_) engine().refreshActivation(*this);
 }
@@ -123,9 +122,7 @@ Node* Node::findDeep(std::string_view n) {
   return nullptr;
 }
 
-std::string Node::path() const {
-  return parent_ ? parent_->path() + "/" + name : name;
-}
+std::string Node::path() const { return parent_ ? parent_->path() + "/" + name : name; }
 
 bool Node::activeInHierarchy() const {
   for (const Node* n = this; n; n = n->parent_)
@@ -139,9 +136,7 @@ void Node::setActive(bool active) {
   if (scene_) engine().refreshActivation(*this);
 }
 
-Vec3 Node::position() const {
-  return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
-}
+Vec3 Node::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
 
 Vec3 Node::transformPoint(Vec3 p) const {
   const Vec3 q = localPosition_ + localRotation_ * scale(localScale_, p);
@@ -163,13 +158,9 @@ Quat Node::rotation() const {
   return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
 }
 
-Vec3 Node::lossyScale() const {
-  return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_;
-}
+Vec3 Node::lossyScale() const { return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_; }
 
-void Node::setPosition(Vec3 p) {
-  localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
-}
+void Node::setPosition(Vec3 p) { localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p; }
 
 void Node::setRotation(Quat q) {
   localRotation_ = parent_ ? (parent_->rotation().inverse() * q.normalized()).normalized() : q.normalized();

@@ -83,7 +83,10 @@ class Node {
   void setPosition(Vec3 p);
   void setRotation(Quat q);
   void setEulerAngles(Vec3 e) { setRotation(Quat::euler(e)); }
-  void setPositionAndRotation(Vec3 p, Quat q) { setPosition(p); setRotation(q); }
+  void setPositionAndRotation(Vec3 p, Quat q) {
+    setPosition(p);
+    setRotation(q);
+  }
   Vec3 right() const { return rotation() * Vec3::right(); }
   Vec3 up() const { return rotation() * Vec3::up(); }
   Vec3 forward() const { return rotation() * Vec3::forward(); }

@@ -36,8 +36,8 @@ class Routine {
  public:
   struct promise_type {
     RoutineWait wait = RoutineWait::None;
-    double resumeAt = 0;      // clock value (game or real) at which a timed wait ends
-    float waitSeconds = 0;    // requested duration, turned into resumeAt by the scheduler
+    double resumeAt = 0;        // clock value (game or real) at which a timed wait ends
+    float waitSeconds = 0;      // requested duration, turned into resumeAt by the scheduler
     uint64_t frameStarted = 0;  // frame in which the wait began (NextFrame resumes after it)
     std::exception_ptr error;
 

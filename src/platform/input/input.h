@@ -16,12 +16,67 @@ namespace platform {
 
 enum class Key : uint16_t {
   None = 0,
-  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-  Space, Return, Escape, Backspace, Tab,
-  UpArrow, DownArrow, LeftArrow, RightArrow,
-  LeftShift, RightShift, LeftControl, RightControl,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  Alpha0,
+  Alpha1,
+  Alpha2,
+  Alpha3,
+  Alpha4,
+  Alpha5,
+  Alpha6,
+  Alpha7,
+  Alpha8,
+  Alpha9,
+  Space,
+  Return,
+  Escape,
+  Backspace,
+  Tab,
+  UpArrow,
+  DownArrow,
+  LeftArrow,
+  RightArrow,
+  LeftShift,
+  RightShift,
+  LeftControl,
+  RightControl,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
   Count
 };
 
@@ -29,9 +84,9 @@ enum class Key : uint16_t {
 enum class AxisSource : uint8_t { Keyboard, Gamepad, OnScreen, Script, Count };
 
 struct Pointer {
-  int id = 0;          // 0 = mouse, touches from 1
-  Vec2 position{};     // pixels, origin top left
-  bool down = false;   // held
+  int id = 0;         // 0 = mouse, touches from 1
+  Vec2 position{};    // pixels, origin top left
+  bool down = false;  // held
   bool pressedThisFrame = false;
   bool releasedThisFrame = false;
 };
@@ -71,7 +126,10 @@ class Input {
   // one key does not do two things. Restored by resetAxisKeys().
   void setAxisKeys(std::string_view axis, std::vector<Key> negative, std::vector<Key> positive);
   void resetAxisKeys();
-  void setAcceleration(Vec3 g, bool fromSensor) { acceleration_ = g; hasAccelerometer_ = fromSensor; }
+  void setAcceleration(Vec3 g, bool fromSensor) {
+    acceleration_ = g;
+    hasAccelerometer_ = fromSensor;
+  }
   void pointerDown(int id, Vec2 position);
   void pointerMove(int id, Vec2 position);
   void pointerUp(int id, Vec2 position);

@@ -2,9 +2,9 @@
 // The Bullet side of the physics layer. Internal to src/platform/physics: nothing outside
 // this folder includes it, so no Bullet type reaches the rest of the code.
 
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +30,7 @@ struct Owner {
   Body* body = nullptr;    // a body's compound object
   Shape* shape = nullptr;  // a static collider's or a trigger's own object
   uint64_t id = 0;
-  Node* node = nullptr;    // whose layer filters the object
+  Node* node = nullptr;  // whose layer filters the object
 };
 
 // One registered collider (wheels included; they have no Bullet shape).
@@ -38,8 +38,8 @@ struct Shape {
   Collider* collider = nullptr;
   uint64_t id = 0;
   bool wheel = false, trigger = false;
-  bool placed = false;     // attached and, when static or trigger, in the world
-  Body* body = nullptr;    // attached body, nullptr: static
+  bool placed = false;   // attached and, when static or trigger, in the world
+  Body* body = nullptr;  // attached body, nullptr: static
   std::unique_ptr<btCollisionShape> shape;
   std::vector<btScalar> meshVertices;
   std::vector<int> meshIndices;
@@ -47,10 +47,10 @@ struct Shape {
   std::shared_ptr<const Heightfield> heightfield;
   std::unique_ptr<btCollisionObject> object;  // static colliders and triggers
   Owner owner;
-  btTransform local;       // shape pose in the body node's frame (unscaled), or in the world when static
-  float volume = 0;        // m^3, for the mass split
+  btTransform local;               // shape pose in the body node's frame (unscaled), or in the world when static
+  float volume = 0;                // m^3, for the mass split
   btVector3 unitInertia{0, 0, 0};  // kg m^2 per kg about the shape centre, shape axes
-  Vec3 staticPos{};        // node pose when the static object was placed
+  Vec3 staticPos{};                // node pose when the static object was placed
   Quat staticRot{};
 };
 
@@ -62,8 +62,8 @@ struct Body {
   std::vector<Shape*> solids, triggers, wheels;
   Owner owner;
   bool shapesDirty = true;
-  Vec3 com{};                 // m, node frame
-  Vec3 inertia{1, 1, 1};      // kg m^2
+  Vec3 com{};             // m, node frame
+  Vec3 inertia{1, 1, 1};  // kg m^2
   Vec3 autoCom{};
   Vec3 autoInertia{1, 1, 1};
   // Field values last pushed into Bullet.

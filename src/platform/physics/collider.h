@@ -20,7 +20,7 @@ class RigidBody;
 namespace physics_detail {
 struct Shape;
 struct WorldImpl;
-}
+}  // namespace physics_detail
 
 class Collider : public Component {
  public:

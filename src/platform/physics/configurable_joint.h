@@ -16,7 +16,7 @@ class RigidBody;
 namespace physics_detail {
 struct Joint;
 struct WorldImpl;
-}
+}  // namespace physics_detail
 
 class ConfigurableJoint : public Component {
  public:
@@ -29,13 +29,13 @@ class ConfigurableJoint : public Component {
   JointMotion xMotion = JointMotion::Free, yMotion = JointMotion::Free, zMotion = JointMotion::Free;
   JointMotion angularXMotion = JointMotion::Free, angularYMotion = JointMotion::Free,
               angularZMotion = JointMotion::Free;
-  SoftJointLimit linearLimit;       // m, for the Limited linear axes: |offset| <= limit
-  SoftJointLimit lowAngularXLimit;  // degrees, -180..180, lower bound about joint x
-  SoftJointLimit highAngularXLimit; // degrees, -180..180, upper bound about joint x
-  SoftJointLimit angularYLimit;     // degrees, 0..180, symmetric about joint y
-  SoftJointLimit angularZLimit;     // degrees, 0..180, symmetric about joint z
-  JointDrive angularXDrive;         // pulls the rotation about x towards targetRotation
-  JointDrive angularYZDrive;        // the same about y and z
+  SoftJointLimit linearLimit;        // m, for the Limited linear axes: |offset| <= limit
+  SoftJointLimit lowAngularXLimit;   // degrees, -180..180, lower bound about joint x
+  SoftJointLimit highAngularXLimit;  // degrees, -180..180, upper bound about joint x
+  SoftJointLimit angularYLimit;      // degrees, 0..180, symmetric about joint y
+  SoftJointLimit angularZLimit;      // degrees, 0..180, symmetric about joint z
+  JointDrive angularXDrive;          // pulls the rotation about x towards targetRotation
+  JointDrive angularYZDrive;         // the same about y and z
   // Goal of the drives, joint frame. As in the usual engine the joint turns towards the
   // inverse of this rotation.
   Quat targetRotation{};

@@ -47,8 +47,8 @@ struct PhysicMaterial {
 };
 
 struct RaycastHit {
-  Vec3 point{};   // world, m
-  Vec3 normal{};  // world, unit, facing the ray
+  Vec3 point{};        // world, m
+  Vec3 normal{};       // world, unit, facing the ray
   float distance = 0;  // m from the ray origin
   Collider* collider = nullptr;
   RigidBody* rigidbody() const;  // the collider's body, nullptr for static colliders
@@ -89,11 +89,11 @@ struct WheelFrictionCurve {
 };
 
 struct WheelHit {
-  Vec3 point{};        // world contact point, m
-  Vec3 normal{};       // world ground normal
-  Vec3 forwardDir{};   // world rolling direction (steer applied), in the contact plane
-  Vec3 sidewaysDir{};  // world, right of forwardDir in the contact plane
-  float force = 0;     // N, suspension force (the tyre load)
+  Vec3 point{};            // world contact point, m
+  Vec3 normal{};           // world ground normal
+  Vec3 forwardDir{};       // world rolling direction (steer applied), in the contact plane
+  Vec3 sidewaysDir{};      // world, right of forwardDir in the contact plane
+  float force = 0;         // N, suspension force (the tyre load)
   float forwardSlip = 0;   // signed, (w r - v) / max(|v|, small)
   float sidewaysSlip = 0;  // signed, v_side / max(|v_forward|, small)
   Collider* collider = nullptr;

@@ -11,7 +11,7 @@ namespace physics_detail {
 
 namespace {
 
-constexpr float kMaxRay = 1e5f;  // m: longest ray handed to Bullet ("infinite" rays are cut here)
+constexpr float kMaxRay = 1e5f;          // m: longest ray handed to Bullet ("infinite" rays are cut here)
 constexpr float kTouchDistance = 0.01f;  // m: a manifold point closer than this is a touch
 
 // Two touching colliders use the average of their materials, as the usual engine does.
@@ -44,7 +44,6 @@ struct Filter : btOverlapFilterCallback {
     return !(matrix[layerOf(a)] & (1u << layerOf(b)));
   }
 };
-
 
 }  // namespace
 
@@ -149,7 +148,8 @@ float signedMeshVolume(const std::vector<btScalar>& v, const std::vector<int>& i
     const btScalar* c = &v[size_t(idx[i + 2]) * 3];
     vol += (double(a[0]) * (double(b[1]) * c[2] - double(b[2]) * c[1]) -
             double(a[1]) * (double(b[0]) * c[2] - double(b[2]) * c[0]) +
-            double(a[2]) * (double(b[0]) * c[1] - double(b[1]) * c[0])) / 6.0;
+            double(a[2]) * (double(b[0]) * c[1] - double(b[1]) * c[0])) /
+           6.0;
   }
   return float(std::fabs(vol));
 }
@@ -183,9 +183,12 @@ void WorldImpl::buildShapeGeometry(Shape& s, bool dynamicBody) {
     float across = axis == 0 ? std::max(sc.y, sc.z) : (axis == 1 ? std::max(sc.x, sc.z) : std::max(sc.x, sc.y));
     float r = std::max(1e-4f, std::fabs(cap->radius) * across);
     float h = std::max(0.0f, std::fabs(cap->height) * sc[axis] - 2 * r);  // cylinder part
-    if (axis == 0) s.shape = std::make_unique<btCapsuleShapeX>(r, h);
-    else if (axis == 1) s.shape = std::make_unique<btCapsuleShape>(r, h);
-    else s.shape = std::make_unique<btCapsuleShapeZ>(r, h);
+    if (axis == 0)
+      s.shape = std::make_unique<btCapsuleShapeX>(r, h);
+    else if (axis == 1)
+      s.shape = std::make_unique<btCapsuleShape>(r, h);
+    else
+      s.shape = std::make_unique<btCapsuleShapeZ>(r, h);
     float vc = kPi * r * r * h, vs = 4.0f / 3.0f * kPi * r * r * r;
     s.volume = vc + vs;
     float mc = vc / s.volume, ms = vs / s.volume;  // mass fractions
@@ -216,13 +219,15 @@ void WorldImpl::buildShapeGeometry(Shape& s, bool dynamicBody) {
       btVector3 e = mx - mn;
       float vol = signedMeshVolume(s.meshVertices, s.meshIndices);
       s.volume = vol > 0 ? vol : e.x() * e.y() * e.z();
-      s.unitInertia = btVector3(e.y() * e.y() + e.z() * e.z(), e.x() * e.x() + e.z() * e.z(), e.x() * e.x() + e.y() * e.y()) / 12.0f;
+      s.unitInertia =
+          btVector3(e.y() * e.y() + e.z() * e.z(), e.x() * e.x() + e.z() * e.z(), e.x() * e.x() + e.y() * e.y()) /
+          12.0f;
       s.shape = std::move(hull);
     } else {
       if (s.meshIndices.empty()) return;
-      s.meshData = std::make_unique<btTriangleIndexVertexArray>(
-          int(s.meshIndices.size() / 3), s.meshIndices.data(), int(3 * sizeof(int)), int(n),
-          s.meshVertices.data(), int(3 * sizeof(btScalar)));
+      s.meshData = std::make_unique<btTriangleIndexVertexArray>(int(s.meshIndices.size() / 3), s.meshIndices.data(),
+                                                                int(3 * sizeof(int)), int(n), s.meshVertices.data(),
+                                                                int(3 * sizeof(btScalar)));
       s.shape = std::make_unique<btBvhTriangleMeshShape>(s.meshData.get(), true);
     }
   } else if (auto* terrain = dynamic_cast<TerrainCollider*>(&c)) {
@@ -237,7 +242,8 @@ void WorldImpl::buildShapeGeometry(Shape& s, bool dynamicBody) {
       lo = std::min(lo, h);
       hi = std::max(hi, h);
     }
-    auto shape = std::make_unique<btHeightfieldTerrainShape>(hf->countX, hf->countZ, hf->heights.data(), lo, hi, 1, false);
+    auto shape =
+        std::make_unique<btHeightfieldTerrainShape>(hf->countX, hf->countZ, hf->heights.data(), lo, hi, 1, false);
     shape->setLocalScaling(btVector3(hf->cellX(), 1, hf->cellZ()));
     s.shape = std::move(shape);
   }
@@ -296,7 +302,8 @@ void WorldImpl::placeShape(Shape& s) {
       // Pose relative to the body node, followed every step.
       Node& bn = want->rb->node();
       Quat inv = bn.rotation().inverse();
-      s.local = btTransform(toBt(inv * c.node().rotation()), toBt(inv * (c.node().transformPoint(c.center) - bn.position())));
+      s.local =
+          btTransform(toBt(inv * c.node().rotation()), toBt(inv * (c.node().transformPoint(c.center) - bn.position())));
       t = btTransform(toBt(bn.rotation()), toBt(bn.position())) * s.local;
     }
   } else {
@@ -356,7 +363,8 @@ void WorldImpl::previewMassProperties(const RigidBody& rb, Vec3& com, Vec3& iner
       s->collider = c;
       buildShapeGeometry(*s, true);
       if (!s->shape) continue;
-      s->local = btTransform(toBt((inv * c->node().rotation()).normalized()), toBt(inv * (c->node().transformPoint(c->center) - bp)));
+      s->local = btTransform(toBt((inv * c->node().rotation()).normalized()),
+                             toBt(inv * (c->node().transformPoint(c->center) - bp)));
       b.solids.push_back(s.get());
       temp.push_back(std::move(s));
     }
@@ -380,10 +388,14 @@ void WorldImpl::rebuildBody(Body& b) {
     Shape& s = *sp;
     if (s.body != &b) continue;
     Collider& c = *s.collider;
-    s.local = btTransform(toBt((inv * c.node().rotation()).normalized()), toBt(inv * (c.node().transformPoint(c.center) - bp)));
-    if (s.wheel) b.wheels.push_back(&s);
-    else if (s.trigger) b.triggers.push_back(&s);
-    else if (s.shape) b.solids.push_back(&s);
+    s.local = btTransform(toBt((inv * c.node().rotation()).normalized()),
+                          toBt(inv * (c.node().transformPoint(c.center) - bp)));
+    if (s.wheel)
+      b.wheels.push_back(&s);
+    else if (s.trigger)
+      b.triggers.push_back(&s);
+    else if (s.shape)
+      b.solids.push_back(&s);
   }
   computeMassProperties(b);
   b.com = rb.comSet_ ? rb.com_ : b.autoCom;
@@ -552,8 +564,10 @@ btVector3 eulerXYZ(const btQuaternion& q) {
 }
 void setRange(btGeneric6DofSpring2Constraint& c, int axis, JointMotion m, float lo, float hi) {
   float l = 0, h = 0;
-  if (m == JointMotion::Free) l = 1, h = -1;  // lower above upper: free
-  else if (m == JointMotion::Limited) l = lo, h = hi;
+  if (m == JointMotion::Free)
+    l = 1, h = -1;  // lower above upper: free
+  else if (m == JointMotion::Limited)
+    l = lo, h = hi;
   if (axis < 3) {
     btVector3 lv, hv;
     c.getLinearLowerLimit(lv);
@@ -576,14 +590,30 @@ void setRange(btGeneric6DofSpring2Constraint& c, int axis, JointMotion m, float 
 
 void WorldImpl::updateJoint(Joint& j) {
   const ConfigurableJoint& cj = *j.cj;
-  std::vector<float> p = {
-      float(cj.xMotion), float(cj.yMotion), float(cj.zMotion), float(cj.angularXMotion), float(cj.angularYMotion),
-      float(cj.angularZMotion), cj.linearLimit.limit, cj.linearLimit.bounciness, cj.lowAngularXLimit.limit,
-      cj.lowAngularXLimit.bounciness, cj.highAngularXLimit.limit, cj.highAngularXLimit.bounciness,
-      cj.angularYLimit.limit, cj.angularYLimit.bounciness, cj.angularZLimit.limit, cj.angularZLimit.bounciness,
-      cj.angularXDrive.positionSpring, cj.angularXDrive.positionDamper, cj.angularYZDrive.positionSpring,
-      cj.angularYZDrive.positionDamper, cj.targetRotation.x, cj.targetRotation.y, cj.targetRotation.z,
-      cj.targetRotation.w};
+  std::vector<float> p = {float(cj.xMotion),
+                          float(cj.yMotion),
+                          float(cj.zMotion),
+                          float(cj.angularXMotion),
+                          float(cj.angularYMotion),
+                          float(cj.angularZMotion),
+                          cj.linearLimit.limit,
+                          cj.linearLimit.bounciness,
+                          cj.lowAngularXLimit.limit,
+                          cj.lowAngularXLimit.bounciness,
+                          cj.highAngularXLimit.limit,
+                          cj.highAngularXLimit.bounciness,
+                          cj.angularYLimit.limit,
+                          cj.angularYLimit.bounciness,
+                          cj.angularZLimit.limit,
+                          cj.angularZLimit.bounciness,
+                          cj.angularXDrive.positionSpring,
+                          cj.angularXDrive.positionDamper,
+                          cj.angularYZDrive.positionSpring,
+                          cj.angularYZDrive.positionDamper,
+                          cj.targetRotation.x,
+                          cj.targetRotation.y,
+                          cj.targetRotation.z,
+                          cj.targetRotation.w};
   if (p == j.applied) return;
   j.applied = p;
   auto& c = *j.c;
@@ -840,7 +870,8 @@ void WorldImpl::dispatchContacts() {
       const btManifoldPoint& p = m->getContactPoint(k);
       if (p.getDistance() > kTouchDistance) continue;
       if (childA < 0) childA = p.m_index0, childB = p.m_index1;
-      contacts.push_back({toVec((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f), toVec(p.m_normalWorldOnB)});
+      contacts.push_back(
+          {toVec((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f), toVec(p.m_normalWorldOnB)});
     }
     if (contacts.empty()) continue;
     auto key = std::minmax(w0->id, w1->id);
@@ -942,7 +973,8 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
     m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;
     collider = c;
-    normal = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     point = from.lerp(to, r.m_hitFraction);
     return r.m_hitFraction;
   }
@@ -962,7 +994,8 @@ struct AllRay : btCollisionWorld::RayResultCallback {
     Collider* c = f.childOk(r.m_collisionObject, r.m_localShapeInfo);
     if (!c) return m_closestHitFraction;
     m_collisionObject = r.m_collisionObject;
-    btVector3 nrm = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    btVector3 nrm = normalInWorldSpace ? r.m_hitNormalLocal
+                                       : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     RaycastHit h;
     h.point = toVec(from.lerp(to, r.m_hitFraction));
     h.normal = toVec(nrm.normalized());
@@ -1163,8 +1196,10 @@ void PhysicsWorld::remove(Collider& c) {
   c.shape_ = nullptr;
   auto owned = std::move(*std::find_if(im.shapes.begin(), im.shapes.end(), [&](auto& p) { return p.get() == s; }));
   std::erase_if(im.shapes, [](auto& p) { return !p; });
-  if (b && b->body) im.rebuildBody(*b);
-  else if (b) b->shapesDirty = true;
+  if (b && b->body)
+    im.rebuildBody(*b);
+  else if (b)
+    b->shapesDirty = true;
 }
 
 void PhysicsWorld::add(ConfigurableJoint& j) {

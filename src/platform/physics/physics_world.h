@@ -52,8 +52,8 @@ class PhysicsWorld : public Subsystem {
   // Closest hit along the ray (direction need not be unit; maxDistance in m, infinity allowed).
   // Colliders whose node layer is not in layerMask are passed through; triggers too unless
   // hitTriggers. False (hit untouched) when nothing is hit.
-  bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit,
-               uint32_t layerMask = 0xffffffffu, bool hitTriggers = false) const;
+  bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, uint32_t layerMask = 0xffffffffu,
+               bool hitTriggers = false) const;
   bool raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance = 1e30f,
                uint32_t layerMask = 0xffffffffu) const {
     return raycast(origin, direction, maxDistance, hit, layerMask, false);

@@ -45,7 +45,8 @@ void RigidBody::setVelocity(Vec3 v) {
   for (physics_detail::Shape* s : body_->wheels) {
     auto& w = static_cast<WheelCollider&>(*s->collider);
     Quat rot = w.node().rotation();
-    Vec3 heading = rot * Quat::angleAxis(std::isfinite(w.steerAngle) ? w.steerAngle : 0.0f, Vec3::up()) * Vec3::forward();
+    Vec3 heading =
+        rot * Quat::angleAxis(std::isfinite(w.steerAngle) ? w.steerAngle : 0.0f, Vec3::up()) * Vec3::forward();
     if (w.grounded_) {
       Vec3 n = w.hit_.normal;
       Vec3 along = heading - n * dot(heading, n);
@@ -124,11 +125,19 @@ void RigidBody::addForce(Vec3 f, ForceMode m) {
   if (!finite(f) || isKinematic) return;
   float ms = mass > 0 ? mass : 1e-3f;
   switch (m) {
-    case ForceMode::Force: force_ += f; break;
-    case ForceMode::Acceleration: force_ += f * ms; break;
+    case ForceMode::Force:
+      force_ += f;
+      break;
+    case ForceMode::Acceleration:
+      force_ += f * ms;
+      break;
     // Pushes leave the wheels' spin to the tyres.
-    case ForceMode::Impulse: writeVelocity(velocity() + f / ms); break;
-    case ForceMode::VelocityChange: writeVelocity(velocity() + f); break;
+    case ForceMode::Impulse:
+      writeVelocity(velocity() + f / ms);
+      break;
+    case ForceMode::VelocityChange:
+      writeVelocity(velocity() + f);
+      break;
   }
   if (LIVE) body_->body->activate(true);
 }
@@ -140,10 +149,18 @@ void RigidBody::addTorque(Vec3 t, ForceMode m) {
   Quat rot = node().rotation();
   Vec3 moments = inertiaTensor();
   switch (m) {
-    case ForceMode::Force: torque_ += t; break;
-    case ForceMode::Acceleration: torque_ += inertiaTimes(rot, moments, t, false); break;
-    case ForceMode::Impulse: setAngularVelocity(angularVelocity() + inertiaTimes(rot, moments, t, true)); break;
-    case ForceMode::VelocityChange: setAngularVelocity(angularVelocity() + t); break;
+    case ForceMode::Force:
+      torque_ += t;
+      break;
+    case ForceMode::Acceleration:
+      torque_ += inertiaTimes(rot, moments, t, false);
+      break;
+    case ForceMode::Impulse:
+      setAngularVelocity(angularVelocity() + inertiaTimes(rot, moments, t, true));
+      break;
+    case ForceMode::VelocityChange:
+      setAngularVelocity(angularVelocity() + t);
+      break;
   }
   if (LIVE) body_->body->activate(true);
 }

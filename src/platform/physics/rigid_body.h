@@ -20,7 +20,7 @@ class PhysicsWorld;
 namespace physics_detail {
 struct Body;
 struct WorldImpl;
-}
+}  // namespace physics_detail
 
 class RigidBody : public Component {
  public:
@@ -31,10 +31,10 @@ class RigidBody : public Component {
   float drag = 0;             // 1/s, >= 0: each step v *= 1 / (1 + drag * dt)
   float angularDrag = 0.05f;  // 1/s, >= 0: the same for the angular velocity
   bool useGravity = true;
-  bool isKinematic = false;   // moved by code (movePosition / moveRotation or the node), pushes others
-  float maxAngularVelocity = 7;  // rad/s, > 0: |angular velocity| is clamped to it after each step
+  bool isKinematic = false;                  // moved by code (movePosition / moveRotation or the node), pushes others
+  float maxAngularVelocity = 7;              // rad/s, > 0: |angular velocity| is clamped to it after each step
   uint32_t constraints = constraints::None;  // freeze flags, world axes
-  bool interpolate = false;   // draw pose interpolated between steps (PhysicsWorld::drawPose)
+  bool interpolate = false;                  // draw pose interpolated between steps (PhysicsWorld::drawPose)
 
   // Linear velocity of the centre of mass, m/s world. Setting it is a new state of motion,
   // and the body's wheels follow it: each spins at the new velocity along its heading over
@@ -90,7 +90,7 @@ class RigidBody : public Component {
   friend struct physics_detail::WorldImpl;
   PhysicsWorld* world_ = nullptr;
   physics_detail::Body* body_ = nullptr;  // owned by the world while registered
-  void writeVelocity(Vec3 v);  // velocity without touching the wheels' spin
+  void writeVelocity(Vec3 v);             // velocity without touching the wheels' spin
   // State kept while the body is not in a world (or before its first step).
   Vec3 velocity_{}, angularVelocity_{};
   Vec3 com_{}, inertia_{1, 1, 1};

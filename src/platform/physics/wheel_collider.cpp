@@ -200,7 +200,8 @@ void WorldImpl::updateWheels(Body& b, float dt) {
       // it held; otherwise every wheel takes its share. Sideways every wheel grips alike.
       bool holder = locked == 0 || w.locked_;
       float fShare = locked > 0 ? float(locked) : share;
-      float mF = effectiveMass(body, rel, fwd) / (locked > 0 && w.locked_ ? fShare : share), mS = effectiveMass(body, rel, side) / share;
+      float mF = effectiveMass(body, rel, fwd) / (locked > 0 && w.locked_ ? fShare : share),
+            mS = effectiveMass(body, rel, side) / share;
       float mT = holder ? mass / fShare : 0.0f;
       float mTs = mass / share;
       float aF = holder ? extAccel.dot(fwd) : 0.0f, aS = extAccel.dot(side);

@@ -14,11 +14,11 @@ namespace platform {
 
 class WheelCollider : public Collider {
  public:
-  float radius = 0.5f;             // m, > 0
-  float mass = 20;                 // kg, > 0: spin inertia 1/2 m r^2 (a bicycle wheel is ~1.5..2)
-  float wheelDampingRate = 0.25f;  // N m s/rad, >= 0: rolling damping torque per rad/s of spin
-  float suspensionDistance = 0.3f; // m, >= 0: travel of the suspension
-  float forceAppPointDistance = 0; // m, >= 0: tyre forces act this far above the contact along the suspension
+  float radius = 0.5f;              // m, > 0
+  float mass = 20;                  // kg, > 0: spin inertia 1/2 m r^2 (a bicycle wheel is ~1.5..2)
+  float wheelDampingRate = 0.25f;   // N m s/rad, >= 0: rolling damping torque per rad/s of spin
+  float suspensionDistance = 0.3f;  // m, >= 0: travel of the suspension
+  float forceAppPointDistance = 0;  // m, >= 0: tyre forces act this far above the contact along the suspension
   JointSpring suspensionSpring;
   WheelFrictionCurve forwardFriction{0.4f, 1, 0.8f, 0.5f, 1};
   WheelFrictionCurve sidewaysFriction{0.2f, 1, 0.5f, 0.75f, 1};

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -10,9 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -56,150 +56,159 @@ constexpr int kBusyTimeoutMs = 2000;
 enum class OpenResult { Ok, Damaged, Failed };
 
 OpenResult classify(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? OpenResult::Damaged
-                                                                  : OpenResult::Failed;
+  const int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? OpenResult::Damaged : OpenResult::Failed;
 }
 
 std::string utcStamp() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+  return buf;
 }
 
 void appendEscapedKey(std::string& out, std::string_view key) {
-    for (const char c : key) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
+  for (const char c : key) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
+  }
 }
 
-} // namespace
+}  // namespace
 
 struct Prefs::Db {
-    sqlite3* conn = nullptr;
-    sqlite3_stmt* upsert = nullptr;
-    sqlite3_stmt* clear = nullptr;
+  sqlite3* conn = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* clear = nullptr;
 
-    ~Db() {
-        sqlite3_finalize(upsert);
-        sqlite3_finalize(clear);
-        sqlite3_close_v2(conn);
+  ~Db() {
+    sqlite3_finalize(upsert);
+    sqlite3_finalize(clear);
+    sqlite3_close_v2(conn);
+  }
+
+  std::string lastError() const { return conn ? sqlite3_errmsg(conn) : "out of memory"; }
+
+  // Runs a prepared write statement to completion and readies it for the next use.
+  bool run(sqlite3_stmt* stmt, std::string& error) {
+    const int rc = sqlite3_step(stmt);
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok) error = lastError();
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return ok;
+  }
+
+  bool put(std::string_view key, bool isFloat, int64_t value, std::string& error) {
+    // An empty string_view may carry a null pointer, which SQLite would bind as NULL.
+    const char* text = key.data() ? key.data() : "";
+    if (sqlite3_bind_text(upsert, 1, text, static_cast<int>(key.size()), SQLITE_STATIC) != SQLITE_OK ||
+        sqlite3_bind_int(upsert, 2, isFloat ? 1 : 0) != SQLITE_OK ||
+        sqlite3_bind_int64(upsert, 3, value) != SQLITE_OK) {
+      error = lastError();
+      sqlite3_reset(upsert);
+      sqlite3_clear_bindings(upsert);
+      return false;
+    }
+    return run(upsert, error);
+  }
+
+  // Opens the file, checks it and loads every row into `values`.
+  OpenResult open(const fs::path& file, Table& values, std::string& reason) {
+    int rc = sqlite3_open_v2(file.c_str(), &conn,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+      reason = lastError();
+      return classify(rc);
+    }
+    sqlite3_busy_timeout(conn, kBusyTimeoutMs);
+
+    // The first statement reads the header: random bytes fail here with SQLITE_NOTADB.
+    sqlite3_stmt* check = nullptr;
+    rc = sqlite3_prepare_v2(conn, "PRAGMA integrity_check(1)", -1, &check, nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(check);
+      if (rc == SQLITE_ROW) {
+        const auto* text = sqlite3_column_text(check, 0);
+        const std::string verdict = text ? reinterpret_cast<const char*>(text) : "";
+        if (verdict != "ok") {
+          sqlite3_finalize(check);
+          reason = "integrity check: " + verdict;
+          return OpenResult::Damaged;
+        }
+        rc = SQLITE_OK;
+      }
+    }
+    if (rc != SQLITE_OK) {
+      reason = lastError();
+      sqlite3_finalize(check);
+      return classify(rc);
+    }
+    sqlite3_finalize(check);
+
+    for (const char* sql : {kPragmas, kCreateTable}) {
+      rc = sqlite3_exec(conn, sql, nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) {
+        reason = lastError();
+        return classify(rc);
+      }
     }
 
-    std::string lastError() const { return conn ? sqlite3_errmsg(conn) : "out of memory"; }
-
-    // Runs a prepared write statement to completion and readies it for the next use.
-    bool run(sqlite3_stmt* stmt, std::string& error) {
-        const int rc = sqlite3_step(stmt);
-        const bool ok = rc == SQLITE_DONE;
-        if (!ok) error = lastError();
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        return ok;
+    // A "prefs" table of some other shape makes these fail with a plain SQLITE_ERROR: the
+    // file is not a store we can use, so it is treated as damaged (and kept aside).
+    const auto prepare = [&](const char* sql, sqlite3_stmt** stmt, unsigned flags) {
+      rc = sqlite3_prepare_v3(conn, sql, -1, flags, stmt, nullptr);
+      if (rc == SQLITE_OK) return true;
+      reason = "unexpected table layout: " + lastError();
+      return false;
+    };
+    sqlite3_stmt* select = nullptr;
+    if (!prepare(kSelectAll, &select, 0)) {
+      return (rc & 0xff) == SQLITE_ERROR ? OpenResult::Damaged : classify(rc);
+    }
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+      const int length = sqlite3_column_bytes(select, 0);
+      Value v;
+      v.isFloat = sqlite3_column_int(select, 1) == 1;
+      const int64_t raw = sqlite3_column_int64(select, 2);
+      if (v.isFloat)
+        v.f = std::bit_cast<float>(static_cast<uint32_t>(raw));
+      else
+        v.i = static_cast<int32_t>(raw);
+      values.insert_or_assign(std::string(text ? text : "", static_cast<size_t>(length)), v);
+    }
+    sqlite3_finalize(select);
+    if (rc != SQLITE_DONE) {
+      reason = lastError();
+      values.clear();
+      return classify(rc);
     }
 
-    bool put(std::string_view key, bool isFloat, int64_t value, std::string& error) {
-        // An empty string_view may carry a null pointer, which SQLite would bind as NULL.
-        const char* text = key.data() ? key.data() : "";
-        if (sqlite3_bind_text(upsert, 1, text, static_cast<int>(key.size()), SQLITE_STATIC) != SQLITE_OK ||
-            sqlite3_bind_int(upsert, 2, isFloat ? 1 : 0) != SQLITE_OK ||
-            sqlite3_bind_int64(upsert, 3, value) != SQLITE_OK) {
-            error = lastError();
-            sqlite3_reset(upsert);
-            sqlite3_clear_bindings(upsert);
-            return false;
-        }
-        return run(upsert, error);
+    if (!prepare(kUpsert, &upsert, SQLITE_PREPARE_PERSISTENT) ||
+        !prepare(kDeleteAll, &clear, SQLITE_PREPARE_PERSISTENT)) {
+      values.clear();
+      return (rc & 0xff) == SQLITE_ERROR ? OpenResult::Damaged : classify(rc);
     }
-
-    // Opens the file, checks it and loads every row into `values`.
-    OpenResult open(const fs::path& file, Table& values, std::string& reason) {
-        int rc = sqlite3_open_v2(file.c_str(), &conn,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
-                                     SQLITE_OPEN_EXRESCODE,
-                                 nullptr);
-        if (rc != SQLITE_OK) {
-            reason = lastError();
-            return classify(rc);
-        }
-        sqlite3_busy_timeout(conn, kBusyTimeoutMs);
-
-        // The first statement reads the header: random bytes fail here with SQLITE_NOTADB.
-        sqlite3_stmt* check = nullptr;
-        rc = sqlite3_prepare_v2(conn, "PRAGMA integrity_check(1)", -1, &check, nullptr);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(check);
-            if (rc == SQLITE_ROW) {
-                const auto* text = sqlite3_column_text(check, 0);
-                const std::string verdict = text ? reinterpret_cast<const char*>(text) : "";
-                if (verdict != "ok") {
-                    sqlite3_finalize(check);
-                    reason = "integrity check: " + verdict;
-                    return OpenResult::Damaged;
-                }
-                rc = SQLITE_OK;
-            }
-        }
-        if (rc != SQLITE_OK) {
-            reason = lastError();
-            sqlite3_finalize(check);
-            return classify(rc);
-        }
-        sqlite3_finalize(check);
-
-        for (const char* sql : {kPragmas, kCreateTable}) {
-            rc = sqlite3_exec(conn, sql, nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK) {
-                reason = lastError();
-                return classify(rc);
-            }
-        }
-
-        // A "prefs" table of some other shape makes these fail with a plain SQLITE_ERROR: the
-        // file is not a store we can use, so it is treated as damaged (and kept aside).
-        const auto prepare = [&](const char* sql, sqlite3_stmt** stmt, unsigned flags) {
-            rc = sqlite3_prepare_v3(conn, sql, -1, flags, stmt, nullptr);
-            if (rc == SQLITE_OK) return true;
-            reason = "unexpected table layout: " + lastError();
-            return false;
-        };
-        sqlite3_stmt* select = nullptr;
-        if (!prepare(kSelectAll, &select, 0)) {
-            return (rc & 0xff) == SQLITE_ERROR ? OpenResult::Damaged : classify(rc);
-        }
-        while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
-            const int length = sqlite3_column_bytes(select, 0);
-            Value v;
-            v.isFloat = sqlite3_column_int(select, 1) == 1;
-            const int64_t raw = sqlite3_column_int64(select, 2);
-            if (v.isFloat) v.f = std::bit_cast<float>(static_cast<uint32_t>(raw));
-            else v.i = static_cast<int32_t>(raw);
-            values.insert_or_assign(std::string(text ? text : "", static_cast<size_t>(length)), v);
-        }
-        sqlite3_finalize(select);
-        if (rc != SQLITE_DONE) {
-            reason = lastError();
-            values.clear();
-            return classify(rc);
-        }
-
-        if (!prepare(kUpsert, &upsert, SQLITE_PREPARE_PERSISTENT) ||
-            !prepare(kDeleteAll, &clear, SQLITE_PREPARE_PERSISTENT)) {
-            values.clear();
-            return (rc & 0xff) == SQLITE_ERROR ? OpenResult::Damaged : classify(rc);
-        }
-        return OpenResult::Ok;
-    }
+    return OpenResult::Ok;
+  }
 };
 
 namespace {
@@ -207,153 +216,152 @@ namespace {
 // Moves a damaged store and its log out of the way, keeping them for inspection. A stale log
 // must not stay beside the fresh file: SQLite would replay its frames into the new store.
 bool moveAside(const fs::path& file, fs::path& aside, std::string& error) {
-    const std::string base = file.string() + ".damaged-" + utcStamp();
-    aside = base;
-    std::error_code ec;
-    for (int n = 2; fs::exists(aside, ec) && n < 1000; ++n) aside = base + "-" + std::to_string(n);
-    fs::rename(file, aside, ec);
-    if (ec) {
-        error = "the preference store " + file.string() + " is damaged and could not be moved aside: " +
-                ec.message();
-        return false;
-    }
-    for (const char* suffix : {"-wal", "-journal"}) {
-        const fs::path side = file.string() + suffix;
-        if (fs::exists(side, ec)) fs::rename(side, aside.string() + suffix, ec);
-    }
-    fs::remove(file.string() + "-shm", ec); // only an index of the log; rebuilt on open
-    return true;
+  const std::string base = file.string() + ".damaged-" + utcStamp();
+  aside = base;
+  std::error_code ec;
+  for (int n = 2; fs::exists(aside, ec) && n < 1000; ++n) aside = base + "-" + std::to_string(n);
+  fs::rename(file, aside, ec);
+  if (ec) {
+    error = "the preference store " + file.string() + " is damaged and could not be moved aside: " + ec.message();
+    return false;
+  }
+  for (const char* suffix : {"-wal", "-journal"}) {
+    const fs::path side = file.string() + suffix;
+    if (fs::exists(side, ec)) fs::rename(side, aside.string() + suffix, ec);
+  }
+  fs::remove(file.string() + "-shm", ec);  // only an index of the log; rebuilt on open
+  return true;
 }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<Prefs> Prefs::open(const fs::path& dataDir, std::string& error) {
-    error.clear();
-    std::error_code ec;
-    fs::create_directories(dataDir, ec);
-    if (ec || !fs::is_directory(dataDir)) {
-        error = "cannot create the data directory " + dataDir.string() +
-                (ec ? ": " + ec.message() : std::string(": not a directory"));
-        return nullptr;
-    }
+  error.clear();
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);
+  if (ec || !fs::is_directory(dataDir)) {
+    error = "cannot create the data directory " + dataDir.string() +
+            (ec ? ": " + ec.message() : std::string(": not a directory"));
+    return nullptr;
+  }
 
-    // The lock is held for the life of the store and released by the kernel when the process
-    // ends, however it ends. O_CLOEXEC keeps it out of programs we launch (the web browser).
-    const fs::path lockPath = dataDir / kLockFile;
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = "cannot open " + lockPath.string() + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    int rc;
-    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    if (rc != 0) {
-        const int err = errno;
-        ::close(fd);
-        error = err == EWOULDBLOCK ? "another Trelvan process is using " + dataDir.string()
-                                   : "cannot lock " + lockPath.string() + ": " + std::strerror(err);
-        return nullptr;
-    }
+  // The lock is held for the life of the store and released by the kernel when the process
+  // ends, however it ends. O_CLOEXEC keeps it out of programs we launch (the web browser).
+  const fs::path lockPath = dataDir / kLockFile;
+  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "cannot open " + lockPath.string() + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  int rc;
+  while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
+  if (rc != 0) {
+    const int err = errno;
+    ::close(fd);
+    error = err == EWOULDBLOCK ? "another Trelvan process is using " + dataDir.string()
+                               : "cannot lock " + lockPath.string() + ": " + std::strerror(err);
+    return nullptr;
+  }
 
-    const fs::path file = dataDir / kStoreFile;
-    Table values;
-    std::string reason;
-    auto db = std::make_unique<Db>();
-    OpenResult result = db->open(file, values, reason);
-    if (result == OpenResult::Damaged) {
-        db.reset(); // close before moving the file
-        fs::path aside;
-        if (!moveAside(file, aside, error)) {
-            ::close(fd);
-            return nullptr;
-        }
-        std::fprintf(stderr,
-                     "Trelvan: the preference store %s was damaged (%s); it was moved to %s and "
-                     "a fresh store was started.\n",
-                     file.c_str(), reason.c_str(), aside.c_str());
-        values.clear();
-        db = std::make_unique<Db>();
-        result = db->open(file, values, reason);
+  const fs::path file = dataDir / kStoreFile;
+  Table values;
+  std::string reason;
+  auto db = std::make_unique<Db>();
+  OpenResult result = db->open(file, values, reason);
+  if (result == OpenResult::Damaged) {
+    db.reset();  // close before moving the file
+    fs::path aside;
+    if (!moveAside(file, aside, error)) {
+      ::close(fd);
+      return nullptr;
     }
-    if (result != OpenResult::Ok) {
-        error = "cannot open the preference store " + file.string() + ": " + reason;
-        db.reset();
-        ::close(fd);
-        return nullptr;
-    }
-    return std::unique_ptr<Prefs>(new Prefs(dataDir, fd, std::move(db), std::move(values)));
+    std::fprintf(stderr,
+                 "Trelvan: the preference store %s was damaged (%s); it was moved to %s and "
+                 "a fresh store was started.\n",
+                 file.c_str(), reason.c_str(), aside.c_str());
+    values.clear();
+    db = std::make_unique<Db>();
+    result = db->open(file, values, reason);
+  }
+  if (result != OpenResult::Ok) {
+    error = "cannot open the preference store " + file.string() + ": " + reason;
+    db.reset();
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<Prefs>(new Prefs(dataDir, fd, std::move(db), std::move(values)));
 }
 
 Prefs::Prefs(fs::path dataDir, int lockFd, std::unique_ptr<Db> db, Table values)
     : dataDir_(std::move(dataDir)), lockFd_(lockFd), db_(std::move(db)), values_(std::move(values)) {}
 
 Prefs::~Prefs() {
-    db_.reset(); // checkpoint and close while the lock is still ours
-    if (lockFd_ >= 0) ::close(lockFd_);
+  db_.reset();  // checkpoint and close while the lock is still ours
+  if (lockFd_ >= 0) ::close(lockFd_);
 }
 
 void Prefs::write(std::string_view key, const Value& v) {
-    auto it = values_.find(key);
-    if (it != values_.end() && it->second.durable && it->second.isFloat == v.isFloat &&
-        (v.isFloat ? std::bit_cast<uint32_t>(it->second.f) == std::bit_cast<uint32_t>(v.f)
-                   : it->second.i == v.i)) {
-        return; // already stored: spare the fsync
-    }
-    std::string error;
-    const int64_t raw = v.isFloat ? static_cast<int64_t>(std::bit_cast<uint32_t>(v.f)) : v.i;
-    Value stored = v;
-    stored.durable = db_->put(key, v.isFloat, raw, error);
-    if (it == values_.end()) values_.emplace(std::string(key), stored);
-    else it->second = stored;
-    if (!stored.durable) {
-        std::fprintf(stderr, "Trelvan: could not save the preference \"%.*s\": %s\n",
-                     static_cast<int>(key.size()), key.data(), error.c_str());
-    }
+  auto it = values_.find(key);
+  if (it != values_.end() && it->second.durable && it->second.isFloat == v.isFloat &&
+      (v.isFloat ? std::bit_cast<uint32_t>(it->second.f) == std::bit_cast<uint32_t>(v.f) : it->second.i == v.i)) {
+    return;  // already stored: spare the fsync
+  }
+  std::string error;
+  const int64_t raw = v.isFloat ? static_cast<int64_t>(std::bit_cast<uint32_t>(v.f)) : v.i;
+  Value stored = v;
+  stored.durable = db_->put(key, v.isFloat, raw, error);
+  if (it == values_.end())
+    values_.emplace(std::string(key), stored);
+  else
+    it->second = stored;
+  if (!stored.durable) {
+    std::fprintf(stderr, "Trelvan: could not save the preference \"%.*s\": %s\n", static_cast<int>(key.size()),
+                 key.data(), error.c_str());
+  }
 }
 
 void Prefs::setInt(std::string_view key, int32_t value) {
-    Value v;
-    v.i = value;
-    write(key, v);
+  Value v;
+  v.i = value;
+  write(key, v);
 }
 
 void Prefs::setFloat(std::string_view key, float value) {
-    Value v;
-    v.isFloat = true;
-    v.f = value;
-    write(key, v);
+  Value v;
+  v.isFloat = true;
+  v.f = value;
+  write(key, v);
 }
 
 void Prefs::deleteAll() {
-    values_.clear();
-    std::string error;
-    if (!db_->run(db_->clear, error)) {
-        std::fprintf(stderr, "Trelvan: could not erase the preferences: %s\n", error.c_str());
-    }
+  values_.clear();
+  std::string error;
+  if (!db_->run(db_->clear, error)) {
+    std::fprintf(stderr, "Trelvan: could not erase the preferences: %s\n", error.c_str());
+  }
 }
 
 std::vector<Prefs::Entry> Prefs::entries() const {
-    std::vector<Entry> out;
-    out.reserve(values_.size());
-    for (const auto& [key, v] : values_) out.push_back(Entry{key, v.isFloat, v.i, v.f});
-    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    return out;
+  std::vector<Entry> out;
+  out.reserve(values_.size());
+  for (const auto& [key, v] : values_) out.push_back(Entry{key, v.isFloat, v.i, v.f});
+  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  return out;
 }
 
 std::string Prefs::formatDump() const {
-    std::string out;
-    char number[32];
-    for (const Entry& e : entries()) {
-        appendEscapedKey(out, e.key);
-        out += e.isFloat ? "\tfloat\t" : "\tint\t";
-        // Shortest text that parses back to the same value: "0", "0.1", "1e+20", "-0", "nan".
-        const auto res = e.isFloat ? std::to_chars(number, number + sizeof number, e.f)
-                                   : std::to_chars(number, number + sizeof number, e.i);
-        out.append(number, res.ptr);
-        out += '\n';
-    }
-    return out;
+  std::string out;
+  char number[32];
+  for (const Entry& e : entries()) {
+    appendEscapedKey(out, e.key);
+    out += e.isFloat ? "\tfloat\t" : "\tint\t";
+    // Shortest text that parses back to the same value: "0", "0.1", "1e+20", "-0", "nan".
+    const auto res = e.isFloat ? std::to_chars(number, number + sizeof number, e.f)
+                               : std::to_chars(number, number + sizeof number, e.i);
+    out.append(number, res.ptr);
+    out += '\n';
+  }
+  return out;
 }
 
-} // namespace platform
+}  // namespace platform

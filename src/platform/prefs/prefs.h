@@ -20,91 +20,91 @@
 namespace platform {
 
 class Prefs {
-public:
-    // One stored key as the dump and the diagnostics see it.
-    struct Entry {
-        std::string key;
-        bool isFloat = false;
-        int32_t i = 0;  // the value when !isFloat
-        float f = 0.0f; // the value when isFloat
-    };
+ public:
+  // One stored key as the dump and the diagnostics see it.
+  struct Entry {
+    std::string key;
+    bool isFloat = false;
+    int32_t i = 0;   // the value when !isFloat
+    float f = 0.0f;  // the value when isFloat
+  };
 
-    // Opens (creating it when needed) the store in dataDir/"prefs.sqlite3".
-    // Returns nullptr and sets `error` to a sentence fit for the player's terminal when the store
-    // cannot be used: the directory cannot be created, another Trelvan process holds it, or the
-    // file cannot be opened. A damaged file is not an error: it is moved aside to
-    // "prefs.sqlite3.damaged-<UTC time>", a message saying so goes to stderr and a fresh, empty
-    // store begins.
-    static std::unique_ptr<Prefs> open(const std::filesystem::path& dataDir, std::string& error);
+  // Opens (creating it when needed) the store in dataDir/"prefs.sqlite3".
+  // Returns nullptr and sets `error` to a sentence fit for the player's terminal when the store
+  // cannot be used: the directory cannot be created, another Trelvan process holds it, or the
+  // file cannot be opened. A damaged file is not an error: it is moved aside to
+  // "prefs.sqlite3.damaged-<UTC time>", a message saying so goes to stderr and a fresh, empty
+  // store begins.
+  static std::unique_ptr<Prefs> open(const std::filesystem::path& dataDir, std::string& error);
 
-    ~Prefs();
-    Prefs(const Prefs&) = delete;
-    Prefs& operator=(const Prefs&) = delete;
+  ~Prefs();
+  Prefs(const Prefs&) = delete;
+  Prefs& operator=(const Prefs&) = delete;
 
-    // Absent keys, and keys stored with the other type, read 0 / 0.0.
-    int getInt(std::string_view key) const {
-        const auto it = values_.find(key);
-        return it != values_.end() && !it->second.isFloat ? it->second.i : 0;
+  // Absent keys, and keys stored with the other type, read 0 / 0.0.
+  int getInt(std::string_view key) const {
+    const auto it = values_.find(key);
+    return it != values_.end() && !it->second.isFloat ? it->second.i : 0;
+  }
+  float getFloat(std::string_view key) const {
+    const auto it = values_.find(key);
+    return it != values_.end() && it->second.isFloat ? it->second.f : 0.0f;
+  }
+  bool hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+  // Writes create or overwrite the key (also when it held the other type) and are durable
+  // when they return. A write the file refuses (disk full, I/O error) still takes effect in
+  // memory for this run and is reported on stderr.
+  void setInt(std::string_view key, int32_t value);
+  void setFloat(std::string_view key, float value);
+
+  // Erases every key, durably.
+  void deleteAll();
+
+  // Every key, sorted by key (byte order).
+  std::vector<Entry> entries() const;
+
+  // One line per key, sorted: "key<TAB>int|float<TAB>value\n". Floats are printed in the
+  // shortest form that reads back to the same float ("0" for 0.0, "0.1" for 0.1f). Backslash,
+  // tab, CR and LF inside a key are written as \\ \t \r \n so a line is always one entry.
+  std::string formatDump() const;
+
+  // Directory the store lives in.
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+
+ private:
+  struct Value {
+    bool isFloat = false;
+    // False after a write that the file refused: the next write of the same value must
+    // then not be skipped as redundant.
+    bool durable = true;
+    int32_t i = 0;
+    float f = 0.0f;
+  };
+  // Transparent hashing lets string_view lookups find std::string keys without building one.
+  // FNV-1a: the keys are short (mostly under 16 bytes), where it beats the library's hash.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept {
+      uint64_t h = 14695981039346656037ull;
+      for (const char c : s) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+      }
+      return static_cast<size_t>(h);
     }
-    float getFloat(std::string_view key) const {
-        const auto it = values_.find(key);
-        return it != values_.end() && it->second.isFloat ? it->second.f : 0.0f;
-    }
-    bool hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+  };
+  using Table = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
 
-    // Writes create or overwrite the key (also when it held the other type) and are durable
-    // when they return. A write the file refuses (disk full, I/O error) still takes effect in
-    // memory for this run and is reported on stderr.
-    void setInt(std::string_view key, int32_t value);
-    void setFloat(std::string_view key, float value);
+  struct Db;  // the SQLite connection and its prepared statements (prefs.cpp)
 
-    // Erases every key, durably.
-    void deleteAll();
+  Prefs(std::filesystem::path dataDir, int lockFd, std::unique_ptr<Db> db, Table values);
+  void write(std::string_view key, const Value& v);
 
-    // Every key, sorted by key (byte order).
-    std::vector<Entry> entries() const;
-
-    // One line per key, sorted: "key<TAB>int|float<TAB>value\n". Floats are printed in the
-    // shortest form that reads back to the same float ("0" for 0.0, "0.1" for 0.1f). Backslash,
-    // tab, CR and LF inside a key are written as \\ \t \r \n so a line is always one entry.
-    std::string formatDump() const;
-
-    // Directory the store lives in.
-    const std::filesystem::path& dataDir() const { return dataDir_; }
-
-private:
-    struct Value {
-        bool isFloat = false;
-        // False after a write that the file refused: the next write of the same value must
-        // then not be skipped as redundant.
-        bool durable = true;
-        int32_t i = 0;
-        float f = 0.0f;
-    };
-    // Transparent hashing lets string_view lookups find std::string keys without building one.
-    // FNV-1a: the keys are short (mostly under 16 bytes), where it beats the library's hash.
-    struct KeyHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const noexcept {
-            uint64_t h = 14695981039346656037ull;
-            for (const char c : s) {
-                h ^= static_cast<unsigned char>(c);
-                h *= 1099511628211ull;
-            }
-            return static_cast<size_t>(h);
-        }
-    };
-    using Table = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
-
-    struct Db; // the SQLite connection and its prepared statements (prefs.cpp)
-
-    Prefs(std::filesystem::path dataDir, int lockFd, std::unique_ptr<Db> db, Table values);
-    void write(std::string_view key, const Value& v);
-
-    std::filesystem::path dataDir_;
-    int lockFd_ = -1; // holds the exclusive advisory lock on dataDir/"prefs.lock"
-    std::unique_ptr<Db> db_;
-    Table values_;
+  std::filesystem::path dataDir_;
+  int lockFd_ = -1;  // holds the exclusive advisory lock on dataDir/"prefs.lock"
+  std::unique_ptr<Db> db_;
+  Table values_;
 };
 
-} // namespace platform
+}  // namespace platform

@@ -13,9 +13,7 @@ float Camera::safeFar() const {
   return std::isfinite(farClipPlane) && farClipPlane > n * 1.001f ? farClipPlane : n + 1000;
 }
 
-Mat4 Camera::viewMatrix() const {
-  return Mat4::trs(node().position(), node().rotation(), Vec3::one()).inverse();
-}
+Mat4 Camera::viewMatrix() const { return Mat4::trs(node().position(), node().rotation(), Vec3::one()).inverse(); }
 
 Mat4 Camera::projectionMatrix(float aspect) const {
   if (!(aspect > 1e-4f)) aspect = 1;

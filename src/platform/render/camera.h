@@ -11,9 +11,9 @@ namespace platform {
 class Engine;
 
 enum class ClearMode {
-  Sky,        // the sky gradient of the scene's render settings
-  SolidColor, // clearColor
-  DepthOnly,  // keeps what earlier cameras drew
+  Sky,         // the sky gradient of the scene's render settings
+  SolidColor,  // clearColor
+  DepthOnly,   // keeps what earlier cameras drew
 };
 
 struct Ray {
@@ -28,7 +28,7 @@ class Camera : public Component {
   float farClipPlane = 1000;   // metres, > near
   Color clearColor{0.19f, 0.30f, 0.47f, 1};
   ClearMode clearMode = ClearMode::Sky;
-  float depth = 0;             // drawing order among cameras, lower first
+  float depth = 0;  // drawing order among cameras, lower first
 
   // Valid, clamped planes and angle (soft failure for bad scene values).
   float safeFov() const;

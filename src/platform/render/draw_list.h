@@ -12,8 +12,8 @@
 namespace platform {
 
 struct DrawVertex {
-  float x = 0, y = 0, z = 0;  // pixels (screen) or local units (world)
-  float u = 0, v = 0;         // texture coordinates 0..1
+  float x = 0, y = 0, z = 0;    // pixels (screen) or local units (world)
+  float u = 0, v = 0;           // texture coordinates 0..1
   uint32_t rgba = 0xffffffffu;  // colour, R in the lowest byte
 };
 
@@ -25,12 +25,13 @@ inline uint32_t packColor(Color c) {
 struct DrawBatch {
   const Image* texture = nullptr;  // nullptr: plain colour; a 1-channel texture is coverage
   std::vector<DrawVertex> vertices;
-  std::vector<uint32_t> indices;   // triangles
-  Mat4 model;                      // world batches only
+  std::vector<uint32_t> indices;  // triangles
+  Mat4 model;                     // world batches only
   bool world = false;
-  int order = 0;                   // screen batches: drawn in increasing order
+  int order = 0;  // screen batches: drawn in increasing order
   // Appends a quad (two triangles) from corner (x0, y0) to (x1, y1) with UVs.
-  void addQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, uint32_t rgba, float z = 0) {
+  void addQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, uint32_t rgba,
+               float z = 0) {
     uint32_t base = uint32_t(vertices.size());
     vertices.push_back({x0, y0, z, u0, v0, rgba});
     vertices.push_back({x1, y0, z, u1, v0, rgba});

@@ -154,7 +154,8 @@ struct GlRenderer::Impl {
   GpuMesh& upload(const Mesh& m) {
     GpuMesh& g = meshes[&m];
     g.lastUsed = frameNo;
-    if (g.vao && g.version == m.version && g.vertexCount == m.positions.size() && g.indexCount == m.indices.size()) return g;
+    if (g.vao && g.version == m.version && g.vertexCount == m.positions.size() && g.indexCount == m.indices.size())
+      return g;
     if (!g.vao) {
       glGenVertexArrays(1, &g.vao);
       glGenBuffers(1, &g.vbo);
@@ -166,7 +167,10 @@ struct GlRenderer::Impl {
       Vec3 n = i < m.normals.size() ? m.normals[i] : Vec3::up();
       Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2{};
       uint32_t c = i < m.colors.size() ? packColor(m.colors[i]) : 0xffffffffu;
-      v[i] = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {uv.x, uv.y}, {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)}};
+      v[i] = {{p.x, p.y, p.z},
+              {n.x, n.y, n.z},
+              {uv.x, uv.y},
+              {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)}};
     }
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
@@ -252,7 +256,8 @@ struct GlRenderer::Impl {
   }
 };
 
-GlRenderer::GlRenderer(Engine& engine, GlSurface& surface) : Renderer(engine), surface_(surface), impl_(std::make_unique<Impl>()) {
+GlRenderer::GlRenderer(Engine& engine, GlSurface& surface)
+    : Renderer(engine), surface_(surface), impl_(std::make_unique<Impl>()) {
   if (surface.isGles()) impl_->version = "#version 300 es\n";
   const GLubyte* r = glGetString(GL_RENDERER);
   device_ = r ? reinterpret_cast<const char*>(r) : "unknown";
@@ -521,7 +526,8 @@ void GlRenderer::drawOverlay(const RenderFrame& f, const DrawList& list) {
   std::vector<const DrawBatch*> screen;
   for (const DrawBatch& b : list.batches())
     if (!b.world) screen.push_back(&b);
-  std::stable_sort(screen.begin(), screen.end(), [](const DrawBatch* a, const DrawBatch* b) { return a->order < b->order; });
+  std::stable_sort(screen.begin(), screen.end(),
+                   [](const DrawBatch* a, const DrawBatch* b) { return a->order < b->order; });
   // Pixels, origin top left, to clip space.
   Mat4 ortho = Mat4::orthographic(0, float(f.width), float(f.height), 0, -1, 1);
   for (const DrawBatch* b : screen) drawBatch(*b, ortho * b->model);
@@ -535,7 +541,8 @@ void GlRenderer::drawOverlay(const RenderFrame& f, const DrawList& list) {
   surface_.drawableSize(ww, wh);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, I.resolved.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, ww > 0 ? ww : f.width, wh > 0 ? wh : f.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, ww > 0 ? ww : f.width, wh > 0 ? wh : f.height, GL_COLOR_BUFFER_BIT,
+                    GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   stats_.drawCalls += I.draws;
   I.haveFrame = true;

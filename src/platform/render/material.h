@@ -28,7 +28,10 @@ class Material {
   explicit Material(std::string shader, Color color = Color::white()) : shader_(std::move(shader)) { setColor(color); }
 
   const std::string& shader() const { return shader_; }
-  void setShader(std::string s) { shader_ = std::move(s); ++version_; }
+  void setShader(std::string s) {
+    shader_ = std::move(s);
+    ++version_;
+  }
 
   // Main colour, the vector "_Color".
   Color color() const;

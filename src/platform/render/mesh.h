@@ -15,11 +15,11 @@ namespace platform {
 
 struct Mesh {
   std::vector<Vec3> positions;
-  std::vector<Vec3> normals;       // unit length, one per position
-  std::vector<Vec2> uvs;           // one per position (may be empty)
-  std::vector<Color> colors;       // one per position (empty: white)
-  std::vector<uint32_t> indices;   // triangles, clockwise seen from the front (left-handed)
-  uint64_t version = 1;            // bump after editing so drawing re-uploads
+  std::vector<Vec3> normals;      // unit length, one per position
+  std::vector<Vec2> uvs;          // one per position (may be empty)
+  std::vector<Color> colors;      // one per position (empty: white)
+  std::vector<uint32_t> indices;  // triangles, clockwise seen from the front (left-handed)
+  uint64_t version = 1;           // bump after editing so drawing re-uploads
 
   size_t vertexCount() const { return positions.size(); }
   size_t triangleCount() const { return indices.size() / 3; }

@@ -12,7 +12,8 @@ namespace platform {
 class MeshRenderer : public Component {
  public:
   MeshRenderer() = default;
-  MeshRenderer(std::shared_ptr<Mesh> m, std::shared_ptr<Material> mat) : mesh(std::move(m)), sharedMaterial_(std::move(mat)) {}
+  MeshRenderer(std::shared_ptr<Mesh> m, std::shared_ptr<Material> mat)
+      : mesh(std::move(m)), sharedMaterial_(std::move(mat)) {}
 
   std::shared_ptr<Mesh> mesh;
   bool castShadows = true;

@@ -171,8 +171,8 @@ void Renderer::rebuildDetails(const std::vector<Terrain*>& terrains) {
   detailKey_ = key;
   details_.clear();
   if (quality_ < 2 || density <= 0) return;
-  constexpr int kChunks = 6;            // per side of each terrain
-  constexpr size_t kMaxTufts = 60000;   // per terrain, keeps software drawing affordable
+  constexpr int kChunks = 6;           // per side of each terrain
+  constexpr size_t kMaxTufts = 60000;  // per terrain, keeps software drawing affordable
   for (const Terrain* t : terrains) {
     const Heightfield* hf = t->heightfield.get();
     if (!hf || hf->countX < 2 || hf->countZ < 2) continue;
@@ -191,7 +191,8 @@ void Renderer::rebuildDetails(const std::vector<Terrain*>& terrains) {
       float h = 0.25f + 0.3f * rng.next(), w = 0.18f + 0.12f * rng.next();
       float a = rng.next() * kPi;
       Color c = scaled(t->detailColor, 0.75f + 0.5f * rng.next());
-      Mesh& m = *chunks[size_t(std::min(int(fz * kChunks), kChunks - 1) * kChunks + std::min(int(fx * kChunks), kChunks - 1))];
+      Mesh& m = *chunks[size_t(std::min(int(fz * kChunks), kChunks - 1) * kChunks +
+                               std::min(int(fx * kChunks), kChunks - 1))];
       // Two crossed blades; normals point up so the grass is lit like the ground.
       for (int k = 0; k < 2; ++k) {
         float ang = a + float(k) * kPi * 0.5f;
@@ -232,7 +233,8 @@ void Renderer::gather() {
   rebuildDetails(terrains);
   for (const Batch& b : batches_) {
     bool transparent = b.material->color().a < 0.999f || b.material->shader() == shaders::Water;
-    frame_.items.push_back({b.mesh.get(), b.material.get(), Mat4{}, b.bounds, b.castShadows, b.receiveShadows, transparent});
+    frame_.items.push_back(
+        {b.mesh.get(), b.material.get(), Mat4{}, b.bounds, b.castShadows, b.receiveShadows, transparent});
   }
   for (const Batch& b : details_)
     frame_.items.push_back({b.mesh.get(), b.material.get(), Mat4{}, b.bounds, false, true, false});
@@ -252,7 +254,8 @@ void Renderer::gather() {
 
   // Views in depth order; the first drawing camera also places the shadow map and picks
   // the lamps.
-  std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  std::stable_sort(cameras_.begin(), cameras_.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
   float aspect = frame_.height > 0 ? float(frame_.width) / float(frame_.height) : 1;
   for (const Camera* cam : cameras_) {
     ViewData v;
@@ -309,7 +312,8 @@ void Renderer::gather() {
     }
   }
   std::sort(lamps.begin(), lamps.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  for (size_t i = 0; i < lamps.size() && i < size_t(RenderFrame::kMaxLamps); ++i) frame_.lamps.push_back(lamps[i].second);
+  for (size_t i = 0; i < lamps.size() && i < size_t(RenderFrame::kMaxLamps); ++i)
+    frame_.lamps.push_back(lamps[i].second);
 
   // The shadow map covers a square around the part of the view nearest the camera.
   if (quality_ >= 1 && frame_.hasSun && frame_.sunShadows && !frame_.views.empty()) {

@@ -29,11 +29,11 @@ class RenderSettings;
 class Light;
 
 struct RenderStats {
-  int drawCalls = 0;        // draws issued by the last frame (shadow, scene, sky, overlay)
-  int items = 0;            // items after static batching
-  int visibleItems = 0;     // summed over views
+  int drawCalls = 0;     // draws issued by the last frame (shadow, scene, sky, overlay)
+  int items = 0;         // items after static batching
+  int visibleItems = 0;  // summed over views
   int staticBatches = 0;
-  size_t triangles = 0;     // drawn in the last frame, all passes
+  size_t triangles = 0;  // drawn in the last frame, all passes
 };
 
 class Renderer : public Subsystem {

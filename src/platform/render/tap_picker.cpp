@@ -1,7 +1,7 @@
 #include "platform/render/tap_picker.h"
 
-#include "platform/physics/physics_world.h"
 #include "platform/physics/physics_types.h"
+#include "platform/physics/physics_world.h"
 
 namespace platform {
 

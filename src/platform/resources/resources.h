@@ -12,31 +12,31 @@
 namespace platform {
 
 class Resources {
-public:
-    explicit Resources(std::vector<std::filesystem::path> roots);
+ public:
+  explicit Resources(std::vector<std::filesystem::path> roots);
 
-    // Content of the text asset `name`, given without extension ("items"): tries name,
-    // name.xml, name.txt and name.json under each root in turn. nullopt when absent,
-    // unreadable, larger than kMaxTextBytes, or the name is refused.
-    std::optional<std::string> loadText(std::string_view name) const;
+  // Content of the text asset `name`, given without extension ("items"): tries name,
+  // name.xml, name.txt and name.json under each root in turn. nullopt when absent,
+  // unreadable, larger than kMaxTextBytes, or the name is refused.
+  std::optional<std::string> loadText(std::string_view name) const;
 
-    // Path of the file `relative` ("sounds/crash.ogg") under the first root that has it.
-    std::optional<std::filesystem::path> find(std::string_view relative) const;
+  // Path of the file `relative` ("sounds/crash.ogg") under the first root that has it.
+  std::optional<std::filesystem::path> find(std::string_view relative) const;
 
-    const std::vector<std::filesystem::path>& roots() const { return roots_; }
+  const std::vector<std::filesystem::path>& roots() const { return roots_; }
 
-    // The roots the game uses, in order: <directory of the executable>/assets, then
-    // $TRELVAN_ASSET_DIR when set, then the source tree's assets/ known at build time.
-    // argv0 serves only when /proc/self/exe cannot be read.
-    static std::vector<std::filesystem::path> defaultRoots(const char* argv0);
+  // The roots the game uses, in order: <directory of the executable>/assets, then
+  // $TRELVAN_ASSET_DIR when set, then the source tree's assets/ known at build time.
+  // argv0 serves only when /proc/self/exe cannot be read.
+  static std::vector<std::filesystem::path> defaultRoots(const char* argv0);
 
-    // A name is acceptable when it is non-empty, relative, and has no "..", backslash or NUL.
-    static bool isAcceptableName(std::string_view name);
+  // A name is acceptable when it is non-empty, relative, and has no "..", backslash or NUL.
+  static bool isAcceptableName(std::string_view name);
 
-    static constexpr size_t kMaxTextBytes = 64u << 20; // 64 MiB: far above any shipped text
+  static constexpr size_t kMaxTextBytes = 64u << 20;  // 64 MiB: far above any shipped text
 
-private:
-    std::vector<std::filesystem::path> roots_;
+ private:
+  std::vector<std::filesystem::path> roots_;
 };
 
-} // namespace platform
+}  // namespace platform

@@ -158,9 +158,8 @@ uint32_t FontSystem::scriptOf(uint32_t cp) {
   return uint32_t(s);
 }
 
-std::vector<ShapedGlyph> FontSystem::shape(int face, const std::vector<uint32_t>& context, size_t start,
-                                           size_t length, bool rtl, uint32_t script, float pixelSize,
-                                           const std::string& language) {
+std::vector<ShapedGlyph> FontSystem::shape(int face, const std::vector<uint32_t>& context, size_t start, size_t length,
+                                           bool rtl, uint32_t script, float pixelSize, const std::string& language) {
   std::vector<ShapedGlyph> out;
   if (face < 0 || face >= faceCount() || length == 0 || start + length > context.size()) return out;
   hb_font_t* font = impl_->faces[size_t(face)].hb;

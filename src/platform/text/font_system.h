@@ -19,14 +19,14 @@ namespace platform {
 
 struct FaceInfo {
   std::string path;
-  int index = 0;          // face index within the file (collections)
+  int index = 0;  // face index within the file (collections)
   std::string family;
 };
 
 // A glyph as the shaper returns it, in pixels.
 struct ShapedGlyph {
   uint32_t glyph = 0;
-  uint32_t cluster = 0;   // index of the first code point of its cluster (in the input)
+  uint32_t cluster = 0;                         // index of the first code point of its cluster (in the input)
   float advance = 0, offsetX = 0, offsetY = 0;  // pixels; offsetY up
 };
 
@@ -64,8 +64,8 @@ class FontSystem {
   // Shapes cps[start, start+length) of `context` (the whole paragraph, so that letters
   // join across run edges) with one face, direction and script (ISO 15924 tag as HarfBuzz
   // packs it; 0 = guess).
-  std::vector<ShapedGlyph> shape(int face, const std::vector<uint32_t>& context, size_t start, size_t length,
-                                 bool rtl, uint32_t script, float pixelSize, const std::string& language);
+  std::vector<ShapedGlyph> shape(int face, const std::vector<uint32_t>& context, size_t start, size_t length, bool rtl,
+                                 uint32_t script, float pixelSize, const std::string& language);
   // Script of a code point (HarfBuzz tag); common and inherited characters return 0.
   static uint32_t scriptOf(uint32_t cp);
   // Line metrics of a face at a size, pixels.

@@ -14,7 +14,7 @@ namespace platform {
 
 // Where one glyph bitmap lives: page and pixel rectangle.
 struct AtlasSlot {
-  int page = -1;   // -1: the glyph has no pixels (a space)
+  int page = -1;  // -1: the glyph has no pixels (a space)
   int x = 0, y = 0, w = 0, h = 0;
 };
 

@@ -18,8 +18,8 @@ struct TextPlacement {
   float originX = 0, originY = 0;
   float scale = 1;
   bool world = false;
-  Mat4 model;        // world texts
-  int order = 0;     // screen texts: drawing order
+  Mat4 model;     // world texts
+  int order = 0;  // screen texts: drawing order
   uint32_t rgba = 0xffffffffu;
 };
 

@@ -180,8 +180,8 @@ std::vector<std::pair<size_t, size_t>> breakLines(FontSystem& fonts, const Parag
   // goes to its first code point).
   std::vector<float> adv(n, 0);
   for (const Run& r : itemise(fonts, p, 0, n)) {
-    auto shaped = fonts.shape(r.face, p.cps, r.begin, r.end - r.begin, r.level & 1, r.script, style.pixelSize,
-                              style.language);
+    auto shaped =
+        fonts.shape(r.face, p.cps, r.begin, r.end - r.begin, r.level & 1, r.script, style.pixelSize, style.language);
     for (const auto& g : shaped)
       if (g.cluster < n) adv[g.cluster] += g.advance;
   }

@@ -14,8 +14,8 @@ void Gui::label(const Rect& rect, std::string_view text, const GuiStyle& style) 
   if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) || !std::isfinite(rect.height))
     return;
   const int size = style.fontSize > 0 ? std::min(style.fontSize, 1024) : GuiStyle::kDefaultFontSize;
-  TextStyle s = TextStyle::anchored(float(size), style.alignment, {std::max(0.0f, rect.width),
-                                                                     std::max(0.0f, rect.height)});
+  TextStyle s =
+      TextStyle::anchored(float(size), style.alignment, {std::max(0.0f, rect.width), std::max(0.0f, rect.height)});
   s.wrap = style.wordWrap;
   auto layout = fonts_.layout(text, s);
   if (!style.clip) {

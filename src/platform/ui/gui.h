@@ -15,11 +15,11 @@ namespace platform {
 class FontSystem;
 
 struct GuiStyle {
-  int fontSize = 0;                          // pixels; 0 takes kDefaultFontSize (0..1024)
+  int fontSize = 0;  // pixels; 0 takes kDefaultFontSize (0..1024)
   Color textColor = Color::white();
   TextAnchor alignment = TextAnchor::UpperLeft;
-  bool wordWrap = false;                     // break lines to fit the rect's width
-  bool clip = false;                         // drop glyphs that leave the rect (else overflow)
+  bool wordWrap = false;  // break lines to fit the rect's width
+  bool clip = false;      // drop glyphs that leave the rect (else overflow)
   static constexpr int kDefaultFontSize = 13;
 };
 
@@ -30,7 +30,10 @@ class Gui {
   void label(const Rect& rect, std::string_view text, const GuiStyle& style = {});
 
   // Frame side (the UI system): forget last frame's labels; the labels drawn so far.
-  void beginFrame() { list_.clear(); labels_ = 0; }
+  void beginFrame() {
+    list_.clear();
+    labels_ = 0;
+  }
   const DrawList& drawList() const { return list_; }
   int labelCount() const { return labels_; }
   // Drawing order of GUI batches: above every canvas.

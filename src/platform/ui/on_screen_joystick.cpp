@@ -24,8 +24,8 @@ void OnScreenJoystick::begin(int pointerId, Vec2 position, const Rect& area, flo
 
 void OnScreenJoystick::drag(Vec2 position, const Rect& area, float scale, Input* input) {
   if (pointer_ < 0) return;
-  const float range = (std::isfinite(movementRange) && movementRange > 0 ? movementRange : 60.0f) *
-                      (scale > 0 ? scale : 1.0f);
+  const float range =
+      (std::isfinite(movementRange) && movementRange > 0 ? movementRange : 60.0f) * (scale > 0 ? scale : 1.0f);
   const Vec2 c = area.center();
   Vec2 v{(position.x - c.x) / range, (position.y - c.y) / range};
   if (!std::isfinite(v.x) || !std::isfinite(v.y)) v = {};

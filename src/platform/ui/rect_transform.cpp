@@ -22,8 +22,8 @@ void RectTransform::dump(nlohmann::json& out) const {
 }
 
 Rect RectTransform::layoutRect(const Rect& parent, float scale) const {
-  auto axis = [&](float pOrigin, float pSize, float aMin, float aMax, float piv, float pos, float delta,
-                  float& origin, float& size) {
+  auto axis = [&](float pOrigin, float pSize, float aMin, float aMax, float piv, float pos, float delta, float& origin,
+                  float& size) {
     aMin = finite(aMin, 0.5f);
     aMax = finite(aMax, aMin);
     piv = finite(piv, 0.5f);

@@ -19,11 +19,11 @@ namespace platform {
 
 class RectTransform : public Component {
  public:
-  Vec2 anchorMin{0.5f, 0.5f};       // 0..1 of the parent rect
-  Vec2 anchorMax{0.5f, 0.5f};       // 0..1 of the parent rect
-  Vec2 pivot{0.5f, 0.5f};           // 0..1 of the own rect
-  Vec2 anchoredPosition{0, 0};      // reference pixels
-  Vec2 sizeDelta{100, 100};         // reference pixels
+  Vec2 anchorMin{0.5f, 0.5f};   // 0..1 of the parent rect
+  Vec2 anchorMax{0.5f, 0.5f};   // 0..1 of the parent rect
+  Vec2 pivot{0.5f, 0.5f};       // 0..1 of the own rect
+  Vec2 anchoredPosition{0, 0};  // reference pixels
+  Vec2 sizeDelta{100, 100};     // reference pixels
 
   const char* typeName() const override { return "RectTransform"; }
   void dump(nlohmann::json& out) const override;

@@ -13,8 +13,8 @@ class FontSystem;
 struct UiDrawContext {
   DrawList& list;
   FontSystem& fonts;
-  float scale = 1;   // screen pixels per reference pixel
-  int order = 0;     // drawing order of this element
+  float scale = 1;  // screen pixels per reference pixel
+  int order = 0;    // drawing order of this element
 };
 
 class UiGraphic : public Component {

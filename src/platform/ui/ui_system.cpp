@@ -24,7 +24,8 @@ void UiSystem::collect() {
     if (!scene) return;
     for (auto& root : scene->roots())
       for (Canvas* c : root->getComponentsInChildren<Canvas>())
-        if (c->enabled() && !c->pendingDestroy() && !(c->node().parent() && c->node().parent()->getComponentInParent<Canvas>()))
+        if (c->enabled() && !c->pendingDestroy() &&
+            !(c->node().parent() && c->node().parent()->getComponentInParent<Canvas>()))
           canvases.push_back(c);
   };
   gather(engine_.scenes().activeScene());

@@ -18,8 +18,8 @@ void UIText::dump(nlohmann::json& out) const {
 
 void UIText::emit(const Rect& rect, UiDrawContext& ctx) {
   if (text.empty() || color.a <= 0) return;
-  TextStyle s = TextStyle::anchored(float(std::clamp(fontSize, 1, 1024)) * ctx.scale, alignment,
-                                    {rect.width, rect.height});
+  TextStyle s =
+      TextStyle::anchored(float(std::clamp(fontSize, 1, 1024)) * ctx.scale, alignment, {rect.width, rect.height});
   s.wrap = wrap;
   s.lineSpacing = lineSpacing;
   s.language = language;

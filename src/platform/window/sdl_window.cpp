@@ -14,20 +14,34 @@ Key keyOf(SDL_Keycode k) {
   if (k >= SDLK_0 && k <= SDLK_9) return Key(int(Key::Alpha0) + (k - SDLK_0));
   if (k >= SDLK_F1 && k <= SDLK_F12) return Key(int(Key::F1) + (k - SDLK_F1));
   switch (k) {
-    case SDLK_SPACE: return Key::Space;
-    case SDLK_RETURN: return Key::Return;
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_UP: return Key::UpArrow;
-    case SDLK_DOWN: return Key::DownArrow;
-    case SDLK_LEFT: return Key::LeftArrow;
-    case SDLK_RIGHT: return Key::RightArrow;
-    case SDLK_LSHIFT: return Key::LeftShift;
-    case SDLK_RSHIFT: return Key::RightShift;
-    case SDLK_LCTRL: return Key::LeftControl;
-    case SDLK_RCTRL: return Key::RightControl;
-    default: return Key::None;
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_RETURN:
+      return Key::Return;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
+    case SDLK_TAB:
+      return Key::Tab;
+    case SDLK_UP:
+      return Key::UpArrow;
+    case SDLK_DOWN:
+      return Key::DownArrow;
+    case SDLK_LEFT:
+      return Key::LeftArrow;
+    case SDLK_RIGHT:
+      return Key::RightArrow;
+    case SDLK_LSHIFT:
+      return Key::LeftShift;
+    case SDLK_RSHIFT:
+      return Key::RightShift;
+    case SDLK_LCTRL:
+      return Key::LeftControl;
+    case SDLK_RCTRL:
+      return Key::RightControl;
+    default:
+      return Key::None;
   }
 }
 
@@ -85,7 +99,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& o, std::string& 
     }
     Uint32 flags = SDL_WINDOW_OPENGL | (offscreen ? 0 : SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (o.fullscreen && !offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    w->window_ =
+        SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!w->window_) {
       why += std::string(" window: ") + SDL_GetError();
       continue;
@@ -139,7 +154,8 @@ void SdlWindow::setFullscreen(bool on) {
 }
 
 void SdlWindow::rumble(int milliseconds) {
-  for (SDL_GameController* c : controllers_) SDL_GameControllerRumble(c, 0xC000, 0xFFFF, Uint32(std::max(milliseconds, 0)));
+  for (SDL_GameController* c : controllers_)
+    SDL_GameControllerRumble(c, 0xC000, 0xFFFF, Uint32(std::max(milliseconds, 0)));
 }
 
 void SdlWindow::openAccelerometer() {
@@ -225,12 +241,15 @@ void SdlWindow::pumpEvents(Engine& engine, Input& input) {
       case SDL_SENSORUPDATE:
         if (accelerometer_ && e.sensor.which == SDL_SensorGetInstanceID(accelerometer_)) {
           // SDL reports m/s^2 in the device's axes; the game reads units of g.
-          input.setAcceleration(Vec3{e.sensor.data[0], e.sensor.data[1], e.sensor.data[2]} / SDL_STANDARD_GRAVITY, true);
+          input.setAcceleration(Vec3{e.sensor.data[0], e.sensor.data[1], e.sensor.data[2]} / SDL_STANDARD_GRAVITY,
+                                true);
         }
         break;
       case SDL_CONTROLLERAXISMOTION:
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) input.setAxis("Horizontal", AxisSource::Gamepad, stick(e.caxis.value));
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) input.setAxis("Vertical", AxisSource::Gamepad, -stick(e.caxis.value));
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+          input.setAxis("Horizontal", AxisSource::Gamepad, stick(e.caxis.value));
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+          input.setAxis("Vertical", AxisSource::Gamepad, -stick(e.caxis.value));
         // Triggers pedal and brake as the Up and Down keys do (half travel presses).
         if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) input.setKey(Key::UpArrow, e.caxis.value > 16384);
         if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) input.setKey(Key::DownArrow, e.caxis.value > 16384);
@@ -242,14 +261,29 @@ void SdlWindow::pumpEvents(Engine& engine, Input& input) {
         if (e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK) input.setButton("Reset", AxisSource::Gamepad, down);
         // The pad's buttons act as the keys the on-screen controls are bound to.
         switch (e.cbutton.button) {
-          case SDL_CONTROLLER_BUTTON_DPAD_UP: input.setKey(Key::UpArrow, down); break;
-          case SDL_CONTROLLER_BUTTON_DPAD_DOWN: input.setKey(Key::DownArrow, down); break;
-          case SDL_CONTROLLER_BUTTON_DPAD_LEFT: input.setKey(Key::LeftArrow, down); break;
-          case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: input.setKey(Key::RightArrow, down); break;
-          case SDL_CONTROLLER_BUTTON_B: input.setKey(Key::Space, down); break;
-          case SDL_CONTROLLER_BUTTON_Y: input.setKey(Key::R, down); break;
-          case SDL_CONTROLLER_BUTTON_START: input.setKey(Key::Escape, down); break;
-          default: break;
+          case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            input.setKey(Key::UpArrow, down);
+            break;
+          case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            input.setKey(Key::DownArrow, down);
+            break;
+          case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            input.setKey(Key::LeftArrow, down);
+            break;
+          case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            input.setKey(Key::RightArrow, down);
+            break;
+          case SDL_CONTROLLER_BUTTON_B:
+            input.setKey(Key::Space, down);
+            break;
+          case SDL_CONTROLLER_BUTTON_Y:
+            input.setKey(Key::R, down);
+            break;
+          case SDL_CONTROLLER_BUTTON_START:
+            input.setKey(Key::Escape, down);
+            break;
+          default:
+            break;
         }
         break;
       }

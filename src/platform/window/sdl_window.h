@@ -19,11 +19,11 @@ namespace platform {
 
 struct WindowOptions {
   std::string title = "Trelvan";
-  int width = 1280;       // pixels, 64..16384
+  int width = 1280;  // pixels, 64..16384
   int height = 720;
   bool fullscreen = false;
-  bool vsync = true;      // wait for the display when it can
-  int msaaSamples = 0;    // the window's own buffer; the renderer multisamples offscreen
+  bool vsync = true;    // wait for the display when it can
+  int msaaSamples = 0;  // the window's own buffer; the renderer multisamples offscreen
   // Forces the offscreen driver even when a display exists (tests, screenshots).
   bool offscreen = false;
 };
