@@ -17,12 +17,8 @@
 #include "platform/resources/resources.h"
 #include "scenes/scene_registry.h"
 
-#ifdef TRELVAN_HAS_PHYSICS
-#include "platform/physics/physics_world.h"
-#endif
-#ifdef TRELVAN_HAS_AUDIO
 #include "platform/audio/audio_system.h"
-#endif
+#include "platform/physics/physics_world.h"
 
 namespace app {
 
@@ -57,16 +53,12 @@ int run(const Options& options, const char* argv0) {
   services.resources = &resources;
   services.input = &input;
 
-#ifdef TRELVAN_HAS_PHYSICS
   platform::PhysicsWorld physics;
   services.physics = &physics;
   engine.addSubsystem(&physics);
-#endif
-#ifdef TRELVAN_HAS_AUDIO
   platform::AudioSystem audio(engine, platform::makeAudioBackend(options.headless));
   services.audio = &audio;
   engine.addSubsystem(&audio);
-#endif
   engine.addSubsystem(&pump);
 
   auto extensions = makeExtensions(options, engine, pump);
@@ -125,11 +117,8 @@ std::vector<std::unique_ptr<Extension>> makeExtensions(const Options& options, p
                                                        platform::InputPump& pump) {
   std::vector<std::unique_ptr<Extension>> out;
   // The window and renderer, the autopilot and others add themselves here.
-  if (auto display = makeDisplay(options, engine, pump)) out.push_back(std::move(display));
+  out.push_back(makeDisplay(options, engine, pump));
   if (options.autopilot) out.push_back(makeAutopilot());
-  (void)options;
-  (void)engine;
-  (void)pump;
   return out;
 }
 

@@ -4,13 +4,16 @@
 // bicycle controller clears when it respawns; the sounds follow.
 
 #include "platform/core/component.h"
+#include "riding/spawn_hooks.h"
 
 namespace level {
 
-class sesControl : public platform::Behaviour {
+class sesControl : public platform::Behaviour, public riding::CrashSoundReset {
  public:
   // Set when the crash has been sounded; cleared by the bicycle's spawn.
   bool crashed = false;
+
+  void clearCrashSound() override { crashed = false; }
 
   const char* typeName() const override { return "sesControl"; }
 };

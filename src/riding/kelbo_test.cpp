@@ -1,7 +1,5 @@
 #include "riding/kelbo_test.h"
 
-#include "level/checkpoint.h"
-#include "level/ses_control.h"
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/input/input.h"
@@ -13,6 +11,7 @@
 #include "riding/control_hub.h"
 #include "riding/keyboard_controls.h"
 #include "riding/logic_anim.h"
+#include "riding/spawn_hooks.h"
 #include "riding/wheel_visuals.h"
 
 namespace riding {
@@ -167,7 +166,7 @@ void KelboTest::Spawn() {
   // spawns at the start rather than reading past the list.
   if (index < 0 || size_t(index) >= cheacPoints.size()) index = 0;
 
-  if (auto* sounds = node().getComponent<level::sesControl>()) sounds->crashed = false;
+  if (auto* sounds = node().getComponent<CrashSoundReset>()) sounds->clearCrashSound();
   if (platform::Node* ragdoll = engine().find("adam3-(Clone)")) engine().destroy(*ragdoll);
   if (Driver) Driver->setActive(true);
   if (cameraAgain) cameraAgain->setActive(true);
@@ -182,7 +181,7 @@ void KelboTest::Spawn() {
   }
   for (platform::Node* cp : cheacPoints)
     if (cp)
-      if (auto* c = cp->getComponent<level::checkpoint>()) c->once = true;
+      if (auto* c = cp->getComponent<CheckpointRearm>()) c->rearm();
 
   platform::RigidBody* rb = body();
   if (rb) {

@@ -1,8 +1,7 @@
 #pragma once
-// The riding behaviours' few contacts with sound and text, in one place: the audio and text
-// components live in libraries that a build may leave out (a physics-only test, say). Every
-// call accepts a missing node or component and then does nothing, as a missing optional scene
-// object is skipped.
+// The riding behaviours' few contacts with sound and text, in one place. Every call accepts a
+// missing node or component and then does nothing, as a missing optional scene object is
+// skipped.
 
 #include <string>
 

@@ -11,9 +11,7 @@
 #include "platform/physics/configurable_joint.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/wheel_collider.h"
-#ifdef TRELVAN_HAS_RENDER
 #include "platform/render/camera.h"
-#endif
 
 namespace riding {
 
@@ -51,11 +49,9 @@ void bike::update() {
   for (auto* j : {frontJoint, barJoint})
     if (j) j->setAngularZLimit({jointdeger, 0});
 
-      // 2. The camera widens with speed.
-#ifdef TRELVAN_HAS_RENDER
+  // 2. The camera widens with speed.
   if (auto* cam = platform::Camera::main(engine()))
     cam->fieldOfView = platform::mathf::lerp(cam->fieldOfView, v * kSpeedFactor * 0.5f + 60, 15 * dt);
-#endif
 
   // 3.
   debugLog(v * 3.6f);

@@ -9,6 +9,7 @@
 
 #include "app/autopilot.h"
 #include "level/checkpoint.h"
+#include "level/ses_control.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/wheel_collider.h"
 #include "playerdata/pref_keys.h"
@@ -162,6 +163,8 @@ TEST(Ride, SpawnPutsTheBicycleAtTheStoredCheckpointAtRest) {
   t.world.prefs().setInt(playerdata::keys::check, 1);
   Node* cp = t.world.engine.find("checkpoint1");
   cp->getComponent<level::checkpoint>()->once = false;
+  auto& sounds = t.node().addComponent<level::sesControl>();  // the crash has been sounded
+  sounds.crashed = true;
   t.bike->Spawn();
   EXPECT_EQ(t.node().position(), cp->position());
   EXPECT_NEAR(t.node().eulerAngles().y, cp->eulerAngles().y, 1e-3f);
@@ -170,6 +173,7 @@ TEST(Ride, SpawnPutsTheBicycleAtTheStoredCheckpointAtRest) {
   EXPECT_TRUE(t.bike->ResFren);
   EXPECT_TRUE(t.controls->enabled());
   EXPECT_TRUE(cp->getComponent<level::checkpoint>()->once);
+  EXPECT_FALSE(sounds.crashed);
   EXPECT_FLOAT_EQ(t.hub->Vertical, 0);
 
   EXPECT_EQ(t.body->velocity(), (Vec3{0, 0, 0}));

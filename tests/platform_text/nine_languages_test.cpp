@@ -325,7 +325,6 @@ TEST(Text3DRaster, FollowsTheSizeOnScreenInFixedSteps) {
 }  // namespace
 }  // namespace platform
 
-#ifdef TRELVAN_TEST_FPS_DISPLAY
 #include "world/fps_display.h"
 
 namespace platform {
@@ -356,4 +355,3 @@ TEST_F(NineLanguages, FrameTimeLabelDrawsDarkBlueOverACanvasPanel) {
 
 }  // namespace
 }  // namespace platform
-#endif

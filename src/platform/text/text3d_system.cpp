@@ -3,10 +3,8 @@
 #include <cmath>
 
 #include "platform/core/scene.h"
-#include "platform/text/text3d.h"
-#ifdef TRELVAN_TEXT_HAS_CAMERA
 #include "platform/render/camera.h"
-#endif
+#include "platform/text/text3d.h"
 
 namespace platform {
 
@@ -24,13 +22,11 @@ void Text3DSystem::appendTo(DrawList& list) {
   // screen is its world em × this / its depth.
   Vec3 eye, forward;
   float pixelsAtOneMetre = 0;
-#ifdef TRELVAN_TEXT_HAS_CAMERA
   if (const Camera* cam = Camera::main(engine_)) {
     eye = cam->node().position();
     forward = cam->node().forward();
     pixelsAtOneMetre = float(engine_.screen().height) / (2.0f * std::tan(cam->safeFov() * kDeg2Rad * 0.5f));
   }
-#endif
   auto walk = [&](Scene* scene) {
     if (!scene) return;
     for (auto& root : scene->roots())

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/scene.h"
-#include "ui_fixture.h"
+#include "platform_ui/ui_fixture.h"
 #include "world/fps_display.h"
 
 namespace world {
