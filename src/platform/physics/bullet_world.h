@@ -6,6 +6,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -32,6 +33,11 @@ struct Owner {
   uint64_t id = 0;
   Node* node = nullptr;  // whose layer filters the object
 };
+
+inline const Owner* ownerOf(const btCollisionObject* o) { return static_cast<const Owner*>(o->getUserPointer()); }
+
+// The layer (0..31) that filters an object, from its node.
+inline int layerOf(const Owner* o) { return o && o->node ? std::clamp(o->node->layer, 0, 31) : 0; }
 
 // One registered collider (wheels included; they have no Bullet shape).
 struct Shape {
@@ -89,7 +95,14 @@ struct Joint {
   std::vector<float> applied;  // parameters last pushed into the constraint
 };
 
-class DynamicsWorld;
+// Bullet's world with the engine's drag and angular velocity limit (physics_world.cpp).
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void integrateTransforms(btScalar dt) override;
+};
 
 struct WorldImpl {
   explicit WorldImpl(PhysicsWorld& api);
