@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/engine_internals.h"
 
 using namespace platform;
 
@@ -45,11 +46,11 @@ struct Phases : Subsystem {
   void fixedStep(float) override { gLog->push_back("sim"); }
   void processInput() override {
     gLog->push_back("input");
-    if (Node* n = engine.find("a")) engine.dispatchTap(*n);
+    if (Node* n = engine.find("a")) EngineInternals::dispatchTap(engine, *n);
   }
   void animate(float) override {
     gLog->push_back("anim");
-    if (Node* n = engine.find("a")) engine.dispatchAnimatorIK(*n, 0);
+    if (Node* n = engine.find("a")) EngineInternals::dispatchAnimatorIK(engine, *n, 0);
   }
   void render() override { gLog->push_back("draw"); }
   void endFrame() override { gLog->push_back("end"); }

@@ -40,6 +40,13 @@ cases=(
   "tests/riding/a_test.cpp|#include <AL/al.h>|fail"
   "tests/riding/a_test.cpp|#include \"scenes/x.h\"|ok"
   "protocol/a.h|#include <enet/enet.h>|fail"
+  "src/riding/a.cpp|#include \"platform/core/engine_internals.h\"|fail"
+  "src/scenes/a.cpp|#include \"platform/core/engine_internals.h\"|ok"
+  "src/platform/render/a.cpp|#include \"platform/core/engine_internals.h\"|ok"
+  "src/level/a.cpp|#include \"platform/physics/bullet_world.h\"|fail"
+  "src/platform/render/a.cpp|#include \"platform/physics/bullet_world.h\"|fail"
+  "src/platform/physics/a.cpp|#include \"platform/physics/bullet_world.h\"|ok"
+  "tests/platform_physics/a_test.cpp|#include \"platform/physics/bullet_world.h\"|ok"
   "services/a.cpp|#include <enet/enet.h>|ok"
 )
 
@@ -49,7 +56,9 @@ for c in "${cases[@]}"; do
   names="${names:-$file:2}"
   root="$work/case"
   rm -rf "$root"
-  mkdir -p "$root/src/platform/core" "$(dirname "$root/$file")"
+  mkdir -p "$root/src/platform/core" "$root/src/platform/physics" "$(dirname "$root/$file")"
+  # A header that wraps a library, as the physics module's Bullet side does.
+  printf '#pragma once\n#include <btBulletDynamicsCommon.h>\n' >"$root/src/platform/physics/bullet_world.h"
   printf '// a file of the case\n%s\n' "$include" >"$root/$file"
   out="$("$check" "$root" 2>&1)"
   status=$?

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/core/engine.h"
+#include "platform/core/engine_internals.h"
 #include "platform/core/node.h"
 
 namespace platform {
@@ -17,7 +18,7 @@ Engine& Component::engine() const { return node_->engine(); }
 void Component::setEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
-  if (node_ && node_->scene()) engine().refreshComponent(*this);
+  if (node_ && node_->scene()) EngineInternals::refreshComponent(engine(), *this);
 }
 
 bool Component::isActiveAndEnabled() const {

@@ -104,26 +104,11 @@ class Engine {
   void destroy(Component& component);
   void dontDestroyOnLoad(Node& node) { scenes_->dontDestroyOnLoad(node); }
 
-  // Called by subsystems.
-  void dispatchTriggerEnter(Node& triggerNode, Collider& other);
-  void dispatchCollisionEnter(Node& node, const Collision& collision);
-  void dispatchTap(Node& node);
-  void dispatchAnimatorIK(Node& node, int layer);
   // Sends a message to every behaviour on `node`.
   void sendMessage(Node& node, const std::string& message, const std::string& argument);
 
   // The live scene tree as JSON: {"scene": index, "nodes": [roots]} in world space.
   std::string dumpSceneJson() const;
-
-  // Waking and activation (used by nodes and scenes).
-  void wakeTree(Node& root);
-  void refreshActivation(Node& root);
-  void refreshComponent(Component& c);
-  bool building() const { return buildDepth_ > 0; }
-  void beginBuild() { ++buildDepth_; }
-  void endBuild() { --buildDepth_; }
-  // Deletes a subtree now (scene unload); callbacks run first.
-  void destroyNow(std::unique_ptr<Node> root);
 
   // Routines (used by behaviours).
   RoutineId startRoutine(Behaviour& owner, Routine routine);
@@ -134,6 +119,25 @@ class Engine {
  private:
   friend class Behaviour;
   friend class Component;
+  // The engine layer's own access to what follows (engine_internals.h); behaviours have none.
+  friend class EngineInternals;
+
+  // Callbacks into behaviours, dispatched by subsystems (triggers, contacts, taps, IK).
+  void dispatchTriggerEnter(Node& triggerNode, Collider& other);
+  void dispatchCollisionEnter(Node& node, const Collision& collision);
+  void dispatchTap(Node& node);
+  void dispatchAnimatorIK(Node& node, int layer);
+
+  // Waking and activation (nodes and scenes).
+  void wakeTree(Node& root);
+  void refreshActivation(Node& root);
+  void refreshComponent(Component& c);
+  bool building() const { return buildDepth_ > 0; }
+  void beginBuild() { ++buildDepth_; }
+  void endBuild() { --buildDepth_; }
+  // Deletes a subtree now (scene unload); callbacks run first.
+  void destroyNow(std::unique_ptr<Node> root);
+
   void registerBehaviour(Behaviour& b);
   void unregisterBehaviour(Behaviour& b);
   bool runnable(const Behaviour* b) const;

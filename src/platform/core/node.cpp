@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/core/engine.h"
+#include "platform/core/engine_internals.h"
 #include "platform/core/scene.h"
 
 namespace platform {
@@ -93,7 +94,7 @@ void Node::setParent(Node* newParent, bool worldPositionStays) {
     Vec3 ps = parent_ ? parent_->lossyScale() : Vec3::one();
     localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
   }
-  if (wasActive != activeInHierarchy() && scene_) engine().refreshActivation(*this);
+  if (wasActive != activeInHierarchy() && scene_) EngineInternals::refreshActivation(engine(), *this);
 }
 
 Node* Node::find(std::string_view path) const {
@@ -133,7 +134,7 @@ bool Node::activeInHierarchy() const {
 void Node::setActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
-  if (scene_) engine().refreshActivation(*this);
+  if (scene_) EngineInternals::refreshActivation(engine(), *this);
 }
 
 Vec3 Node::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
@@ -195,7 +196,8 @@ void Node::attach(std::unique_ptr<Component> c) {
   c->node_ = this;
   Component& ref = *c;
   components_.push_back(std::move(c));
-  if (scene_ && scene_->live() && !engine().building() && activeInHierarchy()) engine().wakeTree(*this);
+  if (scene_ && scene_->live() && !EngineInternals::building(engine()) && activeInHierarchy())
+    EngineInternals::wakeTree(engine(), *this);
   (void)ref;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/core/engine.h"
+#include "platform/core/engine_internals.h"
 
 namespace platform {
 
@@ -14,7 +15,7 @@ Scene::Scene(Engine& engine, int buildIndex, std::string name)
 Scene::~Scene() {
   // Roots are torn down by the engine before a scene is deleted; whatever is left here is
   // deleted without callbacks (engine shutdown).
-  while (!roots_.empty()) engine_.destroyNow(std::move(roots_.back())), roots_.pop_back();
+  while (!roots_.empty()) EngineInternals::destroyNow(engine_, std::move(roots_.back())), roots_.pop_back();
 }
 
 Node& Scene::createRoot(std::string name) {
@@ -67,7 +68,7 @@ SceneManager::~SceneManager() {
     while (!s->roots_.empty()) {
       auto r = std::move(s->roots_.back());
       s->roots_.pop_back();
-      engine_.destroyNow(std::move(r));
+      EngineInternals::destroyNow(engine_, std::move(r));
     }
   };
   for (auto& a : async_) tear(a->staged_.get());
@@ -135,9 +136,9 @@ void SceneManager::dontDestroyOnLoad(Node& node) {
 std::unique_ptr<Scene> SceneManager::build(int buildIndex, bool /*wake*/) {
   auto& e = scenes_.at(buildIndex);
   auto scene = std::make_unique<Scene>(engine_, buildIndex, e.name);
-  engine_.beginBuild();
+  EngineInternals::beginBuild(engine_);
   e.builder(*scene);
-  engine_.endBuild();
+  EngineInternals::endBuild(engine_);
   return scene;
 }
 
@@ -147,7 +148,7 @@ void SceneManager::activate(std::unique_ptr<Scene> scene) {
     while (!old->roots_.empty()) {
       auto r = std::move(old->roots_.back());
       old->roots_.pop_back();
-      engine_.destroyNow(std::move(r));
+      EngineInternals::destroyNow(engine_, std::move(r));
     }
   }
   active_ = std::move(scene);
@@ -155,7 +156,7 @@ void SceneManager::activate(std::unique_ptr<Scene> scene) {
   // Wake in scene order. Waking may create objects; walk by index.
   for (size_t i = 0; i < active_->roots_.size(); ++i) {
     Node* r = active_->roots_[i].get();
-    if (r->activeSelf()) engine_.wakeTree(*r);
+    if (r->activeSelf()) EngineInternals::wakeTree(engine_, *r);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/engine_internals.h"
 #include "platform/core/node.h"
 #include "platform/physics/bullet_world.h"
 
@@ -114,13 +115,13 @@ void WorldImpl::dispatchContacts() {
     Collider* other = shapeById(e.other);
     if (!trig || !other) continue;
     Engine& eng = trig->node().engine();
-    eng.dispatchTriggerEnter(trig->node(), *other);
+    EngineInternals::dispatchTriggerEnter(eng, trig->node(), *other);
     if ((trig = shapeById(e.trigger)) == nullptr || (other = shapeById(e.other)) == nullptr) continue;
     Node* on = &other->node();
-    eng.dispatchTriggerEnter(*on, *trig);
+    EngineInternals::dispatchTriggerEnter(eng, *on, *trig);
     Node* bodyNode = dispatchNodeOf(*other);
     if (bodyNode != on && (trig = shapeById(e.trigger)) && (other = shapeById(e.other)))
-      eng.dispatchTriggerEnter(*bodyNode, *trig);
+      EngineInternals::dispatchTriggerEnter(eng, *bodyNode, *trig);
   }
   for (CollisionEvent& e : collisionEvents) {
     for (int side = 0; side < 2; ++side) {
@@ -135,7 +136,7 @@ void WorldImpl::dispatchContacts() {
       if (side == 1)
         for (auto& p : c.contacts) p.normal = -p.normal;
       Node* target = dispatchNodeOf(*self);
-      target->engine().dispatchCollisionEnter(*target, c);
+      EngineInternals::dispatchCollisionEnter(target->engine(), *target, c);
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "platform/render/tap_picker.h"
 
+#include "platform/core/engine_internals.h"
 #include "platform/physics/physics_types.h"
 #include "platform/physics/physics_world.h"
 
@@ -22,7 +23,7 @@ int TapPicker::operator()(const Input& input) {
   for (const Pointer& p : input.pointers()) {
     if (!p.pressedThisFrame) continue;
     if (Node* n = pick(p.position.x, p.position.y)) {
-      engine_.dispatchTap(*n);
+      EngineInternals::dispatchTap(engine_, *n);
       ++tapped;
     }
   }
