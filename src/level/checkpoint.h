@@ -1,7 +1,7 @@
 #pragma once
-// A checkpoint trigger of a level: records the last checkpoint passed in the preference
-// "check". This is the beginning of that behaviour: for now it carries only its number and its
-// armed flag, which the bicycle's spawn re-arms; the trigger reaction follows.
+// A checkpoint trigger of a level: the first entry after it was armed records its number in
+// the preference "check" (from which the bicycle respawns) and plays its sound. The bicycle's
+// spawn re-arms every checkpoint, so "check" holds the checkpoint passed last.
 
 #include "platform/core/component.h"
 #include "riding/spawn_hooks.h"
@@ -16,8 +16,9 @@ class checkpoint : public platform::Behaviour, public riding::CheckpointRearm {
   bool once = true;
 
   void rearm() override { once = true; }
-
+  void onTriggerEnter(platform::Collider& other) override;
   const char* typeName() const override { return "checkpoint"; }
+  void dump(nlohmann::json& out) const override;
 };
 
 }  // namespace level

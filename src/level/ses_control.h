@@ -1,21 +1,56 @@
 #pragma once
-// The bicycle's sound control: rolling, wind and chain sounds by speed, and the audible side of
-// a crash. This is the beginning of that behaviour: for now it carries only the crash flag the
-// bicycle controller clears when it respawns; the sounds follow.
+// The bicycle's sound control: rolling, wind and chain sounds by speed, and the audible and
+// control side of a crash (an impact and the rider's cry, the riding controls and the main
+// camera switched off). The bicycle's spawn clears `crashed` and switches them back on.
+
+#include <cstdint>
+#include <vector>
 
 #include "platform/core/component.h"
 #include "riding/spawn_hooks.h"
+
+namespace platform {
+class AudioSource;
+class Camera;
+class Node;
+class RigidBody;
+}  // namespace platform
 
 namespace level {
 
 class sesControl : public platform::Behaviour, public riding::CrashSoundReset {
  public:
+  platform::RigidBody* bike = nullptr;    // the bicycle; its controller tells the brake state
+  platform::Node* test = nullptr;         // signal node: x front wheel off the ground, y crashed
+  platform::Node* gameSenario = nullptr;  // "gameScenario": its keyboardControls stops at a crash
+  platform::Camera* anaKamera = nullptr;  // the riding camera; its object is switched off at a crash
+  platform::AudioSource* temasSesi = nullptr;    // rolling
+  platform::AudioSource* rüzgarSesi = nullptr;   // wind, first layer
+  platform::AudioSource* rüzgarSesi2 = nullptr;  // wind, second layer
+  platform::AudioSource* zincirSesi = nullptr;   // chain
+  platform::AudioSource* kazaAdamSes = nullptr;  // the rider's cry after a crash
+  std::vector<platform::AudioSource*> carpmaSesi;  // impacts: entries 1 to 3 are used
   // Set when the crash has been sounded; cleared by the bicycle's spawn.
   bool crashed = false;
 
+  static constexpr float kRollingSpeed = 10;  // km/h: rolling sound above
+  static constexpr float kVolumeSpeed = 3;    // km/h: rolling volume follows speed above
+  static constexpr float kWindSpeed = 30;     // km/h: wind above
+  static constexpr float kChainSpeed = 4;     // km/h: chain at or above
+  static constexpr float kCryDelay = 1;       // s from the impact to the cry
+
   void clearCrashSound() override { crashed = false; }
+  void start() override;
+  void update() override;
+  float speed() const { return bikeSpeed; }
 
   const char* typeName() const override { return "sesControl"; }
+  void dump(nlohmann::json& out) const override;
+
+ private:
+  float bikeSpeed = 0;       // km/h, rounded to a tenth
+  uint32_t random_ = 12345;  // impact choice; any sequence will do, this one repeats
+  int nextImpact();
 };
 
 }  // namespace level

@@ -11,7 +11,9 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/prefs/prefs.h"
 #include "playerdata/pref_keys.h"
+#include "riding/countdown_go.h"
 #include "riding/presentation.h"
+#include "riding/time_text.h"
 
 namespace riding {
 
@@ -102,7 +104,7 @@ void keyboardControls::update() {
   }
 
   // 3. Run timer.
-  runTimerStep();
+  runTimerStep(dt);
 
   if (!outsideControls) return;
   controlHub& hub = *outsideControls;
@@ -136,6 +138,16 @@ void keyboardControls::update() {
   if (in.getKey(platform::Key::Alpha2)) hub.Vertical = 1;
   if (in.getButtonDown("Reset")) scenes().loadScene(0);
   hub.restartBike = in.getKey(platform::Key::L);
+}
+
+void keyboardControls::runTimerStep(float dt) {
+  const CountdownGo* countdown = Canvas ? Canvas->getComponent<CountdownGo>() : nullptr;
+  if (countdown && countdown->reachedGo() && Baslaaa) Timer += dt;
+  const TimeText t = timeText(Timer);
+  dk = t.dk;
+  saniye = t.saniye;
+  salise = t.salise;
+  setText(zaman, t.text());
 }
 
 void keyboardControls::lateUpdate() {

@@ -3,6 +3,8 @@
 // on-screen controls, the per-frame input update (pitch torques, steering, stamina, keys),
 // the drink, pause and menu actions, and the control mode read from "kontrol" at level start.
 
+#include <string>
+
 #include "platform/core/component.h"
 #include "riding/control_hub.h"
 
@@ -45,6 +47,14 @@ class keyboardControls : public platform::Behaviour {
   float Stamia = 8;
   float eski = 8;
 
+  // Run timer: the time of the run in seconds, counted from the countdown's go while
+  // Baslaaa is set (the finish line clears it), and its text in zaman.
+  float Timer = 0;
+  bool Baslaaa = true;
+  platform::Node* zaman = nullptr;   // text: the run time as minutes:seconds:hundredths
+  std::string dk, saniye, salise;    // the parts of the last time text
+  platform::Node* Canvas = nullptr;  // the riding canvas that carries the countdown
+
   // Torque of the pitch controls, N m.
   static constexpr float kPitchTorque = 750;
   // Steering button ramp, units of Horizontal per second (full lock in 0.5 s).
@@ -78,9 +88,8 @@ class keyboardControls : public platform::Behaviour {
  private:
   void applyControlMode(int kontrol);
   void showDrinkCount();
-  // The run timer's step of the frame (after the pitch torques, before the steering). It
-  // arrives with the level's countdown; its place in the frame is kept here.
-  void runTimerStep() {}
+  // The run timer's step of the frame (after the pitch torques, before the steering).
+  void runTimerStep(float dt);
 };
 
 }  // namespace riding

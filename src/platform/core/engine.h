@@ -32,6 +32,10 @@
 
 namespace platform {
 
+class ScoreReport;
+class Interstitials;
+class RatingDialog;
+
 // The services the behaviours reach through their context. Not owned; the application
 // wires the backends it chose.
 struct EngineServices {
@@ -43,6 +47,10 @@ struct EngineServices {
   Resources* resources = nullptr;
   Renderer* renderer = nullptr;
   Gui* gui = nullptr;
+  // Calls out of the game; null while nothing is connected, and the callers then do nothing.
+  ScoreReport* scores = nullptr;           // leaderboard score reports
+  Interstitials* interstitials = nullptr;  // interstitial advert requests
+  RatingDialog* rating = nullptr;          // the store-rating dialog
 };
 
 // Screen size in pixels, written by the window backend (a headless run keeps the default).

@@ -1,0 +1,31 @@
+#pragma once
+// The pause panel's actions: reload the level, restart the run from the level's start, resume,
+// back to the main menu (once), and re-arm the finish line. Bound to the panel's buttons.
+
+#include "platform/core/component.h"
+
+namespace platform {
+class Node;
+}
+
+namespace level {
+
+class resettt : public platform::Behaviour {
+ public:
+  platform::Node* PuasePanel = nullptr;    // the pause panel
+  platform::Node* GameScenerio = nullptr;  // "gameScenario": keyboardControls and its run timer
+  platform::Node* finis = nullptr;         // the level's finish line
+
+  void Reserr();
+  void PlayerRes();
+  void finisSifirla();
+  void Play();
+  void MainMenu();
+
+  const char* typeName() const override { return "resettt"; }
+
+ private:
+  bool once = true;  // the main-menu action is still available
+};
+
+}  // namespace level
