@@ -20,12 +20,12 @@ namespace level {
 
 class finish : public platform::Behaviour {
  public:
-  bool once = true;                           // armed
-  platform::Node* CarpmaAliglaayci = nullptr; // the crash detector's object
-  platform::Node* BitisPanel = nullptr;       // the finish panel
-  std::string ScoreTablo;                     // leaderboard identifier of the level
-  float ZamanEniyi = 0;                       // s: a time below it earns EnIyiPara
-  float NormalZaman = 0;                      // s: a time below it earns OrtaPara
+  bool once = true;                            // armed
+  platform::Node* CarpmaAliglaayci = nullptr;  // the crash detector's object
+  platform::Node* BitisPanel = nullptr;        // the finish panel
+  std::string ScoreTablo;                      // leaderboard identifier of the level
+  float ZamanEniyi = 0;                        // s: a time below it earns EnIyiPara
+  float NormalZaman = 0;                       // s: a time below it earns OrtaPara
   int EnIyiPara = 0;
   int OrtaPara = 0;
   int EnKotuPara = 0;

@@ -1,6 +1,7 @@
 #include "riding/keyboard_controls.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/core/engine.h"
@@ -153,6 +154,13 @@ void keyboardControls::runTimerStep(float dt) {
 void keyboardControls::lateUpdate() {
   const float share = eski > 0 ? Stamia / eski * 100 : 0;
   setText(te, std::to_string(int(share)));
+}
+
+void keyboardControls::dump(nlohmann::json& out) const {
+  out["Timer"] = Timer;
+  out["Baslaaa"] = Baslaaa;
+  out["Stamia"] = Stamia;
+  out["check"] = prefs().getInt(keys::check);
 }
 
 void keyboardControls::showDrinkCount() { setText(İcecekSayisi, "x" + std::to_string(prefs().getInt(keys::icecek))); }

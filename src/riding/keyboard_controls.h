@@ -84,6 +84,8 @@ class keyboardControls : public platform::Behaviour {
   void update() override;
   void lateUpdate() override;
   const char* typeName() const override { return "keyboardControls"; }
+  // The run timer, its flag, the stamina and the checkpoint the run would restart from.
+  void dump(nlohmann::json& out) const override;
 
  private:
   void applyControlMode(int kontrol);

@@ -8,9 +8,9 @@
 namespace riding {
 
 struct TimeText {
-  std::string dk;       // whole minutes
-  std::string saniye;   // whole seconds within the minute
-  std::string salise;   // hundredths within the second
+  std::string dk;      // whole minutes
+  std::string saniye;  // whole seconds within the minute
+  std::string salise;  // hundredths within the second
   std::string text() const { return dk + ":" + saniye + ":" + salise; }
 };
 
