@@ -3,6 +3,8 @@
 // on the scene object named "gameScenario"; the input behaviour (keyboardControls) and the
 // bicycle's spawn write it, the bicycle controllers and the rider read it.
 
+#include <cmath>
+
 #include "platform/core/component.h"
 
 namespace riding {
@@ -24,5 +26,9 @@ class controlHub : public platform::Behaviour {
 
   const char* typeName() const override { return "controlHub"; }
 };
+
+// An axis of the record as its readers use it: a value that is not a number (a sensor that
+// failed, a script's bad value) reads as no input, so it never reaches a torque or an angle.
+inline float inputValue(float axis) { return std::isfinite(axis) ? axis : 0.0f; }
 
 }  // namespace riding

@@ -57,11 +57,14 @@ void DarskDönüstür::crash() {
 
 void DarskDönüstür::fixedUpdate() {
   platform::RigidBody* rb = body();
-  if (!rb || !coll_frontWheel || !coll_rearWheel || !outsideControls) return;
+  if (!rb || !coll_frontWheel || !coll_rearWheel) return;
   platform::WheelCollider& front = *coll_frontWheel;
   platform::WheelCollider& rear = *coll_rearWheel;
-  const float V = outsideControls->Vertical;
-  const float H = outsideControls->Horizontal;
+  // Without an input record only the steps that read it are skipped: the wheels, fork and
+  // crash checks still run.
+  const controlHub* hub = outsideControls;
+  const float V = hub ? inputValue(hub->Vertical) : 0;
+  const float H = hub ? inputValue(hub->Horizontal) : 0;
 
   ApplyLocalPositionToVisuals(front);
   ApplyLocalPositionToVisuals(rear);
@@ -74,7 +77,7 @@ void DarskDönüstür::fixedUpdate() {
   bikeSpeed = roundedKmh(v);
 
   // Drive only; a negative input keeps whatever torques are set.
-  if (!crashed && V > 0) {
+  if (hub && !crashed && V > 0) {
     front.brakeTorque = 0;
     rear.motorTorque = EngineTorque * V;
     if (CoM) {
@@ -85,7 +88,9 @@ void DarskDönüstür::fixedUpdate() {
   }
 
   // Steering at full limit whatever the sensitivity; the handlebar keeps its rotation at 0.
-  if (crashed || H == 0) {
+  if (!hub) {
+    tempMaxWheelAngle = wheelbarRestrictCurve.evaluate(bikeSpeed);
+  } else if (crashed || H == 0) {
     front.steerAngle = 0;
     tempMaxWheelAngle = wheelbarRestrictCurve.evaluate(bikeSpeed);
   } else {
@@ -96,7 +101,7 @@ void DarskDönüstür::fixedUpdate() {
     }
   }
 
-  if (releasesWheels(V, crashed, outsideControls->rearBrakeOn, isFrontWheelInAir)) {
+  if (hub && releasesWheels(V, crashed, hub->rearBrakeOn, isFrontWheelInAir)) {
     if (CoM) {
       Vec3 p = CoM->localPosition();
       CoM->setLocalPosition({p.x, normalCoM, 0});

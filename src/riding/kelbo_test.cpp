@@ -67,10 +67,12 @@ void KelboTest::crash() {
 
 void KelboTest::fixedUpdate() {
   platform::RigidBody* rb = body();
-  if (!rb || !coll_frontWheel || !coll_rearWheel || !outsideControls) return;
+  if (!rb || !coll_frontWheel || !coll_rearWheel) return;
   platform::WheelCollider& front = *coll_frontWheel;
   platform::WheelCollider& rear = *coll_rearWheel;
-  const controlHub& hub = *outsideControls;
+  // Without an input record (a parked bicycle in a scene with no "gameScenario" controls) only
+  // the steps that read it are skipped: the wheels, fork, crash checks and brakes still run.
+  const controlHub* hub = outsideControls;
 
   // 1. Visual wheels.
   ApplyLocalPositionToVisuals(front);
@@ -87,8 +89,8 @@ void KelboTest::fixedUpdate() {
   bikeSpeed = signedBikeSpeed(v, front.rpm());
 
   // 5. Pedal: drive, brake or reverse.
-  const float V = hub.Vertical;
-  if (!crashed) {
+  const float V = hub ? inputValue(hub->Vertical) : 0;
+  if (hub && !crashed) {
     WheelTorques t{front.motorTorque, front.brakeTorque, rear.motorTorque, rear.brakeTorque};
     const PedalAction action = applyPedal(t, V, isReverseOn, bikeSpeed, EngineTorque, frenKuvveti);
     front.motorTorque = t.frontMotor;
@@ -109,14 +111,16 @@ void KelboTest::fixedUpdate() {
   }
 
   // 6. Steering, limited by speed; the handlebar turns with the front wheel.
-  front.steerAngle = steeringAngle(wheelbarRestrictCurve, bikeSpeed, hub.Horizontal, senss, crashed, tempMaxWheelAngle);
+  if (hub)
+    front.steerAngle =
+        steeringAngle(wheelbarRestrictCurve, bikeSpeed, inputValue(hub->Horizontal), senss, crashed, tempMaxWheelAngle);
   if (steeringWheel) {
     const platform::Quat fr = front.node().rotation();
     steeringWheel->setRotation(fr * platform::Quat::euler(0, front.steerAngle, fr.z));
   }
 
   // 7. Coasting release; no braking while the front wheel is off the ground.
-  if (releasesWheels(V, crashed, hub.rearBrakeOn, isFrontWheelInAir)) {
+  if (hub && releasesWheels(V, crashed, hub->rearBrakeOn, isFrontWheelInAir)) {
     setMarkerY(normalCoM);
     front.motorTorque = front.brakeTorque = 0;
     rear.motorTorque = rear.brakeTorque = 0;

@@ -107,38 +107,43 @@ void keyboardControls::update() {
   // 3. Run timer.
   runTimerStep(dt);
 
-  if (!outsideControls) return;
-  controlHub& hub = *outsideControls;
+  // Steps 4 to 6 read or write the input record; without one (a scene with no controlHub on
+  // "gameScenario") the rest still runs: the stamina bar and the menu key.
+  controlHub* hub = outsideControls;
 
-  // 4. Steering.
-  if (Accelo) {
-    hub.Horizontal = clamp(in.acceleration().x, -1, 1);
-  } else if (joy) {
-    hub.Horizontal = in.getAxis("Horizontal");
-  } else {
-    const float target = sol ? -1.0f : (sag ? 1.0f : 0.0f);
-    hub.Horizontal = moveTowards(hub.Horizontal, target, kSteerRate * dt);
+  // 4. Steering. A tilt reading that is not a number steers straight rather than reaching the
+  // front wheel.
+  if (hub) {
+    if (Accelo) {
+      hub->Horizontal = clamp(inputValue(in.acceleration().x), -1, 1);
+    } else if (joy) {
+      hub->Horizontal = in.getAxis("Horizontal");
+    } else {
+      const float target = sol ? -1.0f : (sag ? 1.0f : 0.0f);
+      hub->Horizontal = moveTowards(inputValue(hub->Horizontal), target, kSteerRate * dt);
+    }
   }
 
   // 5. Stamina. Exhaustion forces the pedal to 0; it stays there until a new press.
+  const float pedal = hub ? inputValue(hub->Vertical) : 0;
   if (Stamia > 0) {
-    if (hub.Vertical > 0)
+    if (pedal > 0)
       Stamia -= dt;
     else if (Stamia < eski)
       Stamia += kRecoveryRate * dt;
   } else {
     platform::Node* exhausted = node().child(0);
     if (!soundPlaying(exhausted)) playSound(exhausted);
-    hub.Vertical = 0;
+    if (hub) hub->Vertical = 0;
     if (Stamia < eski) Stamia += kRecoveryRate * dt;
   }
   Stamia = clamp(Stamia, 0, eski);
   if (StamiaBar) StamiaBar->setLocalScale({eski > 0 ? Stamia / eski : 0, 1, 1});
 
   // 6. Keys.
-  if (in.getKey(platform::Key::Alpha2)) hub.Vertical = 1;
+  if (hub && in.getKey(platform::Key::Alpha2)) hub->Vertical = 1;
   if (in.getButtonDown("Reset")) scenes().loadScene(0);
-  hub.restartBike = in.getKey(platform::Key::L);
+  if (hub) hub->restartBike = in.getKey(platform::Key::L);
 }
 
 void keyboardControls::runTimerStep(float dt) {

@@ -12,8 +12,11 @@ bool placeVisualWheel(platform::PhysicsWorld& physics, platform::WheelCollider& 
   platform::Node& wn = wheel.node();
   const platform::Vec3 up = wn.up();
   centre = wn.transformPoint(wheel.center);
+  // Triggers are not hit, deliberately: a finish line or checkpoint volume is not ground, and
+  // a wheel inside one must still find the track below it.
+  constexpr bool kHitTriggers = false;
   const bool grounded =
-      physics.raycast(centre, -up, wheel.suspensionDistance + wheel.radius, hit, kWheelRayMask, false);
+      physics.raycast(centre, -up, wheel.suspensionDistance + wheel.radius, hit, kWheelRayMask, kHitTriggers);
   platform::Node* visual = wn.child(0);
   if (!visual) return !grounded;
   if (grounded)

@@ -18,7 +18,8 @@ namespace riding {
 // suspension distance + radius). On a hit the visual wheel sits one radius above the hit point;
 // without one it hangs at full extension. Then its local Euler angles become (x, steer angle −
 // z, z) and it spins about its own x axis by `spinDegrees`. `centre` and `hit` receive the
-// wheel centre (world) and the ray's result. Returns true when the wheel is airborne.
+// wheel centre (world) and the ray's result. Returns true when the wheel is airborne. The ray
+// passes through trigger volumes (finish, checkpoints): they are not ground.
 bool placeVisualWheel(platform::PhysicsWorld& physics, platform::WheelCollider& wheel, float spinDegrees,
                       platform::Vec3& centre, platform::RaycastHit& hit);
 

@@ -1,3 +1,6 @@
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/curve.h"
@@ -57,4 +60,13 @@ TEST(Curve, FlatTangentKeysGiveSmoothStep) {
   const std::pair<float, float> cases[] = {{-5, 20}, {0, 20},  {50, 10.5f},
                                            {100, 1}, {150, 1}, {25, 20 - 19 * (3 * 0.0625f - 2 * 0.015625f)}};
   for (auto [t, v] : cases) EXPECT_NEAR(c.evaluate(t), v, 1e-4f) << t;
+}
+
+// Readings that are not numbers (a NaN speed from a body that blew up) must not search past
+// the keys: NaN reads the start of the curve, infinities its ends.
+TEST(Curve, NonFiniteTimesGiveTheEndValues) {
+  AnimationCurve c{{0, 20, 0, 0}, {50, 7, 0, 0}, {100, 1, 0, 0}};
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::pair<float, float> cases[] = {{std::nanf(""), 20}, {-std::nanf(""), 20}, {inf, 1}, {-inf, 20}};
+  for (auto [t, v] : cases) EXPECT_EQ(c.evaluate(t), v) << t;
 }

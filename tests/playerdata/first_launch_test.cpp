@@ -4,6 +4,8 @@
 
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics_world.h"
 #include "platform/prefs/prefs.h"
 #include "playerdata/first_launch.h"
 #include "playerdata/item_loader.h"
@@ -87,10 +89,17 @@ TEST_F(Store, BlockWritesTheFirstLaunchValuesOnce) {
 }
 
 TEST_F(Store, MainMenuRunsTheBlockAtCreationAndShowsTheLaunchPanel) {
+  // The menu's parked bicycle places its wheels and reads the hand brake every physics step.
+  // The services outlive the engine, which tears its scenes down first.
+  platform::PhysicsWorld physics;
+  platform::Input input;
   platform::Engine engine;
   platform::Device device(platform::DeviceInfo{2, 2000, 4000, Language::Japanese});
   engine.services().prefs = prefs.get();
   engine.services().device = &device;
+  engine.services().physics = &physics;
+  engine.services().input = &input;
+  engine.addSubsystem(&physics);
   scenes::registerScenes(engine.scenes());
   engine.scenes().loadSceneNow(0);
   EXPECT_EQ(prefs->getInt(keys::quality), 0);

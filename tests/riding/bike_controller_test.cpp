@@ -2,6 +2,9 @@
 // released while the front wheel is airborne; a requested crash acts in the air, a tilt
 // crash only with the front wheel down; the hold brake; the signal node's flags.
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "level/checkpoint.h"
@@ -28,7 +31,8 @@ struct Bike {
 };
 
 // A bicycle at `height` (body origin, axle height) over flat ground, or in empty space.
-Bike buildBike(ridetest::RideWorld& w, bool ground, float height) {
+// Without `withHub`, "gameScenario" carries no input record (a parked bicycle).
+Bike buildBike(ridetest::RideWorld& w, bool ground, float height, bool withHub = true) {
   Bike b;
   w.load([&](platform::Scene& scene) {
     if (ground) {
@@ -38,7 +42,7 @@ Bike buildBike(ridetest::RideWorld& w, bool ground, float height) {
       g.addComponent<platform::BoxCollider>().size = {60, 1, 60};
     }
     Node& game = scene.createRoot("gameScenario");
-    b.hub = &game.addComponent<riding::controlHub>();
+    if (withHub) b.hub = &game.addComponent<riding::controlHub>();
     game.addComponent<riding::keyboardControls>();
     Node& start = scene.createRoot("start");
     start.setPosition({0, height, 0});
@@ -167,3 +171,82 @@ TEST(BikeController, SpeedSignFollowsTheFrontWheel) {
 }
 
 }  // namespace
+
+// A parked bicycle in a scene without an input record still places its wheels on the ground,
+// holds its front brake, answers the hand brake and crashes when tipped over.
+TEST(BikeController, WithoutInputRecordEverythingButTheInputRuns) {
+  ridetest::RideWorld w;
+  Bike b = buildBike(w, true, 0.4f, /*withHub=*/false);
+  ASSERT_EQ(b.k->outsideControls, nullptr);
+  w.seconds(0.5);
+  EXPECT_FALSE(b.k->isFrontWheelInAir);
+  EXPECT_EQ(b.k->test->localScale().x, 0);
+  // The visual wheel stands on the ground (its centre one radius above y = 0).
+  const Node* visual = b.k->coll_frontWheel->node().child(0);
+  EXPECT_NEAR(visual->position().y, b.k->coll_frontWheel->radius, 0.01f);
+  EXPECT_FLOAT_EQ(b.k->coll_frontWheel->brakeTorque, riding::KelboTest::kHoldBrake);
+
+  b.k->ResFren = false;
+  w.setKey(platform::Key::Space, true);
+  w.frames(2);
+  EXPECT_TRUE(b.k->frenActive);
+  EXPECT_FLOAT_EQ(b.k->coll_rearWheel->brakeTorque, b.k->frenKuvveti);
+  w.setKey(platform::Key::Space, false);
+  w.frames(2);
+  EXPECT_FALSE(b.k->frenActive);
+
+  rollAboutContacts(b, 60);
+  w.frames(2);
+  EXPECT_TRUE(b.k->crashed);
+  EXPECT_EQ(b.k->test->localScale().y, 1);
+}
+
+// An input that is not a number (a failed sensor, a bad script value) reads as no input: no
+// torque or steering angle of the wheels ever holds it.
+TEST(BikeController, NonNumberInputNeverReachesTheWheels) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct { float vertical, horizontal; } cases[] = {{nan, 0}, {0, nan}, {inf, -inf}, {-inf, inf}, {nan, nan}};
+  for (const auto& c : cases) {
+    ridetest::RideWorld w;
+    w.prefs().setInt(playerdata::keys::sens, 1);
+    Bike b = buildBike(w, true, 0.4f);
+    w.seconds(0.3);
+    // The input hub would overwrite Horizontal every frame.
+    b.k->gameSenario->getComponent<riding::keyboardControls>()->setEnabled(false);
+    b.hub->Vertical = c.vertical;
+    b.hub->Horizontal = c.horizontal;
+    w.frames(5);
+    for (const auto* wc : {b.k->coll_frontWheel, b.k->coll_rearWheel}) {
+      EXPECT_TRUE(std::isfinite(wc->motorTorque)) << c.vertical << " " << c.horizontal;
+      EXPECT_TRUE(std::isfinite(wc->brakeTorque)) << c.vertical << " " << c.horizontal;
+      EXPECT_TRUE(std::isfinite(wc->steerAngle)) << c.vertical << " " << c.horizontal;
+    }
+    EXPECT_TRUE(std::isfinite(b.node->position().y));
+    EXPECT_TRUE(std::isfinite(riding::KelboTest::bikeSpeed));
+  }
+}
+
+// A finish or checkpoint volume is not ground: a bicycle standing in one rests on the track
+// below, for the simulated wheels and for the visual ones.
+TEST(BikeController, WheelsInsideATriggerVolumeFindTheGroundBelow) {
+  ridetest::RideWorld w;
+  Bike b = buildBike(w, true, 0.4f);
+  platform::Collider* ground = w.engine.find("Terrain")->getComponent<platform::Collider>();
+  Node& finish = w.engine.scenes().activeScene()->createRoot("finish");
+  // A slab from the ground to 0.2 m, below the axles: a ray cast from inside a volume does not
+  // see it, so the volume must lie under the wheel centres for the test to mean anything.
+  finish.setPosition({0, 0.1f, 0});
+  auto& box = finish.addComponent<platform::BoxCollider>();
+  box.size = {4, 0.2f, 4};
+  box.isTrigger = true;
+  w.seconds(0.5);
+  EXPECT_FALSE(b.k->isFrontWheelInAir);
+  EXPECT_EQ(b.k->hit.collider, ground);
+  for (platform::WheelCollider* wc : {b.k->coll_frontWheel, b.k->coll_rearWheel}) {
+    platform::WheelHit hit;
+    ASSERT_TRUE(wc->getGroundHit(hit)) << wc->node().name;
+    EXPECT_EQ(hit.collider, ground) << wc->node().name;
+    EXPECT_NEAR(wc->node().child(0)->position().y, wc->radius, 0.01f) << wc->node().name;
+  }
+}

@@ -1,6 +1,8 @@
 // The input hub on "gameScenario": steering from buttons, tilt and joystick, stamina, the
 // drink, the control-mode table, keys, pause, and the control-mode labels.
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/time.h"
@@ -202,6 +204,40 @@ TEST_F(InputHub, KeysPedalAndRestart) {
   world.frames(1);
   EXPECT_FLOAT_EQ(s.hub->Vertical, 1);  // nothing resets it on release
   EXPECT_FALSE(s.hub->restartBike);
+}
+
+// A tilt reading that is not a number steers straight instead of reaching the record.
+TEST_F(InputHub, NonNumberTiltSteersStraight) {
+  build(1);
+  world.input.setAcceleration({0.5f, 0, -1}, true);
+  world.frames(1);
+  ASSERT_FLOAT_EQ(s.hub->Horizontal, 0.5f);
+  world.input.setAcceleration({std::nanf(""), 0, -1}, true);
+  world.frames(1);
+  EXPECT_FLOAT_EQ(s.hub->Horizontal, 0);
+}
+
+// Without an input record on "gameScenario" the parts that do not read it still run: the
+// stamina bar and the menu key ("Reset": Backspace).
+TEST(InputHubWithoutRecord, StaminaBarAndMenuKeyStillWork) {
+  ridetest::RideWorld world;
+  bool menuLoaded = false;
+  world.engine.scenes().registerScene(0, "menu", [&](platform::Scene&) { menuLoaded = true; });
+  riding::keyboardControls* kc = nullptr;
+  Node* bar = nullptr;
+  world.load([&](platform::Scene& scene) {
+    Node& g = scene.createRoot("gameScenario");
+    bar = &scene.createRoot("bar");
+    kc = &g.addComponent<riding::keyboardControls>();
+    kc->StamiaBar = bar;
+  });
+  ASSERT_EQ(kc->outsideControls, nullptr);
+  kc->Stamia = 4;
+  world.frames(1);
+  EXPECT_NEAR(bar->localScale().x, 0.5f, 0.01f);
+  world.setKey(platform::Key::Backspace, true);
+  world.frames(2);
+  EXPECT_TRUE(menuLoaded);
 }
 
 TEST_F(InputHub, PedalAndBrakeHandlers) {

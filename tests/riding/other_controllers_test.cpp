@@ -31,8 +31,9 @@ struct TwoWheeler {
   Node* signal = nullptr;
 };
 
+// Without `withHub`, "gameScenario" carries no input record.
 template <class T, class Wire>
-TwoWheeler<T> buildTwoWheeler(ridetest::RideWorld& w, bool ground, float height, Wire wire) {
+TwoWheeler<T> buildTwoWheeler(ridetest::RideWorld& w, bool ground, float height, Wire wire, bool withHub = true) {
   TwoWheeler<T> b;
   w.load([&](platform::Scene& scene) {
     if (ground) {
@@ -41,7 +42,7 @@ TwoWheeler<T> buildTwoWheeler(ridetest::RideWorld& w, bool ground, float height,
       g.addComponent<platform::BoxCollider>().size = {80, 1, 80};
     }
     Node& game = scene.createRoot("gameScenario");
-    b.hub = &game.addComponent<riding::controlHub>();
+    if (withHub) b.hub = &game.addComponent<riding::controlHub>();
     Node& n = scene.createRoot("bike");
     n.setPosition({0, height, 0});
     b.node = &n;
@@ -118,6 +119,21 @@ TEST(ReducedController, PitchWindowCrashesEvenInTheAir) {
   b.node->setRotation(platform::Quat::euler(-70, 0, 0));  // a wheelie past the window
   w.frames(2);
   EXPECT_TRUE(b.c->isFrontWheelInAir);
+  EXPECT_TRUE(b.c->crashed);
+  EXPECT_EQ(b.signal->localScale().y, 1);
+}
+
+// Without an input record the reduced controller still places its wheels and crashes.
+TEST(ReducedController, WithoutInputRecordWheelsAndCrashChecksRun) {
+  ridetest::RideWorld w;
+  auto b = buildTwoWheeler<riding::DarskDönüstür>(w, true, 0.4f, wireDarsk, /*withHub=*/false);
+  ASSERT_EQ(b.c->outsideControls, nullptr);
+  w.seconds(0.5);
+  EXPECT_FALSE(b.c->isFrontWheelInAir);
+  EXPECT_EQ(b.signal->localScale().x, 0);
+  EXPECT_NEAR(b.front->node().child(0)->position().y, b.front->radius, 0.01f);
+  b.signal->setLocalScale({0, 0, 1});  // the crash detector's request
+  w.frames(2);
   EXPECT_TRUE(b.c->crashed);
   EXPECT_EQ(b.signal->localScale().y, 1);
 }

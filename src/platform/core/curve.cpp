@@ -1,6 +1,7 @@
 #include "platform/core/curve.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -11,7 +12,10 @@ void AnimationCurve::addKey(CurveKey k) {
 
 float AnimationCurve::evaluate(float t) const {
   if (keys_.empty()) return 0;
-  if (t <= keys_.front().time) return keys_.front().value;
+  // NaN fails every comparison below, and the key search would then return the end of the
+  // list: a NaN input reads as the start of the curve instead (a speed or tilt reading that is
+  // not a number is treated as rest). Infinities fall on the constant ends.
+  if (std::isnan(t) || t <= keys_.front().time) return keys_.front().value;
   if (t >= keys_.back().time) return keys_.back().value;
   auto it = std::upper_bound(keys_.begin(), keys_.end(), t, [](float x, const CurveKey& a) { return x < a.time; });
   const CurveKey& b = *it;

@@ -1,6 +1,7 @@
 #pragma once
 // A curve of keys (time, value, in and out tangents) evaluated by cubic Hermite
-// interpolation between keys, constant before the first and after the last key.
+// interpolation between keys, constant before the first and after the last key. A NaN time
+// reads the first key's value, so that a bad reading never yields an undefined value.
 
 #include <vector>
 

@@ -94,7 +94,10 @@ void WorldImpl::updateWheels(Body& b, float dt) {
     float len = susp + r;
     RaycastHit hit;
     btVector3 from = wt.getOrigin();
-    w.grounded_ = rayClosest(from, from - up * len, 0xffffffffu, false, &body, hit, len);
+    // The suspension ray passes through trigger volumes on purpose: a finish or checkpoint
+    // volume is not ground, the wheel rests on what lies below it.
+    constexpr bool kHitTriggers = false;
+    w.grounded_ = rayClosest(from, from - up * len, 0xffffffffu, kHitTriggers, &body, hit, len);
     if (w.grounded_) {
       w.hit_.point = hit.point;
       w.hit_.normal = hit.normal;
