@@ -1,0 +1,130 @@
+// trelvan-services: the game-services server (sign-in, friends, rooms and their relay,
+// leaderboards). Logs one line per event to stderr; never logs a secret.
+
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "services/enet_host.h"
+#include "services/secrets.h"
+#include "services/server.h"
+#include "services/sqlite_store.h"
+
+namespace {
+
+std::atomic<bool> gStop{false};
+void onSignal(int) { gStop = true; }
+
+void logLine(const std::string& line) {
+  // One write per line so that lines of concurrent processes on one terminal do not interleave.
+  const std::string out = "trelvan-services: " + line + "\n";
+  std::fwrite(out.data(), 1, out.size(), stderr);
+}
+
+// Board identifiers, one per line; blank lines and lines starting with '#' are skipped.
+bool readBoards(const std::string& path, std::vector<std::string>& boards, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read the board list " + path;
+    return false;
+  }
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    const auto first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    boards.push_back(line.substr(first));
+  }
+  if (boards.empty()) {
+    error = "the board list " + path + " names no board";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"trelvan-services: sign-in, friends, rooms and leaderboards for Trelvan"};
+  std::string listen = "127.0.0.1:7777";
+  std::string db = "trelvan-services.sqlite3";
+  std::string boardsFile;
+  double idleExit = 0;
+  double rateLimit = 400;
+  size_t maxPlayers = 4000;
+  app.add_option("--listen", listen, "address and port to listen on, HOST:PORT")->capture_default_str();
+  app.add_option("--db", db, "the SQLite database file (created when missing)")->capture_default_str();
+  app.add_option("--boards", boardsFile,
+                 "file with the leaderboard identifiers, one per line (default: level-01 to level-21)");
+  app.add_option("--idle-exit", idleExit, "stop after this many seconds without players (0: never)")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  app.add_option("--rate-limit", rateLimit, "packets per second and player")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  app.add_option("--max-players", maxPlayers, "simultaneous connections, 1 to 4095")
+      ->check(CLI::Range(1, 4095))
+      ->capture_default_str();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return 2;
+  }
+
+  std::string host, error;
+  uint16_t port = 0;
+  if (!services::parseHostPort(listen, host, port)) {
+    std::cerr << "trelvan-services: --listen wants HOST:PORT, got \"" << listen << "\"\n";
+    return 2;
+  }
+  services::ServerSettings settings;
+  if (!boardsFile.empty() && !readBoards(boardsFile, settings.boards, error)) {
+    logLine(error);
+    return 2;
+  }
+  if (!services::initSecrets()) {
+    logLine("libsodium cannot start (no random source)");
+    return 1;
+  }
+  auto store = services::SqliteStore::open(db, error);
+  if (!store) {
+    logLine(error);
+    return 1;
+  }
+  auto net = services::EnetHost::listen(host, port, maxPlayers, error);
+  if (!net) {
+    logLine(error);
+    return 1;
+  }
+  settings.rateLimit = rateLimit;
+  settings.log = logLine;
+  services::Server server(*store, *net, settings);
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  logLine("listening on " + host + ":" + std::to_string(port) + ", database " + db + ", " +
+          std::to_string(settings.boards.empty() ? 21 : settings.boards.size()) + " boards");
+
+  using Clock = std::chrono::steady_clock;
+  auto lastPlayer = Clock::now();
+  while (!gStop) {
+    net->poll(server, 50);
+    if (server.playersOnline() > 0) {
+      lastPlayer = Clock::now();
+    } else if (idleExit > 0 && Clock::now() - lastPlayer > std::chrono::duration<double>(idleExit)) {
+      logLine("no players for " + std::to_string(static_cast<long>(idleExit)) + " s; stopping");
+      break;
+    }
+  }
+  const auto& d = server.drops();
+  logLine("stopped; relayed " + std::to_string(server.relayed()) + " messages, dropped " + std::to_string(d.total()) +
+          " packets");
+  return 0;
+}

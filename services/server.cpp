@@ -1,0 +1,652 @@
+#include "services/server.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "services/names.h"
+#include "services/secrets.h"
+#include "services/spans.h"
+
+namespace services {
+
+using namespace protocol;
+
+namespace {
+
+// Setup progress reported while a room waits for players, and when it is complete (percent).
+constexpr float kWaitingProgress = 20.0f;
+constexpr float kCompleteProgress = 100.0f;
+
+std::string idText(uint64_t id) { return std::to_string(id); }
+
+}  // namespace
+
+Server::Server(Store& store, Transport& transport, ServerSettings settings)
+    : store_(store), transport_(transport), settings_(std::move(settings)) {
+  if (settings_.boards.empty()) settings_.boards = defaultBoards();
+  boards_.insert(settings_.boards.begin(), settings_.boards.end());
+  if (!settings_.clock) settings_.clock = [] { return static_cast<int64_t>(std::time(nullptr)); };
+  relayBuffer_.reserve(16 + kMaxReliablePayload);
+}
+
+std::vector<std::string> Server::defaultBoards() {
+  std::vector<std::string> b;
+  for (int i = 1; i <= 21; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "level-%02d", i);
+    b.emplace_back(id);
+  }
+  return b;
+}
+
+void Server::log(const std::string& line) {
+  if (settings_.log) settings_.log(line);
+}
+
+template <class M>
+void Server::sendTo(const Session& s, const M& m) {
+  const auto bytes = encode(m);
+  transport_.send(s.peer, kReliableChannel, bytes);
+}
+
+Server::Session* Server::sessionOf(uint64_t playerId) {
+  const auto it = byPlayer_.find(playerId);
+  if (it == byPlayer_.end()) return nullptr;
+  const auto s = sessions_.find(it->second);
+  return s == sessions_.end() ? nullptr : &s->second;
+}
+
+bool Server::boardKnown(const std::string& board) const { return boards_.count(board) != 0; }
+
+void Server::onConnect(uint32_t peer) {
+  Session s;
+  s.peer = peer;
+  sessions_[peer] = s;
+  log("connect peer " + std::to_string(peer));
+}
+
+void Server::onDisconnect(uint32_t peer, bool timedOut) {
+  const auto it = sessions_.find(peer);
+  if (it == sessions_.end()) return;
+  log(std::string(timedOut ? "timeout" : "disconnect") + " peer " + std::to_string(peer) +
+      (it->second.playerId ? " player " + idText(it->second.playerId) : std::string()));
+  endSession(it->second, true);
+  sessions_.erase(it);
+}
+
+bool Server::allow(Session& s, int64_t steadyMs) {
+  const double cap = settings_.rateLimit;
+  if (s.lastRefillMs < 0) {
+    s.tokens = cap;
+  } else if (steadyMs > s.lastRefillMs) {
+    s.tokens = std::min(cap, s.tokens + cap * static_cast<double>(steadyMs - s.lastRefillMs) / 1000.0);
+  }
+  s.lastRefillMs = std::max(s.lastRefillMs, steadyMs);
+  if (s.tokens < 1.0) return false;
+  s.tokens -= 1.0;
+  return true;
+}
+
+void Server::drop(uint64_t& counter, const char* reason, uint32_t peer) {
+  ++counter;
+  // A flood of bad packets must not become a flood of log lines: at most one a second, with
+  // the running totals.
+  if (nowMs_ - lastDropLogMs_ < 1000) return;
+  lastDropLogMs_ = nowMs_;
+  log("dropped " + std::to_string(drops_.total()) + " packets so far (malformed " + std::to_string(drops_.malformed) +
+      ", oversized " + std::to_string(drops_.oversized) + ", out of session " + std::to_string(drops_.outOfSession) +
+      ", rate limited " + std::to_string(drops_.rateLimited) + "); latest: " + reason + " from peer " +
+      std::to_string(peer));
+}
+
+void Server::onPacket(uint32_t peer, uint8_t channel, std::span<const uint8_t> packet, int64_t steadyMs) {
+  nowMs_ = steadyMs;
+  const auto it = sessions_.find(peer);
+  if (it == sessions_.end()) return;  // the host reports packets only for connected peers
+  Session& s = it->second;
+  if (!allow(s, steadyMs)) {
+    drop(drops_.rateLimited, "rate limit", peer);
+    return;
+  }
+  if (!packet.empty() && packet[0] == static_cast<uint8_t>(MsgType::RoomMessage)) {
+    relay(s, channel, packet);
+    return;
+  }
+  if (channel != kReliableChannel) {
+    drop(drops_.malformed, "control message on the unreliable channel", peer);
+    return;
+  }
+  handle(s, channel, packet);
+}
+
+void Server::relay(Session& s, uint8_t channel, std::span<const uint8_t> packet) {
+  const size_t payload = packet.size() - 1;
+  const size_t limit = channel == kReliableChannel ? kMaxReliablePayload : kMaxUnreliablePayload;
+  if (channel > kUnreliableChannel || payload == 0) {
+    drop(drops_.malformed, "empty room message", s.peer);
+    return;
+  }
+  if (payload > limit) {
+    drop(drops_.oversized, "oversized room message", s.peer);
+    return;
+  }
+  if (!s.playerId || !s.room) {
+    drop(drops_.outOfSession, "room message outside a room", s.peer);
+    return;
+  }
+  const auto room = rooms_.find(s.room);
+  if (room == rooms_.end() || !room->second.connected) {
+    drop(drops_.outOfSession, "room message before the room connected", s.peer);
+    return;
+  }
+  // RelayedMessage: type, the sender's id from its session, the payload as it came.
+  relayBuffer_.clear();
+  Writer w(relayBuffer_);
+  w.u8(static_cast<uint8_t>(MsgType::RelayedMessage));
+  w.u64(s.playerId);
+  w.bytes(packet.subspan(1));
+  for (uint64_t member : room->second.members) {
+    if (member == s.playerId) continue;
+    if (const Session* other = sessionOf(member)) {
+      transport_.send(other->peer, channel, relayBuffer_);
+      ++relayed_;
+    }
+  }
+}
+
+void Server::handle(Session& s, uint8_t channel, std::span<const uint8_t> packet) {
+  const auto type = peekType(packet);
+  if (!type) {
+    drop(drops_.malformed, "empty packet", s.peer);
+    return;
+  }
+  // Decodes the packet as M and runs the handler; a packet that does not decode is dropped.
+  auto run = [&](auto tag, auto handler, bool needsSession) {
+    using M = decltype(tag);
+    auto m = decode<M>(packet);
+    if (!m) {
+      drop(drops_.malformed, "malformed message", s.peer);
+      return;
+    }
+    if (needsSession && !s.playerId) {
+      drop(drops_.outOfSession, "request without a session", s.peer);
+      if constexpr (requires { m->request; }) sendTo(s, Result{m->request, Status::NotSignedIn});
+      return;
+    }
+    (this->*handler)(s, *m);
+  };
+  switch (*type) {
+    case MsgType::Register:
+      return run(protocol::Register{}, &Server::doRegister, false);
+    case MsgType::SignIn:
+      return run(protocol::SignIn{}, &Server::doSignIn, false);
+    case MsgType::SignOut:
+      if (!decode<protocol::SignOut>(packet)) return drop(drops_.malformed, "malformed message", s.peer);
+      if (!s.playerId) return drop(drops_.outOfSession, "sign-out without a session", s.peer);
+      log("sign-out player " + idText(s.playerId));
+      endSession(s, false);
+      return;
+    case MsgType::AddFriend:
+      return run(protocol::AddFriend{}, &Server::doAddFriend, true);
+    case MsgType::ListFriends:
+      return run(protocol::ListFriends{}, &Server::doListFriends, true);
+    case MsgType::QuickMatch:
+      return run(protocol::QuickMatch{}, &Server::doQuickMatch, true);
+    case MsgType::CreateRoom:
+      return run(protocol::CreateRoom{}, &Server::doCreateRoom, true);
+    case MsgType::ListInvitations:
+      return run(protocol::ListInvitations{}, &Server::doListInvitations, true);
+    case MsgType::AcceptInvitation:
+      return run(protocol::AcceptInvitation{}, &Server::doAccept, true);
+    case MsgType::DeclineInvitation:
+      return run(protocol::DeclineInvitation{}, &Server::doDecline, true);
+    case MsgType::LeaveRoom:
+      if (!decode<protocol::LeaveRoom>(packet)) return drop(drops_.malformed, "malformed message", s.peer);
+      if (!s.playerId) return drop(drops_.outOfSession, "leave without a session", s.peer);
+      leaveCurrent(s, Exit::Left);
+      return;
+    case MsgType::SubmitScore:
+      return run(protocol::SubmitScore{}, &Server::doSubmitScore, true);
+    case MsgType::LoadScores:
+      return run(protocol::LoadScores{}, &Server::doLoadScores, true);
+    case MsgType::LoadProfiles:
+      return run(protocol::LoadProfiles{}, &Server::doLoadProfiles, true);
+    default:
+      drop(drops_.malformed, "unknown message type", s.peer);
+      return;
+  }
+}
+
+// ---- sessions ------------------------------------------------------------------------------
+
+void Server::doRegister(Session& s, const protocol::Register& m) {
+  if (s.playerId) endSession(s, false);
+  if (!validDisplayName(m.name)) {
+    sendTo(s, SignInResult{m.request, Status::NameInvalid, 0, {}});
+    return;
+  }
+  const Salt salt = newSalt();
+  std::optional<uint64_t> id;
+  try {
+    id = store_.createAccount(m.name, salt, hashSecret(m.secret, salt));
+  } catch (const StoreError& e) {
+    log(std::string("store error on register: ") + e.what());
+    sendTo(s, SignInResult{m.request, Status::StorageError, 0, {}});
+    return;
+  }
+  if (!id) {
+    sendTo(s, SignInResult{m.request, Status::NameTaken, 0, {}});
+    return;
+  }
+  log("register player " + idText(*id) + " \"" + m.name + "\"");
+  beginSession(s, *id, m.name, m.request);
+}
+
+void Server::doSignIn(Session& s, const protocol::SignIn& m) {
+  if (s.playerId) endSession(s, false);
+  std::optional<Account> a;
+  try {
+    a = store_.account(m.playerId);
+  } catch (const StoreError& e) {
+    log(std::string("store error on sign-in: ") + e.what());
+    sendTo(s, SignInResult{m.request, Status::StorageError, 0, {}});
+    return;
+  }
+  if (!a || !secretMatches(m.secret, a->salt, a->hash)) {
+    log("sign-in refused for player " + idText(m.playerId) + " from peer " + std::to_string(s.peer));
+    sendTo(s, SignInResult{m.request, Status::BadCredentials, 0, {}});
+    return;
+  }
+  beginSession(s, a->id, a->name, m.request);
+}
+
+void Server::beginSession(Session& s, uint64_t playerId, const std::string& name, uint32_t request) {
+  if (Session* old = sessionOf(playerId); old && old != &s) {
+    // One connection per player: the newer sign-in wins, the older connection is closed.
+    log("player " + idText(playerId) + " signed in again; closing peer " + std::to_string(old->peer));
+    const uint32_t oldPeer = old->peer;
+    endSession(*old, true);
+    transport_.disconnect(oldPeer);
+  }
+  s.playerId = playerId;
+  s.name = name;
+  byPlayer_[playerId] = s.peer;
+  log("sign-in player " + idText(playerId) + " on peer " + std::to_string(s.peer));
+  sendTo(s, SignInResult{request, Status::Ok, playerId, name});
+}
+
+void Server::endSession(Session& s, bool disconnected) {
+  if (!s.playerId) return;
+  leaveCurrent(s, disconnected ? Exit::Disconnected : Exit::Quiet);
+  // Invitations to a player who went away stay in the inbox; its own pending rooms went with
+  // leaveCurrent().
+  byPlayer_.erase(s.playerId);
+  s.playerId = 0;
+  s.name.clear();
+}
+
+// ---- friends and profiles ------------------------------------------------------------------
+
+void Server::doAddFriend(Session& s, const protocol::AddFriend& m) {
+  try {
+    const auto a = store_.accountByName(m.name);
+    if (!a) return sendTo(s, Result{m.request, Status::NotFound});
+    if (a->id == s.playerId) return sendTo(s, Result{m.request, Status::BadRequest});
+    store_.addFriend(s.playerId, a->id, false);
+    log("player " + idText(s.playerId) + " added friend " + idText(a->id));
+    sendTo(s, Result{m.request, Status::Ok});
+  } catch (const StoreError& e) {
+    log(std::string("store error on add friend: ") + e.what());
+    sendTo(s, Result{m.request, Status::StorageError});
+  }
+}
+
+void Server::doListFriends(Session& s, const protocol::ListFriends& m) {
+  FriendList out;
+  out.request = m.request;
+  try {
+    for (const auto& f : store_.friends(s.playerId))
+      out.friends.push_back({{f.id, f.name}, byPlayer_.count(f.id) != 0, f.recentOpponent});
+  } catch (const StoreError& e) {
+    log(std::string("store error on friends: ") + e.what());
+  }
+  sendTo(s, out);
+}
+
+void Server::doLoadProfiles(Session& s, const protocol::LoadProfiles& m) {
+  ProfileList out;
+  out.request = m.request;
+  try {
+    for (uint64_t id : m.ids)
+      if (const auto a = store_.account(id)) out.profiles.push_back({a->id, a->name});
+  } catch (const StoreError& e) {
+    log(std::string("store error on profiles: ") + e.what());
+  }
+  sendTo(s, out);
+}
+
+// ---- rooms ---------------------------------------------------------------------------------
+
+void Server::roomEvent(const Session& s, RoomEventKind kind) {
+  RoomEvent e;
+  e.ticket = s.ticket;
+  e.kind = kind;
+  sendTo(s, e);
+}
+
+std::vector<Participant> Server::participants(const Room& room) {
+  std::vector<Participant> out;
+  for (uint64_t id : room.members)
+    if (const Session* m = sessionOf(id)) out.push_back({id, m->name});
+  return out;
+}
+
+void Server::leaveCurrent(Session& s, Exit how) {
+  if (s.queued) {
+    queue_.erase(std::remove(queue_.begin(), queue_.end(), s.playerId), queue_.end());
+    s.queued = false;
+    if (how == Exit::Left) roomEvent(s, RoomEventKind::Left);
+  }
+  if (!s.room) return;
+  const auto it = rooms_.find(s.room);
+  s.room = 0;
+  if (it == rooms_.end()) return;
+  Room& room = it->second;
+  room.members.erase(std::remove(room.members.begin(), room.members.end(), s.playerId), room.members.end());
+  if (how == Exit::Left) roomEvent(s, RoomEventKind::Left);
+  log("player " + idText(s.playerId) + " left room " + idText(room.id));
+  for (uint64_t id : room.members) {
+    Session* other = sessionOf(id);
+    if (!other) continue;
+    RoomEvent e;
+    e.ticket = other->ticket;
+    if (how == Exit::Disconnected) {
+      e.kind = RoomEventKind::PeersDisconnected;
+      e.peers = {s.playerId};
+    } else {
+      e.kind = RoomEventKind::ParticipantLeft;
+      e.participants = {{s.playerId, s.name}};
+    }
+    sendTo(*other, e);
+  }
+  if (room.members.empty()) {
+    for (uint64_t inv : std::vector<uint64_t>(room.pendingInvitations)) removeInvitation(inv);
+    rooms_.erase(it);
+  } else if (!room.connected && room.members.size() + room.pendingInvitations.size() < room.minOpponents + 1u) {
+    failRoom(room);
+  }
+}
+
+void Server::doQuickMatch(Session& s, const protocol::QuickMatch& m) {
+  leaveCurrent(s, Exit::Quiet);
+  s.ticket = m.request;
+  s.queued = true;
+  s.minOpponents = m.minOpponents;
+  s.maxOpponents = m.maxOpponents;
+  s.variant = m.variant;
+  queue_.push_back(s.playerId);
+  log("player " + idText(s.playerId) + " waits for a quick match (variant " + std::to_string(m.variant) + ", " +
+      std::to_string(m.minOpponents) + " to " + std::to_string(m.maxOpponents) + " opponents)");
+  RoomEvent e;
+  e.ticket = s.ticket;
+  e.kind = RoomEventKind::SetupProgress;
+  e.percent = kWaitingProgress;
+  sendTo(s, e);
+  tryMatch(m.variant);
+}
+
+void Server::tryMatch(uint32_t variant) {
+  // Oldest first: the longest-waiting player of the variant opens a group, later ones join
+  // while the group fits everyone's maximum; the group forms a room once it holds every
+  // member's minimum.
+  std::vector<Session*> group;
+  size_t cap = 0;
+  for (uint64_t id : queue_) {
+    Session* p = sessionOf(id);
+    if (!p || p->variant != variant) continue;
+    if (group.empty()) {
+      group.push_back(p);
+      cap = p->maxOpponents + 1u;
+      continue;
+    }
+    if (group.size() < cap && group.size() < p->maxOpponents + 1u) {
+      group.push_back(p);
+      cap = std::min<size_t>(cap, p->maxOpponents + 1u);
+    }
+  }
+  size_t need = 0;
+  for (Session* p : group) need = std::max<size_t>(need, p->minOpponents + 1u);
+  if (group.size() < 2 || group.size() < need) return;
+  Room room;
+  room.id = nextRoom_++;
+  room.variant = variant;
+  room.minOpponents = static_cast<uint8_t>(group.size() - 1);
+  room.maxOpponents = room.minOpponents;
+  for (Session* p : group) {
+    queue_.erase(std::remove(queue_.begin(), queue_.end(), p->playerId), queue_.end());
+    p->queued = false;
+    p->room = room.id;
+    room.members.push_back(p->playerId);
+  }
+  auto& stored = rooms_[room.id] = std::move(room);
+  connectRoom(stored);
+}
+
+void Server::connectRoom(Room& room) {
+  room.connected = true;
+  const auto all = participants(room);
+  std::string names;
+  for (const auto& p : all) names += (names.empty() ? "" : ", ") + idText(p.playerId);
+  log("room " + idText(room.id) + " connected: players " + names);
+  for (const auto& p : all) {
+    Session* s = sessionOf(p.playerId);
+    RoomEvent progress;
+    progress.ticket = s->ticket;
+    progress.kind = RoomEventKind::SetupProgress;
+    progress.percent = kCompleteProgress;
+    sendTo(*s, progress);
+    RoomEvent e;
+    e.ticket = s->ticket;
+    e.kind = RoomEventKind::Connected;
+    e.success = true;
+    e.roomId = room.id;
+    e.participants = all;
+    sendTo(*s, e);
+    // Everyone met in a room becomes a recent opponent of everyone else in it.
+    for (const auto& q : all) {
+      if (q.playerId == p.playerId) continue;
+      try {
+        store_.addFriend(p.playerId, q.playerId, true);
+      } catch (const StoreError& err) {
+        log(std::string("store error on recent opponent: ") + err.what());
+      }
+    }
+  }
+}
+
+void Server::failRoom(Room& room) {
+  log("room " + idText(room.id) + " failed: too few players accepted");
+  for (uint64_t id : room.members) {
+    Session* s = sessionOf(id);
+    if (!s) continue;
+    s->room = 0;
+    RoomEvent e;
+    e.ticket = s->ticket;
+    e.kind = RoomEventKind::Connected;
+    e.success = false;
+    e.roomId = room.id;
+    sendTo(*s, e);
+  }
+  for (uint64_t inv : std::vector<uint64_t>(room.pendingInvitations)) removeInvitation(inv);
+  rooms_.erase(room.id);
+}
+
+void Server::removeInvitation(uint64_t id) {
+  const auto it = invitations_.find(id);
+  if (it == invitations_.end()) return;
+  if (auto room = rooms_.find(it->second.room); room != rooms_.end()) {
+    auto& p = room->second.pendingInvitations;
+    p.erase(std::remove(p.begin(), p.end(), id), p.end());
+  }
+  invitations_.erase(it);
+}
+
+void Server::doCreateRoom(Session& s, const protocol::CreateRoom& m) {
+  leaveCurrent(s, Exit::Quiet);
+  s.ticket = m.request;
+  std::vector<uint64_t> invitees;
+  for (uint64_t id : m.invitees)
+    if (id != s.playerId && std::find(invitees.begin(), invitees.end(), id) == invitees.end()) invitees.push_back(id);
+  bool known = !invitees.empty();
+  try {
+    for (uint64_t id : invitees) known = known && store_.account(id).has_value();
+  } catch (const StoreError&) {
+    known = false;
+  }
+  if (!known) {
+    RoomEvent e;
+    e.ticket = s.ticket;
+    e.kind = RoomEventKind::Connected;
+    e.success = false;
+    sendTo(s, e);
+    return;
+  }
+  Room room;
+  room.id = nextRoom_++;
+  room.variant = m.variant;
+  room.minOpponents = m.minOpponents;
+  room.maxOpponents = m.maxOpponents;
+  room.members = {s.playerId};
+  s.room = room.id;
+  for (uint64_t id : invitees) {
+    PendingInvitation inv;
+    inv.invitation = {nextInvitation_++, {s.playerId, s.name}, m.variant};
+    inv.room = room.id;
+    inv.invitee = id;
+    room.pendingInvitations.push_back(inv.invitation.invitationId);
+    log("player " + idText(s.playerId) + " invites player " + idText(id) + " to room " + idText(room.id));
+    if (Session* invitee = sessionOf(id)) sendTo(*invitee, InvitationEvent{inv.invitation, false});
+    invitations_[inv.invitation.invitationId] = inv;
+  }
+  rooms_[room.id] = std::move(room);
+  RoomEvent e;
+  e.ticket = s.ticket;
+  e.kind = RoomEventKind::SetupProgress;
+  e.percent = kWaitingProgress;
+  sendTo(s, e);
+}
+
+void Server::doListInvitations(Session& s, const protocol::ListInvitations& m) {
+  InvitationList out;
+  out.request = m.request;
+  for (const auto& [id, inv] : invitations_)
+    if (inv.invitee == s.playerId && out.invitations.size() < 255) out.invitations.push_back(inv.invitation);
+  sendTo(s, out);
+}
+
+void Server::doAccept(Session& s, const protocol::AcceptInvitation& m) {
+  const auto it = invitations_.find(m.invitationId);
+  if (it == invitations_.end() || it->second.invitee != s.playerId) {
+    RoomEvent e;
+    e.ticket = m.request;
+    e.kind = RoomEventKind::Connected;
+    e.success = false;
+    sendTo(s, e);
+    return;
+  }
+  const uint64_t roomId = it->second.room;
+  removeInvitation(m.invitationId);
+  leaveCurrent(s, Exit::Quiet);
+  s.ticket = m.request;
+  const auto r = rooms_.find(roomId);
+  if (r == rooms_.end() || r->second.members.size() >= r->second.maxOpponents + 1u) {
+    roomEvent(s, RoomEventKind::Connected);  // success false
+    return;
+  }
+  Room& room = r->second;
+  room.members.push_back(s.playerId);
+  s.room = room.id;
+  log("player " + idText(s.playerId) + " accepted an invitation to room " + idText(room.id));
+  if (room.connected) {
+    // A late joiner: it gets the room, the others hear of a new peer.
+    RoomEvent e;
+    e.ticket = s.ticket;
+    e.kind = RoomEventKind::Connected;
+    e.success = true;
+    e.roomId = room.id;
+    e.participants = participants(room);
+    sendTo(s, e);
+    for (uint64_t id : room.members) {
+      if (id == s.playerId) continue;
+      if (Session* other = sessionOf(id)) {
+        RoomEvent p;
+        p.ticket = other->ticket;
+        p.kind = RoomEventKind::PeersConnected;
+        p.peers = {s.playerId};
+        sendTo(*other, p);
+      }
+    }
+  } else if (room.members.size() >= room.minOpponents + 1u) {
+    connectRoom(room);
+  } else {
+    RoomEvent e;
+    e.ticket = s.ticket;
+    e.kind = RoomEventKind::SetupProgress;
+    e.percent = kWaitingProgress;
+    sendTo(s, e);
+  }
+}
+
+void Server::doDecline(Session& s, const protocol::DeclineInvitation& m) {
+  const auto it = invitations_.find(m.invitationId);
+  if (it == invitations_.end() || it->second.invitee != s.playerId)
+    return sendTo(s, Result{m.request, Status::NotFound});
+  const uint64_t roomId = it->second.room;
+  removeInvitation(m.invitationId);
+  log("player " + idText(s.playerId) + " declined an invitation to room " + idText(roomId));
+  sendTo(s, Result{m.request, Status::Ok});
+  if (auto r = rooms_.find(roomId); r != rooms_.end()) {
+    Room& room = r->second;
+    if (!room.connected && room.members.size() + room.pendingInvitations.size() < room.minOpponents + 1u)
+      failRoom(room);
+  }
+}
+
+// ---- leaderboards --------------------------------------------------------------------------
+
+void Server::doSubmitScore(Session& s, const protocol::SubmitScore& m) {
+  if (!boardKnown(m.board)) return sendTo(s, Result{m.request, Status::NotFound});
+  const int64_t now = settings_.clock();
+  const std::array<int64_t, 3> starts = {spanStart(TimeSpan::Daily, now), spanStart(TimeSpan::Weekly, now), 0};
+  try {
+    store_.submitScore(m.board, s.playerId, m.value, now, starts);
+  } catch (const StoreError& e) {
+    log(std::string("store error on score: ") + e.what());
+    return sendTo(s, Result{m.request, Status::StorageError});
+  }
+  log("score " + std::to_string(m.value) + " on " + m.board + " by player " + idText(s.playerId));
+  sendTo(s, Result{m.request, Status::Ok});
+}
+
+void Server::doLoadScores(Session& s, const protocol::LoadScores& m) {
+  ScoreList out;
+  out.request = m.request;
+  if (!boardKnown(m.board)) {
+    out.status = Status::NotFound;
+    return sendTo(s, out);
+  }
+  try {
+    const int64_t start = spanStart(m.span, settings_.clock());
+    const auto rows = store_.top(m.board, m.span, start, m.rows,
+                                 m.collection == Collection::Social ? std::optional(s.playerId) : std::nullopt);
+    uint32_t rank = 1;
+    for (const auto& r : rows) out.rows.push_back({r.playerId, rank++, r.value});
+  } catch (const StoreError& e) {
+    log(std::string("store error on loading scores: ") + e.what());
+    out.status = Status::StorageError;
+  }
+  sendTo(s, out);
+}
+
+}  // namespace services

@@ -1,0 +1,157 @@
+#pragma once
+
+// The game-services server's logic, without the network: sessions, players and friends, rooms
+// with matchmaking and invitations, the room relay and the leaderboards. The ENet host
+// (enet_host.h) feeds it connections, packets and disconnections by peer number and carries
+// out its sends through Transport; tests and fuzz targets drive it the same way.
+//
+// Sessions: a connection becomes a session by Register or SignIn; the session is the
+// connection, so every later request is the signed-in player's by construction and a relayed
+// message's sender id comes from the session, never from the packet. A second sign-in of the
+// same player ends the earlier connection.
+//
+// Rooms: a player is in at most one room or quick-match queue; a new request leaves the
+// earlier one first. Room events carry the ticket (the request number) that asked for them,
+// so a client can hand each room's events to the listener it gave with that request.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "protocol/messages.h"
+#include "services/store.h"
+
+namespace services {
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  // Sends one packet; the channel decides reliability (protocol::kReliableChannel or
+  // protocol::kUnreliableChannel).
+  virtual void send(uint32_t peer, uint8_t channel, std::span<const uint8_t> packet) = 0;
+  // Closes a connection from the server's side (a replaced session).
+  virtual void disconnect(uint32_t peer) = 0;
+};
+
+struct ServerSettings {
+  std::vector<std::string> boards;  // the configured leaderboard identifiers
+  double rateLimit = 400;           // packets per second and player; the burst is one second's worth
+  // Unix seconds of wall time, for the leaderboard spans; replaceable by tests.
+  std::function<int64_t()> clock;
+  std::function<void(const std::string&)> log;  // one line per event, no newline
+};
+
+// Packets dropped since the start, by reason.
+struct DropCounts {
+  uint64_t malformed = 0;     // unknown type, short, trailing bytes, field out of range
+  uint64_t oversized = 0;     // room payload above the channel's limit
+  uint64_t outOfSession = 0;  // no session, or a room message from a player in no connected room
+  uint64_t rateLimited = 0;
+  uint64_t total() const { return malformed + oversized + outOfSession + rateLimited; }
+};
+
+class Server {
+ public:
+  Server(Store& store, Transport& transport, ServerSettings settings);
+
+  // steadyMs is a monotonic clock in milliseconds (for the rate limit).
+  void onConnect(uint32_t peer);
+  void onPacket(uint32_t peer, uint8_t channel, std::span<const uint8_t> packet, int64_t steadyMs);
+  // timedOut: the peer stopped answering, as opposed to closing the connection.
+  void onDisconnect(uint32_t peer, bool timedOut);
+
+  size_t playersOnline() const { return byPlayer_.size(); }
+  uint64_t relayed() const { return relayed_; }
+  const DropCounts& drops() const { return drops_; }
+  // The default board identifiers when no list is configured: "level-01" to "level-21".
+  static std::vector<std::string> defaultBoards();
+
+ private:
+  struct Session {
+    uint32_t peer = 0;
+    uint64_t playerId = 0;  // 0 until signed in
+    std::string name;
+    double tokens = 0;
+    int64_t lastRefillMs = -1;
+    uint64_t room = 0;    // room id, 0 when in none
+    uint32_t ticket = 0;  // the request that put the player in its room or queue
+    bool queued = false;  // waiting in the quick-match queue
+    uint8_t minOpponents = 0, maxOpponents = 0;
+    uint32_t variant = 0;
+  };
+  struct Room {
+    uint64_t id = 0;
+    uint32_t variant = 0;
+    uint8_t minOpponents = 1, maxOpponents = 1;
+    bool connected = false;
+    std::vector<uint64_t> members;  // player ids, in joining order
+    std::vector<uint64_t> pendingInvitations;
+  };
+  struct PendingInvitation {
+    protocol::Invitation invitation;
+    uint64_t room = 0;
+    uint64_t invitee = 0;
+  };
+
+  template <class M>
+  void sendTo(const Session& s, const M& m);
+  void log(const std::string& line);
+  bool allow(Session& s, int64_t steadyMs);
+  void drop(uint64_t& counter, const char* reason, uint32_t peer);
+  void handle(Session& s, uint8_t channel, std::span<const uint8_t> packet);
+  void relay(Session& s, uint8_t channel, std::span<const uint8_t> packet);
+
+  void doRegister(Session& s, const protocol::Register& m);
+  void doSignIn(Session& s, const protocol::SignIn& m);
+  void beginSession(Session& s, uint64_t playerId, const std::string& name, uint32_t request);
+  void endSession(Session& s, bool disconnected);
+  void doAddFriend(Session& s, const protocol::AddFriend& m);
+  void doListFriends(Session& s, const protocol::ListFriends& m);
+  void doQuickMatch(Session& s, const protocol::QuickMatch& m);
+  void doCreateRoom(Session& s, const protocol::CreateRoom& m);
+  void doListInvitations(Session& s, const protocol::ListInvitations& m);
+  void doAccept(Session& s, const protocol::AcceptInvitation& m);
+  void doDecline(Session& s, const protocol::DeclineInvitation& m);
+  void doSubmitScore(Session& s, const protocol::SubmitScore& m);
+  void doLoadScores(Session& s, const protocol::LoadScores& m);
+  void doLoadProfiles(Session& s, const protocol::LoadProfiles& m);
+
+  // Takes the player out of its queue or room. `how` decides what the others hear.
+  enum class Exit { Quiet, Left, Disconnected };
+  void leaveCurrent(Session& s, Exit how);
+  void tryMatch(uint32_t variant);
+  void connectRoom(Room& room);
+  void failRoom(Room& room);
+  void removeInvitation(uint64_t id);
+  void roomEvent(const Session& s, protocol::RoomEventKind kind);
+  std::vector<protocol::Participant> participants(const Room& room);
+  Session* sessionOf(uint64_t playerId);
+  bool boardKnown(const std::string& board) const;
+
+  Store& store_;
+  Transport& transport_;
+  ServerSettings settings_;
+  std::unordered_set<std::string> boards_;
+  std::unordered_map<uint32_t, Session> sessions_;   // by peer
+  std::unordered_map<uint64_t, uint32_t> byPlayer_;  // signed-in players -> peer
+  std::deque<uint64_t> queue_;                       // quick-match queue, player ids, oldest first
+  std::map<uint64_t, Room> rooms_;
+  std::map<uint64_t, PendingInvitation> invitations_;
+  uint64_t nextRoom_ = 1;
+  uint64_t nextInvitation_ = 1;
+  uint64_t relayed_ = 0;
+  DropCounts drops_;
+  std::vector<uint8_t> relayBuffer_;
+  int64_t lastDropLogMs_ = -1000000;
+  int64_t nowMs_ = 0;
+};
+
+}  // namespace services

@@ -1,0 +1,177 @@
+// The server over real ENet on 127.0.0.1: the in-process host with two clients, and the built
+// trelvan-services program killed with SIGKILL right after acknowledging a score.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "services/enet_host.h"
+#include "services/enet_test_client.h"
+#include "services/secrets.h"
+#include "services/sqlite_store.h"
+#include "support/temp_dir.h"
+
+using namespace protocol;
+using testsupport::EnetTestClient;
+
+namespace {
+
+// A port for this test process, away from the default 7777 so a running server is not hit.
+uint16_t testPort(int offset) { return static_cast<uint16_t>(20000 + (getpid() * 7 + offset) % 20000); }
+
+// Runs the in-process server on its own thread until destroyed.
+struct RunningServer {
+  explicit RunningServer(uint16_t port) {
+    services::initSecrets();
+    std::string error;
+    store = services::SqliteStore::open(":memory:", error);
+    host = services::EnetHost::listen("127.0.0.1", port, 64, error);
+    EXPECT_TRUE(host) << error;
+    services::ServerSettings settings;
+    server = std::make_unique<services::Server>(*store, *host, settings);
+    thread = std::thread([this] {
+      while (!stop) host->poll(*server, 5);
+    });
+  }
+  ~RunningServer() {
+    stop = true;
+    thread.join();
+  }
+  std::unique_ptr<services::SqliteStore> store;
+  std::unique_ptr<services::EnetHost> host;
+  std::unique_ptr<services::Server> server;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
+uint64_t registerAs(EnetTestClient& c, const std::string& name, uint8_t secretByte) {
+  Register r{1, name, {}};
+  r.secret.fill(secretByte);
+  c.send(r);
+  const auto res = c.waitFor<SignInResult>();
+  EXPECT_TRUE(res && res->status == Status::Ok) << name;
+  return res ? res->playerId : 0;
+}
+
+}  // namespace
+
+TEST(ServicesLoopback, TwoClientsSignInMatchAndRelay) {
+  const uint16_t port = testPort(1);
+  RunningServer running(port);
+  EnetTestClient a, b;
+  ASSERT_TRUE(a.connect(port));
+  ASSERT_TRUE(b.connect(port));
+  const uint64_t ida = registerAs(a, "Alpha", 1);
+  const uint64_t idb = registerAs(b, "Bravo", 2);
+
+  a.send(QuickMatch{100, 1, 1, 0});
+  b.send(QuickMatch{200, 1, 1, 0});
+  std::optional<RoomEvent> ca, cb;
+  for (int i = 0; i < 3 && !(ca && ca->kind == RoomEventKind::Connected); ++i) ca = a.waitFor<RoomEvent>();
+  for (int i = 0; i < 3 && !(cb && cb->kind == RoomEventKind::Connected); ++i) cb = b.waitFor<RoomEvent>();
+  ASSERT_TRUE(ca && cb);
+  ASSERT_EQ(ca->kind, RoomEventKind::Connected);
+  ASSERT_EQ(cb->kind, RoomEventKind::Connected);
+  EXPECT_EQ(ca->ticket, 100u);
+  EXPECT_EQ(cb->participants.size(), 2u);
+
+  // Unreliable 13-byte message; its first bytes pretend to be a relayed message from someone
+  // else, which the server does not believe.
+  const std::vector<uint8_t> pose = {0x89, 0x99, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  uint8_t channel = 9;
+  std::optional<RelayedMessage> got;
+  // Unreliable packets may be lost even on loopback: send until one arrives.
+  for (int i = 0; i < 20 && !got; ++i) {
+    a.send(RoomMessage{pose}, kUnreliableChannel);
+    got = b.waitFor<RelayedMessage>(100, &channel);
+  }
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->senderId, ida);
+  EXPECT_EQ(got->payload, pose);
+  EXPECT_EQ(channel, kUnreliableChannel);
+
+  // Reliable the other way; an oversized one sent first never arrives.
+  b.send(RoomMessage{std::vector<uint8_t>(kMaxReliablePayload + 1, 0xAB)});
+  b.send(RoomMessage{{0x73, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0}});
+  const auto start = a.waitFor<RelayedMessage>(3000, &channel);
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->senderId, idb);
+  EXPECT_EQ(start->payload.size(), 13u);
+  EXPECT_EQ(channel, kReliableChannel);
+  EXPECT_FALSE(a.waitFor<RelayedMessage>(200)) << "the oversized message was relayed";
+
+  // b goes away without a word: a hears of a disconnected peer.
+  enet_peer_disconnect_now(&b.host()->peers[0], kCleanDisconnect);
+  enet_host_flush(b.host());
+  std::optional<RoomEvent> gone;
+  for (int i = 0; i < 5 && !(gone && gone->kind == RoomEventKind::PeersDisconnected); ++i)
+    gone = a.waitFor<RoomEvent>();
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->kind, RoomEventKind::PeersDisconnected);
+  EXPECT_EQ(gone->peers, std::vector<uint64_t>{idb});
+  running.stop = true;
+  running.thread.join();
+  running.thread = std::thread([] {});
+  EXPECT_EQ(running.server->drops().oversized, 1u);
+}
+
+namespace {
+
+pid_t startServer(const std::string& db, uint16_t port) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string listen = "127.0.0.1:" + std::to_string(port);
+    execl(TRELVAN_SERVICES_BIN, TRELVAN_SERVICES_BIN, "--listen", listen.c_str(), "--db", db.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Connects, retrying while the freshly started server binds its port.
+bool connectSoon(EnetTestClient& c, uint16_t port) {
+  for (int i = 0; i < 20; ++i)
+    if (c.connect(port, 250)) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(ServicesLoopback, AnAcknowledgedScoreSurvivesSigkillAndRestart) {
+  testsupport::TempDir dir;
+  const std::string db = (dir.path() / "services.sqlite3").string();
+  const uint16_t port = testPort(2);
+  uint64_t id = 0;
+  {
+    const pid_t pid = startServer(db, port);
+    EnetTestClient c;
+    ASSERT_TRUE(connectSoon(c, port));
+    id = registerAs(c, "Keeper", 7);
+    c.send(SubmitScore{2, "level-03", 65030});
+    const auto ack = c.waitFor<Result>();
+    // No pause between the acknowledgement and the kill: the score must already be on disk.
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(ack);
+    ASSERT_EQ(ack->status, Status::Ok);
+  }
+  const pid_t pid = startServer(db, port);
+  EnetTestClient c;
+  ASSERT_TRUE(connectSoon(c, port));
+  SignIn s{3, id, {}};
+  s.secret.fill(7);
+  c.send(s);
+  const auto res = c.waitFor<SignInResult>();
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, Status::Ok);
+  c.send(LoadScores{4, "level-03", 3, Collection::Public, TimeSpan::AllTime});
+  const auto scores = c.waitFor<ScoreList>();
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(scores);
+  EXPECT_EQ(scores->rows, (std::vector<ScoreList::Row>{{id, 1, 65030}}));
+}

@@ -1,0 +1,306 @@
+// The server's logic driven packet by packet: sessions, rooms, relay, drops, leaderboards.
+
+#include <gtest/gtest.h>
+
+#include "services/fake_transport.h"
+#include "services/secrets.h"
+#include "services/server.h"
+#include "services/sqlite_store.h"
+
+using namespace protocol;
+using services::Server;
+
+namespace {
+
+constexpr int64_t kMonday = 1704672000;  // 2024-01-08 00:00:00 UTC
+
+struct Harness {
+  Harness() {
+    services::initSecrets();
+    std::string error;
+    store = services::SqliteStore::open(":memory:", error);
+    services::ServerSettings settings;
+    settings.rateLimit = 50;
+    settings.clock = [this] { return now; };
+    server = std::make_unique<Server>(*store, net, settings);
+  }
+  template <class M>
+  void send(uint32_t peer, const M& m, uint8_t channel = kReliableChannel) {
+    server->onPacket(peer, channel, encode(m), ms);
+    ms += 100;  // a tenth of a second between requests keeps the rate limit out of the way
+  }
+  // Connects `peer` and registers `name`; returns the player id.
+  uint64_t join(uint32_t peer, const std::string& name) {
+    server->onConnect(peer);
+    Register r{peer, name, {}};
+    r.secret.fill(static_cast<uint8_t>(peer));
+    send(peer, r);
+    auto res = net.take<SignInResult>(peer);
+    EXPECT_EQ(res.size(), 1u);
+    EXPECT_EQ(res.at(0).status, Status::Ok);
+    return res.at(0).playerId;
+  }
+  // The kinds of the room events `peer` received, in order.
+  std::vector<RoomEventKind> kinds(uint32_t peer) {
+    std::vector<RoomEventKind> k;
+    for (const auto& e : net.take<RoomEvent>(peer)) k.push_back(e.kind);
+    return k;
+  }
+
+  testsupport::FakeTransport net;
+  std::unique_ptr<services::SqliteStore> store;
+  std::unique_ptr<Server> server;
+  int64_t now = kMonday + 100;
+  int64_t ms = 0;
+};
+
+using K = RoomEventKind;
+
+}  // namespace
+
+TEST(ServerSession, RegisterSignInAndBadSecrets) {
+  Harness h;
+  const uint64_t id = h.join(1, "Rider");
+  h.server->onConnect(2);
+  h.send(2, Register{1, "rider", {}});
+  EXPECT_EQ(h.net.take<SignInResult>(2).at(0).status, Status::NameTaken);
+  h.send(2, Register{2, "x", {}});
+  EXPECT_EQ(h.net.take<SignInResult>(2).at(0).status, Status::NameInvalid);
+
+  SignIn wrong{3, id, {}};
+  wrong.secret.fill(0x77);
+  h.send(2, wrong);
+  EXPECT_EQ(h.net.take<SignInResult>(2).at(0).status, Status::BadCredentials);
+
+  // The right secret on a second connection takes the session over; the first is closed.
+  SignIn right{4, id, {}};
+  right.secret.fill(1);
+  h.send(2, right);
+  const auto ok = h.net.take<SignInResult>(2);
+  ASSERT_EQ(ok.at(0).status, Status::Ok);
+  EXPECT_EQ(ok.at(0).name, "Rider");
+  EXPECT_TRUE(h.net.closed.count(1));
+  EXPECT_EQ(h.server->playersOnline(), 1u);
+
+  // The stored hash is not the secret.
+  const auto account = h.store->account(id);
+  ASSERT_TRUE(account);
+  EXPECT_NE(std::vector<uint8_t>(account->hash.begin(), account->hash.end()), std::vector<uint8_t>(32, 1));
+}
+
+TEST(ServerSession, RequestsWithoutASessionAreRefusedAndCounted) {
+  Harness h;
+  h.server->onConnect(1);
+  h.send(1, SubmitScore{8, "level-01", 1000});
+  EXPECT_EQ(h.net.take<Result>(1).at(0).status, Status::NotSignedIn);
+  h.send(1, RoomMessage{{1, 2, 3}});
+  h.send(1, QuickMatch{9, 1, 1, 0});
+  EXPECT_EQ(h.server->drops().outOfSession, 3u);
+  EXPECT_TRUE(h.net.take<RoomEvent>(1).empty());
+}
+
+TEST(ServerRooms, QuickMatchPairsTwoOfTheSameVariantAndRelaysWithTheSessionsIds) {
+  Harness h;
+  const uint64_t a = h.join(1, "Aaa");
+  const uint64_t b = h.join(2, "Bbb");
+  const uint64_t c = h.join(3, "Ccc");
+  h.send(1, QuickMatch{11, 1, 1, 0});
+  h.send(3, QuickMatch{33, 1, 1, 5});  // another variant waits on
+  EXPECT_EQ(h.kinds(1), std::vector<K>{K::SetupProgress});
+  h.send(2, QuickMatch{22, 1, 1, 0});
+  const auto ea = h.net.take<RoomEvent>(1);
+  ASSERT_EQ(ea.size(), 2u);
+  EXPECT_EQ(ea[1].kind, K::Connected);
+  EXPECT_TRUE(ea[1].success);
+  EXPECT_EQ(ea[1].ticket, 11u);
+  EXPECT_EQ(ea[1].participants, (std::vector<Participant>{{a, "Aaa"}, {b, "Bbb"}}));
+  EXPECT_EQ(h.net.take<RoomEvent>(2).back().ticket, 22u);
+  EXPECT_EQ(h.kinds(3), std::vector<K>{K::SetupProgress});
+
+  // A payload that starts with what looks like a sender id reaches the other with the real one.
+  std::vector<uint8_t> spoof = {0x89, 0x03, 0, 0, 0, 0, 0, 0, 0};
+  h.send(1, RoomMessage{spoof}, kUnreliableChannel);
+  const auto& got = h.net.sent[2];
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].channel, kUnreliableChannel);
+  const auto relayed = decode<RelayedMessage>(got[0].bytes);
+  ASSERT_TRUE(relayed);
+  EXPECT_EQ(relayed->senderId, a);
+  EXPECT_EQ(relayed->payload, spoof);
+  EXPECT_TRUE(h.net.sent[1].empty()) << "not echoed to the sender";
+  EXPECT_TRUE(h.net.sent[3].empty()) << "not to players outside the room";
+  EXPECT_EQ(h.server->relayed(), 1u);
+  (void)c;
+
+  // They became each other's recent opponents.
+  const auto friends = h.store->friends(a);
+  ASSERT_EQ(friends.size(), 1u);
+  EXPECT_EQ(friends[0].id, b);
+  EXPECT_TRUE(friends[0].recentOpponent);
+}
+
+TEST(ServerRooms, RoomMessageLimitsPerChannel) {
+  Harness h;
+  h.join(1, "Aaa");
+  h.join(2, "Bbb");
+  h.send(1, QuickMatch{1, 1, 1, 0});
+  h.send(2, QuickMatch{2, 1, 1, 0});
+  h.net.sent.clear();
+  struct Case {
+    uint8_t channel;
+    size_t size;
+    bool relayed;
+  };
+  const Case cases[] = {
+      {kReliableChannel, kMaxReliablePayload, true},
+      {kReliableChannel, kMaxReliablePayload + 1, false},
+      {kUnreliableChannel, kMaxUnreliablePayload, true},
+      {kUnreliableChannel, kMaxUnreliablePayload + 1, false},
+      {kUnreliableChannel, 13, true},
+      {kReliableChannel, 0, false},
+  };
+  for (const auto& c : cases) {
+    const uint64_t before = h.server->relayed();
+    h.send(1, RoomMessage{std::vector<uint8_t>(c.size, 0x50)}, c.channel);
+    EXPECT_EQ(h.server->relayed() - before, c.relayed ? 1u : 0u) << c.size << " bytes on channel " << int(c.channel);
+  }
+  EXPECT_EQ(h.server->drops().oversized, 2u);
+  EXPECT_EQ(h.server->drops().malformed, 1u);
+}
+
+TEST(ServerRooms, RateLimitDropsTheExcess) {
+  Harness h;  // 50 packets a second
+  h.join(1, "Aaa");
+  h.join(2, "Bbb");
+  h.send(1, QuickMatch{1, 1, 1, 0});
+  h.send(2, QuickMatch{2, 1, 1, 0});
+  const uint64_t before = h.server->relayed();
+  for (int i = 0; i < 200; ++i) h.server->onPacket(1, kUnreliableChannel, encode(RoomMessage{{1}}), h.ms);
+  const uint64_t passed = h.server->relayed() - before;
+  EXPECT_GE(passed, 40u);
+  EXPECT_LE(passed, 50u);
+  EXPECT_EQ(h.server->drops().rateLimited, 200u - passed);
+  // A second later the bucket is full again.
+  h.ms += 1000;
+  h.server->onPacket(1, kUnreliableChannel, encode(RoomMessage{{1}}), h.ms);
+  EXPECT_EQ(h.server->relayed() - before, passed + 1);
+}
+
+TEST(ServerRooms, LeavingAndTimingOutNotifyTheOthers) {
+  Harness h;
+  const uint64_t a = h.join(1, "Aaa");
+  const uint64_t b = h.join(2, "Bbb");
+  h.send(1, QuickMatch{1, 1, 1, 0});
+  h.send(2, QuickMatch{2, 1, 1, 0});
+  h.kinds(1), h.kinds(2);
+  h.send(1, LeaveRoom{});
+  EXPECT_EQ(h.kinds(1), std::vector<K>{K::Left});
+  auto left = h.net.take<RoomEvent>(2);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].kind, K::ParticipantLeft);
+  EXPECT_EQ(left[0].participants.at(0).playerId, a);
+
+  // A new pair; one side times out.
+  h.send(1, QuickMatch{3, 1, 1, 0});
+  h.join(3, "Ccc");
+  h.send(3, QuickMatch{4, 1, 1, 0});
+  h.kinds(1), h.kinds(3);
+  h.server->onDisconnect(3, true);
+  auto gone = h.net.take<RoomEvent>(1);
+  ASSERT_EQ(gone.size(), 1u);
+  EXPECT_EQ(gone[0].kind, K::PeersDisconnected);
+  EXPECT_EQ(gone[0].ticket, 3u);
+  EXPECT_EQ(h.server->playersOnline(), 2u);
+  (void)b;
+}
+
+TEST(ServerRooms, InvitationToTheInboxAcceptedConnectsBoth) {
+  Harness h;
+  const uint64_t a = h.join(1, "Aaa");
+  const uint64_t b = h.join(2, "Bbb");
+  h.send(1, AddFriend{1, "bbb"});
+  EXPECT_EQ(h.net.take<Result>(1).at(0).status, Status::Ok);
+  h.send(1, ListFriends{2});
+  const auto fl = h.net.take<FriendList>(1).at(0).friends;
+  ASSERT_EQ(fl.size(), 1u);
+  EXPECT_TRUE(fl[0].online);
+  EXPECT_FALSE(fl[0].recentOpponent);
+
+  h.send(1, CreateRoom{10, 1, 1, 0, {b}});
+  EXPECT_EQ(h.kinds(1), std::vector<K>{K::SetupProgress});
+  const auto ev = h.net.take<InvitationEvent>(2);
+  ASSERT_EQ(ev.size(), 1u);
+  EXPECT_EQ(ev[0].invitation.inviter.playerId, a);
+  h.send(2, ListInvitations{3});
+  const auto inbox = h.net.take<InvitationList>(2).at(0).invitations;
+  ASSERT_EQ(inbox.size(), 1u);
+  // Someone else cannot take b's invitation.
+  h.join(3, "Ccc");
+  h.send(3, AcceptInvitation{5, inbox[0].invitationId});
+  EXPECT_FALSE(h.net.take<RoomEvent>(3).at(0).success);
+
+  h.send(2, AcceptInvitation{20, inbox[0].invitationId});
+  const auto eb = h.net.take<RoomEvent>(2);
+  ASSERT_FALSE(eb.empty());
+  EXPECT_EQ(eb.back().kind, K::Connected);
+  EXPECT_TRUE(eb.back().success);
+  EXPECT_EQ(eb.back().ticket, 20u);
+  EXPECT_EQ(h.net.take<RoomEvent>(1).back().kind, K::Connected);
+  h.send(2, ListInvitations{4});
+  EXPECT_TRUE(h.net.take<InvitationList>(2).at(0).invitations.empty());
+}
+
+TEST(ServerRooms, DeclinedInvitationFailsTheRoomThatCanNoLongerFill) {
+  Harness h;
+  h.join(1, "Aaa");
+  const uint64_t b = h.join(2, "Bbb");
+  h.send(1, CreateRoom{10, 1, 1, 0, {b}});
+  h.kinds(1);
+  const auto inv = h.net.take<InvitationEvent>(2).at(0).invitation.invitationId;
+  h.send(2, DeclineInvitation{4, inv});
+  EXPECT_EQ(h.net.take<Result>(2).at(0).status, Status::Ok);
+  const auto ea = h.net.take<RoomEvent>(1);
+  ASSERT_EQ(ea.size(), 1u);
+  EXPECT_EQ(ea[0].kind, K::Connected);
+  EXPECT_FALSE(ea[0].success);
+  h.send(2, DeclineInvitation{5, inv});
+  EXPECT_EQ(h.net.take<Result>(2).at(0).status, Status::NotFound);
+}
+
+TEST(ServerLeaderboards, ReportsToConfiguredBoardsAndTopRows) {
+  Harness h;
+  const uint64_t a = h.join(1, "Aaa");
+  const uint64_t b = h.join(2, "Bbb");
+  h.send(1, SubmitScore{1, "level-01", 70000});
+  h.send(2, SubmitScore{2, "level-01", 65030});
+  h.send(1, SubmitScore{3, "level-01", 80000});
+  h.send(1, SubmitScore{4, "no-such-board", 1});
+  const auto r1 = h.net.take<Result>(1);
+  ASSERT_EQ(r1.size(), 3u);
+  EXPECT_EQ(r1[0].status, Status::Ok);
+  EXPECT_EQ(r1[2].status, Status::NotFound);
+  h.send(1, LoadScores{5, "level-01", 3, Collection::Public, TimeSpan::Weekly});
+  const auto top = h.net.take<ScoreList>(1).at(0).rows;
+  EXPECT_EQ(top, (std::vector<ScoreList::Row>{{b, 1, 65030}, {a, 2, 70000}}));
+  // A week later the weekly board is empty, the all-time board is not.
+  h.now += 7 * 86400;
+  h.send(1, LoadScores{6, "level-01", 3, Collection::Public, TimeSpan::Weekly});
+  EXPECT_TRUE(h.net.take<ScoreList>(1).at(0).rows.empty());
+  h.send(1, LoadScores{7, "level-01", 1, Collection::Public, TimeSpan::AllTime});
+  EXPECT_EQ(h.net.take<ScoreList>(1).at(0).rows, (std::vector<ScoreList::Row>{{b, 1, 65030}}));
+  h.send(1, LoadProfiles{8, {b, 999, a}});
+  EXPECT_EQ(h.net.take<ProfileList>(1).at(0).profiles, (std::vector<Participant>{{b, "Bbb"}, {a, "Aaa"}}));
+}
+
+TEST(ServerRobustness, GarbageIsDroppedAndCounted) {
+  Harness h;
+  h.join(1, "Aaa");
+  const std::vector<std::vector<uint8_t>> junk = {
+      {}, {0x00}, {0xFF, 1, 2}, {0x06, 1}, {0x81, 0, 0, 0, 0, 0}, {0x02, 1, 2, 3},
+  };
+  for (const auto& j : junk) h.send(1, RoomMessage{}, kReliableChannel), h.server->onPacket(1, 0, j, h.ms);
+  EXPECT_GE(h.server->drops().malformed, junk.size());
+  // A control message on the unreliable channel is not acted on.
+  h.send(1, ListFriends{1}, kUnreliableChannel);
+  EXPECT_TRUE(h.net.take<FriendList>(1).empty());
+}

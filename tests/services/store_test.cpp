@@ -1,0 +1,137 @@
+// The SQLite store: accounts, friends, best scores per span, and what survives a reopen.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "services/spans.h"
+#include "services/sqlite_store.h"
+#include "support/temp_dir.h"
+
+using namespace services;
+using protocol::TimeSpan;
+
+namespace {
+
+constexpr int64_t kMonday = 1704672000;  // 2024-01-08 00:00:00 UTC
+
+std::array<int64_t, 3> startsAt(int64_t t) {
+  return {spanStart(TimeSpan::Daily, t), spanStart(TimeSpan::Weekly, t), 0};
+}
+
+std::unique_ptr<SqliteStore> openOrFail(const std::string& path) {
+  std::string error;
+  auto s = SqliteStore::open(path, error);
+  EXPECT_TRUE(s) << error;
+  return s;
+}
+
+std::vector<std::pair<uint64_t, int64_t>> rows(const std::vector<BestScore>& b) {
+  std::vector<std::pair<uint64_t, int64_t>> out;
+  for (const auto& r : b) out.emplace_back(r.playerId, r.value);
+  return out;
+}
+
+}  // namespace
+
+TEST(SqliteStore, NamesAreUniqueInAnyLetterCase) {
+  auto s = openOrFail(":memory:");
+  const auto a = s->createAccount("Rider", {}, {});
+  ASSERT_TRUE(a);
+  EXPECT_FALSE(s->createAccount("rIDER", {}, {}));
+  const auto found = s->accountByName("rider");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->id, *a);
+  EXPECT_EQ(found->name, "Rider");
+}
+
+TEST(SqliteStore, LowerIsBetterAndEachPlayerKeepsItsBestPerSpan) {
+  auto s = openOrFail(":memory:");
+  const int64_t t = kMonday + 3600;
+  s->submitScore("b", 1, 70000, t, startsAt(t));
+  s->submitScore("b", 2, 65000, t, startsAt(t));
+  s->submitScore("b", 1, 90000, t + 1, startsAt(t + 1));  // worse: player 1 keeps 70000
+  s->submitScore("b", 3, 80000, t, startsAt(t));
+  s->submitScore("other", 4, 1, t, startsAt(t));  // another board does not mix in
+  EXPECT_EQ(rows(s->top("b", TimeSpan::Weekly, kMonday, 3, std::nullopt)),
+            (std::vector<std::pair<uint64_t, int64_t>>{{2, 65000}, {1, 70000}, {3, 80000}}));
+  EXPECT_EQ(rows(s->top("b", TimeSpan::Weekly, kMonday, 2, std::nullopt)).size(), 2u);
+
+  // Next week: a slower time of player 2 leads the new week, the all-time best stays.
+  const int64_t next = kMonday + 7 * 86400 + 10;
+  s->submitScore("b", 2, 99000, next, startsAt(next));
+  EXPECT_EQ(rows(s->top("b", TimeSpan::Weekly, kMonday + 7 * 86400, 3, std::nullopt)),
+            (std::vector<std::pair<uint64_t, int64_t>>{{2, 99000}}));
+  EXPECT_EQ(rows(s->top("b", TimeSpan::AllTime, 0, 1, std::nullopt)),
+            (std::vector<std::pair<uint64_t, int64_t>>{{2, 65000}}));
+  EXPECT_EQ(rows(s->top("b", TimeSpan::Daily, kMonday, 5, std::nullopt)).size(), 3u);
+}
+
+TEST(SqliteStore, EqualTimesRankTheEarlierReportFirst) {
+  auto s = openOrFail(":memory:");
+  s->submitScore("b", 5, 1000, kMonday + 20, startsAt(kMonday + 20));
+  s->submitScore("b", 6, 1000, kMonday + 10, startsAt(kMonday + 10));
+  EXPECT_EQ(rows(s->top("b", TimeSpan::Weekly, kMonday, 2, std::nullopt)),
+            (std::vector<std::pair<uint64_t, int64_t>>{{6, 1000}, {5, 1000}}));
+}
+
+TEST(SqliteStore, SocialCollectionIsThePlayerAndTheFriendsItAdded) {
+  auto s = openOrFail(":memory:");
+  for (const char* n : {"Aaa", "Bbb", "Ccc", "Ddd"}) ASSERT_TRUE(s->createAccount(n, {}, {}));
+  s->addFriend(1, 2, false);
+  s->addFriend(1, 3, true);  // a recent opponent only
+  for (uint64_t p = 1; p <= 4; ++p) s->submitScore("b", p, static_cast<int64_t>(p) * 100, kMonday, startsAt(kMonday));
+  EXPECT_EQ(rows(s->top("b", TimeSpan::Weekly, kMonday, 25, 1)),
+            (std::vector<std::pair<uint64_t, int64_t>>{{1, 100}, {2, 200}}));
+  // Adding the recent opponent by name makes it a friend; a later meeting does not undo that.
+  s->addFriend(1, 3, false);
+  s->addFriend(1, 3, true);
+  const auto f = s->friends(1);
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_FALSE(f[0].recentOpponent);
+  EXPECT_FALSE(f[1].recentOpponent);
+}
+
+TEST(SqliteStore, AccountsFriendsAndScoresSurviveAReopen) {
+  testsupport::TempDir dir;
+  const std::string path = (dir.path() / "s.sqlite3").string();
+  {
+    auto s = openOrFail(path);
+    ASSERT_TRUE(s->createAccount("Rider", {1}, {2}));
+    ASSERT_TRUE(s->createAccount("Other", {}, {}));
+    s->addFriend(1, 2, false);
+    s->submitScore("level-01", 1, 65030, kMonday, startsAt(kMonday));
+  }
+  auto s = openOrFail(path);
+  const auto a = s->account(1);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->salt[0], 1);
+  EXPECT_EQ(a->hash[0], 2);
+  EXPECT_EQ(s->friends(1).size(), 1u);
+  EXPECT_EQ(rows(s->top("level-01", TimeSpan::Weekly, kMonday, 3, std::nullopt)),
+            (std::vector<std::pair<uint64_t, int64_t>>{{1, 65030}}));
+}
+
+TEST(SqliteStore, ADamagedFileIsAnErrorNotAFreshStart) {
+  testsupport::TempDir dir;
+  const std::string path = (dir.path() / "s.sqlite3").string();
+  {
+    auto s = openOrFail(path);
+    for (int i = 0; i < 2000; ++i) s->submitScore("b", static_cast<uint64_t>(i), i, kMonday, startsAt(kMonday));
+  }
+  // Overwrite the middle of the file, past the header, with garbage.
+  {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(8192);
+    const std::string junk(8192, '\x5A');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  std::string error;
+  EXPECT_FALSE(SqliteStore::open(path, error));
+  EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+
+  const std::string notDb = (dir.path() / "text.sqlite3").string();
+  std::ofstream(notDb) << "this is not a database, just some text that is long enough to have a header";
+  EXPECT_FALSE(SqliteStore::open(notDb, error));
+  EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+}
