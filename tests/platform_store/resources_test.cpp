@@ -132,4 +132,63 @@ TEST(ResourcesRoots, ExecutableDirThenEnvironmentThenBuildTree) {
     unsetenv("TRELVAN_ASSET_DIR");
 }
 
+// Where an executable finds its data, by the layout around it. "$" stands for the temporary
+// folder; the source tree is "/src/assets".
+TEST(ResourcesRoots, LayoutAroundTheExecutable) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> dirs;  // folders made under $ before the lookup
+    const char* file;               // a plain file made under $ (nullptr: none)
+    std::string exeDir;             // "" for an executable of unknown place
+    const char* env;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"build directory", {"build"}, nullptr, "$/build", nullptr, {"$/build/assets", "/src/assets"}},
+      {"build directory, environment",
+       {"build"},
+       nullptr,
+       "$/build",
+       "/env",
+       {"$/build/assets", "/env", "/src/assets"}},
+      {"installed", {"p/bin", "p/share/trelvan"}, nullptr, "$/p/bin", nullptr, {"$/p/bin/assets", "$/p/share/trelvan"}},
+      {"installed, environment",
+       {"p/bin", "p/share/trelvan"},
+       nullptr,
+       "$/p/bin",
+       "/env",
+       {"$/p/bin/assets", "$/p/share/trelvan", "/env"}},
+      {"installed, empty environment",
+       {"p/bin", "p/share/trelvan"},
+       nullptr,
+       "$/p/bin",
+       "",
+       {"$/p/bin/assets", "$/p/share/trelvan"}},
+      {"bin without share/trelvan",
+       {"p/bin", "p/share"},
+       nullptr,
+       "$/p/bin",
+       nullptr,
+       {"$/p/bin/assets", "/src/assets"}},
+      {"share/trelvan is a file",
+       {"p/bin", "p/share"},
+       "p/share/trelvan",
+       "$/p/bin",
+       nullptr,
+       {"$/p/bin/assets", "/src/assets"}},
+      {"unknown executable", {}, nullptr, "", "/env", {"/env", "/src/assets"}},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir tmp;
+    const auto expand = [&](const std::string& s) {
+      return s.rfind("$", 0) == 0 ? fs::path(tmp.path().string() + s.substr(1)) : fs::path(s);
+    };
+    for (const auto& d : c.dirs) fs::create_directories(expand("$/" + d));
+    if (c.file) put(expand(std::string("$/") + c.file), "not a folder");
+    std::vector<fs::path> expected;
+    for (const auto& e : c.expected) expected.push_back(expand(e));
+    EXPECT_EQ(Resources::rootsFor(expand(c.exeDir), c.env, "/src/assets"), expected) << c.what;
+  }
+}
+
 }  // namespace

@@ -58,18 +58,35 @@ std::optional<fs::path> Resources::find(std::string_view relative) const {
 }
 
 std::vector<fs::path> Resources::defaultRoots(const char* argv0) {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec && argv0 && *argv0) exe = fs::absolute(argv0, ec);
+  const fs::path exeDir = (!ec && !exe.empty()) ? exe.parent_path() : fs::path();
+  return rootsFor(exeDir, std::getenv("TRELVAN_ASSET_DIR"), TRELVAN_ASSET_DIR);
+}
+
+std::vector<fs::path> Resources::rootsFor(const fs::path& exeDir, const char* envDir, const fs::path& buildTree) {
   std::vector<fs::path> roots;
   const auto add = [&](const fs::path& p) {
     if (!p.empty() && std::find(roots.begin(), roots.end(), p) == roots.end()) roots.push_back(p);
   };
 
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec && argv0 && *argv0) exe = fs::absolute(argv0, ec);
-  if (!ec && !exe.empty()) add(exe.parent_path() / "assets");
-
-  if (const char* env = std::getenv("TRELVAN_ASSET_DIR"); env && *env) add(env);
-  add(TRELVAN_ASSET_DIR);
+  bool installed = false;
+  if (!exeDir.empty()) {
+    add(exeDir / "assets");
+    // An installed game: P/bin/trelvan with its data in P/share/trelvan, wherever P is.
+    const fs::path shared = exeDir.parent_path() / "share" / "trelvan";
+    std::error_code ec;
+    if (fs::is_directory(shared, ec)) {
+      add(shared);
+      installed = true;
+    }
+  }
+  if (envDir && *envDir) add(envDir);
+  // The source tree serves only a game run from its build directory: an installed copy must
+  // work alone, so that a file missing from the install shows at once, not once the source
+  // tree is gone.
+  if (!installed) add(buildTree);
   return roots;
 }
 

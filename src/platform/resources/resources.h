@@ -26,9 +26,16 @@ class Resources {
   const std::vector<std::filesystem::path>& roots() const { return roots_; }
 
   // The roots the game uses, in order: <directory of the executable>/assets, then
-  // $TRELVAN_ASSET_DIR when set, then the source tree's assets/ known at build time.
+  // <directory of the executable>/../share/trelvan when it exists (an installed game: P/bin
+  // and P/share/trelvan), then $TRELVAN_ASSET_DIR when set, then the source
+  // tree's assets/ known at build time, which an installed game leaves out.
   // argv0 serves only when /proc/self/exe cannot be read.
   static std::vector<std::filesystem::path> defaultRoots(const char* argv0);
+
+  // defaultRoots for an executable in `exeDir` (empty: unknown), the value of
+  // $TRELVAN_ASSET_DIR (null or empty: unset) and the build-time source assets `buildTree`.
+  static std::vector<std::filesystem::path> rootsFor(const std::filesystem::path& exeDir, const char* envDir,
+                                                     const std::filesystem::path& buildTree);
 
   // A name is acceptable when it is non-empty, relative, and has no "..", backslash or NUL.
   static bool isAcceptableName(std::string_view name);
