@@ -39,9 +39,10 @@ grep -qE '^libc6 \(>= [0-9.]+\)' <<<"$depends" || fail "libc6 has no version bou
 # Every library the installed executable needs is provided by one of the dependencies.
 exe_libs="$(objdump -p "$build/trelvan" | awk '/NEEDED/ {print $2}')"
 while read -r soname; do
-  lib="$(ldconfig -p | awk -v s="$soname" '$1 == s {print $NF; exit}')"
+  lib="$(ldconfig -p | awk -v s="$soname" '$1 == s && !found {print $NF; found = 1}')"
   [ -n "$lib" ] || { fail "cannot resolve $soname"; continue; }
-  owner="$(dpkg -S "$(readlink -f "$lib")" 2>/dev/null || dpkg -S "$lib" 2>/dev/null | head -1)"
+  owner="$(dpkg -S "$(readlink -f "$lib")" 2>/dev/null || dpkg -S "$lib" 2>/dev/null || true)"
+  owner="${owner%%$'\n'*}"
   owner="${owner%%:*}"
   [ -n "$owner" ] || { fail "no package owns $lib"; continue; }
   depends_on "$owner" || fail "$soname comes from $owner, which Depends lacks"
