@@ -103,10 +103,14 @@ class Display : public Extension {
 
   void finished(platform::Engine&) override {
     if (options_.screenshot.empty()) return;
-    if (!renderer_->screenshot(options_.screenshot))
-      std::fprintf(stderr, "trelvan: no screenshot written to %s (%s backend)\n", options_.screenshot.c_str(),
-                   renderer_->backendName());
+    std::string error;
+    if (!renderer_->screenshot(options_.screenshot, error)) {
+      std::fprintf(stderr, "trelvan: no screenshot written to %s: %s\n", options_.screenshot.c_str(), error.c_str());
+      status_ = 1;
+    }
   }
+
+  int exitStatus() const override { return status_; }
 
  private:
   const Options& options_;
@@ -119,6 +123,7 @@ class Display : public Extension {
   std::unique_ptr<platform::Gui> gui_;
   std::unique_ptr<platform::UiSystem> ui_;
   std::chrono::steady_clock::time_point next_{};
+  int status_ = 0;  // 1 once the screenshot could not be written
 };
 
 }  // namespace

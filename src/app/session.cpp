@@ -99,16 +99,21 @@ int run(const Options& options, const char* argv0) {
     if (engine.quitRequested() || device.quitRequested()) break;
   }
 
-  for (auto& e : extensions) e->finished(engine);
+  int status = 0;
+  for (auto& e : extensions) {
+    e->finished(engine);
+    if (status == 0) status = e->exitStatus();
+  }
   if (!options.dumpScene.empty()) {
     std::ofstream out(options.dumpScene);
     out << engine.dumpSceneJson() << "\n";
+    out.flush();
     if (!out) {
       std::fprintf(stderr, "trelvan: could not write the scene dump to %s\n", options.dumpScene.c_str());
       return 1;
     }
   }
-  return 0;
+  return status;
 }
 
 namespace {

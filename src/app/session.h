@@ -24,6 +24,9 @@ class Extension {
   virtual bool beforeFrame(platform::Engine&) { return true; }
   // Called once at quit, before the scene is dumped.
   virtual void finished(platform::Engine&) {}
+  // The run's exit status as far as this extension knows after finished(): nonzero when its
+  // work at quit failed (the message already printed), as a screenshot that was not written.
+  virtual int exitStatus() const { return 0; }
 };
 
 int run(const Options& options, const char* argv0);

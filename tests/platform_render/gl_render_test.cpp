@@ -155,7 +155,8 @@ TEST_F(GlFixture, ScreenshotIsAPngOfTheDrawableSize) {
   engine_.frame(1.0 / 60);
   auto path = std::filesystem::temp_directory_path() / "trelvan_render_test_shot.png";
   std::filesystem::remove(path);
-  ASSERT_TRUE(renderer_->screenshot(path.string()));
+  std::string error;
+  ASSERT_TRUE(renderer_->screenshot(path.string(), error)) << error;
   std::ifstream in(path, std::ios::binary);
   unsigned char head[24] = {};
   in.read(reinterpret_cast<char*>(head), sizeof head);
@@ -167,5 +168,6 @@ TEST_F(GlFixture, ScreenshotIsAPngOfTheDrawableSize) {
   EXPECT_EQ(be32(16), kW);
   EXPECT_EQ(be32(20), kH);
   std::filesystem::remove(path);
-  EXPECT_FALSE(renderer_->screenshot("/nonexistent-dir/x.png"));
+  EXPECT_FALSE(renderer_->screenshot("/nonexistent-dir/x.png", error));
+  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }

@@ -108,7 +108,8 @@ class NineLanguages : public ::testing::Test {
     for (int i = 0; i < 2; ++i) engine_.frame(1.0 / 60);
     Image img;
     EXPECT_TRUE(renderer_->readFrame(img));
-    EXPECT_TRUE(writePng(png, img));
+    std::string error;
+    EXPECT_TRUE(writePng(png, img, error)) << error;
     return img;
   }
   // How much brighter than the background a pixel is (0..255, the largest channel).

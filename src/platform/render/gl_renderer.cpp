@@ -580,10 +580,13 @@ void GlRenderer::finish() const {
   if (ok_) glFinish();
 }
 
-bool GlRenderer::screenshot(const std::string& path) {
+bool GlRenderer::screenshot(const std::string& path, std::string& error) {
   Image img;
-  if (!readFrame(img)) return false;
-  return writePng(path, img);
+  if (!readFrame(img)) {
+    error = "the frame could not be read back from the GPU";
+    return false;
+  }
+  return writePng(path, img, error);
 }
 
 }  // namespace platform

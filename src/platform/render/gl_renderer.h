@@ -23,7 +23,7 @@ class GlRenderer : public Renderer {
   // The driver's renderer string (e.g. "llvmpipe (LLVM 15.0.6, 256 bits)").
   const std::string& deviceName() const { return device_; }
 
-  bool screenshot(const std::string& path) override;
+  bool screenshot(const std::string& path, std::string& error) override;
   // Reads the last finished frame (RGBA8, rows top to bottom).
   bool readFrame(Image& out) const;
   const char* backendName() const override { return "gl"; }

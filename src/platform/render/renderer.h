@@ -50,8 +50,8 @@ class Renderer : public Subsystem {
   DrawList& drawList() { return drawList_; }
 
   // Saves the last finished frame as a PNG; false when there is nothing to save or the
-  // file cannot be written.
-  virtual bool screenshot(const std::string& path) = 0;
+  // file cannot be written, with `error` saying why.
+  virtual bool screenshot(const std::string& path, std::string& error) = 0;
   // The backend's name for logs ("gl", "null").
   virtual const char* backendName() const = 0;
 
@@ -122,7 +122,10 @@ class Renderer : public Subsystem {
 class NullRenderer : public Renderer {
  public:
   using Renderer::Renderer;
-  bool screenshot(const std::string& path) override { return false; }
+  bool screenshot(const std::string&, std::string& error) override {
+    error = "a headless run draws nothing to save";
+    return false;
+  }
   const char* backendName() const override { return "null"; }
 
  protected:
