@@ -48,6 +48,7 @@ cases=(
   "src/platform/physics/a.cpp|#include \"platform/physics/bullet_world.h\"|ok"
   "tests/platform_physics/a_test.cpp|#include \"platform/physics/bullet_world.h\"|ok"
   "services/a.cpp|#include <enet/enet.h>|ok"
+  "tests/services/a_test.cpp|#include <sqlite3.h>|ok"
 )
 
 failed=0
