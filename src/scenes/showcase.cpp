@@ -15,7 +15,6 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_settings.h"
-#include "platform/render/terrain.h"
 #include "platform/text/text3d.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/raw_image.h"
@@ -23,128 +22,75 @@
 #include "platform/ui/ui_text.h"
 #include "riding/kelbo_test.h"
 #include "scenes/bicycle.h"
+#include "scenes/kit/kit.h"
 #include "world/water_wave_scroll.h"
 
 namespace scenes {
 
 using namespace platform;
+using kit::addMesh;
+using kit::lit;
 
 namespace {
 
 // The slope: 240 m wide (x), 320 m long (z), falling about 1 m per 5 m downhill (+z).
-constexpr int kSamplesX = 97, kSamplesZ = 129;
 constexpr float kSizeX = 240, kSizeZ = 320;
 constexpr Vec3 kOrigin{-120, 0, -40};
+constexpr float kCell = 2.5f;  // m between terrain samples
 // The lake: a hollow beside the track, its surface at this height above the hollow's rim.
 constexpr float kLakeX = 38, kLakeZ = 42, kLakeRadius = 22;
+constexpr uint32_t kSeed = 0;  // hills, forest and rocks
 
 // The track's centre line x at distance z down the slope (metres).
 float trackX(float z) { return 6 * std::sin(z * 0.035f) + 3 * std::sin(z * 0.011f + 1); }
 
-float hash(int x, int z) {
-  uint32_t h = uint32_t(x) * 374761393u + uint32_t(z) * 668265263u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  return float(h & 0xffff) / 65535.0f;
+// Height of the slope under the track's centre line at z, m.
+float trackLevel(float z) {
+  return 60 - 0.2f * (z - kOrigin.z) + 7 * kit::valueNoise(trackX(z) * 0.02f, z * 0.02f, kSeed);
 }
 
-// Smooth value noise, roughly -1..1.
-float noise(float x, float z) {
-  int ix = int(std::floor(x)), iz = int(std::floor(z));
-  float fx = x - float(ix), fz = z - float(iz);
-  auto s = [](float t) { return t * t * (3 - 2 * t); };
-  float a = hash(ix, iz), b = hash(ix + 1, iz), c = hash(ix, iz + 1), d = hash(ix + 1, iz + 1);
-  float v = (a * (1 - s(fx)) + b * s(fx)) * (1 - s(fz)) + (c * (1 - s(fx)) + d * s(fx)) * s(fz);
-  return v * 2 - 1;
+float slopeHeight(float x, float z) {
+  float h = 60 - 0.2f * (z - kOrigin.z);  // the fall line
+  h += 7 * kit::valueNoise(x * 0.02f, z * 0.02f, kSeed) + 2 * kit::valueNoise(x * 0.07f, z * 0.07f, kSeed);
+  const float side = std::fabs(x - trackX(z));
+  h += 0.0016f * side * side;  // a valley around the track
+  // Flatten a shelf for the track so the ribbon lies on it.
+  const float shelf = mathf::clamp01((side - 3) / 6), centre = trackLevel(z);
+  h = centre + (h - centre) * shelf;
+  // The lake's hollow.
+  const float dl = std::hypot(x - kLakeX, z - kLakeZ);
+  if (dl < kLakeRadius + 8) h -= 5 * (1 - mathf::clamp01((dl - kLakeRadius * 0.6f) / (kLakeRadius * 0.4f + 8)));
+  return h;
 }
 
-std::shared_ptr<Heightfield> makeSlope() {
-  auto hf = std::make_shared<Heightfield>();
-  hf->countX = kSamplesX;
-  hf->countZ = kSamplesZ;
-  hf->sizeX = kSizeX;
-  hf->sizeZ = kSizeZ;
-  hf->origin = kOrigin;
-  hf->heights.resize(size_t(kSamplesX) * kSamplesZ);
-  for (int iz = 0; iz < kSamplesZ; ++iz)
-    for (int ix = 0; ix < kSamplesX; ++ix) {
-      float x = kOrigin.x + float(ix) * hf->cellX(), z = kOrigin.z + float(iz) * hf->cellZ();
-      float h = 60 - 0.2f * (z - kOrigin.z);  // the fall line
-      h += 7 * noise(x * 0.02f, z * 0.02f) + 2 * noise(x * 0.07f, z * 0.07f);
-      float side = std::fabs(x - trackX(z));
-      h += 0.0016f * side * side;  // a valley around the track
-      // Flatten a shelf for the track so the ribbon lies on it.
-      float shelf = mathf::clamp01((side - 3) / 6);
-      float centre = 60 - 0.2f * (z - kOrigin.z) + 7 * noise(trackX(z) * 0.02f, z * 0.02f);
-      h = centre + (h - centre) * shelf;
-      // The lake's hollow.
-      float dl = std::hypot(x - kLakeX, z - kLakeZ);
-      if (dl < kLakeRadius + 8) h -= 5 * (1 - mathf::clamp01((dl - kLakeRadius * 0.6f) / (kLakeRadius * 0.4f + 8)));
-      hf->heights[size_t(iz) * kSamplesX + size_t(ix)] = h;
-    }
-  return hf;
-}
-
-std::shared_ptr<Material> lit(Color c, float gloss = 0.1f) {
-  auto m = std::make_shared<Material>(shaders::Standard, c);
-  m->setFloat("_Glossiness", gloss);
-  return m;
-}
-
-void addMesh(Node& n, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat, bool isStatic = false) {
-  auto& r = n.addComponent<MeshRenderer>(std::move(mesh), std::move(mat));
-  r.isStatic = isStatic;
+kit::TrackShape trackShape() {
+  kit::TrackShape shape;
+  shape.smooth = false;  // already a dense line
+  for (float z = kOrigin.z + 4; z < kOrigin.z + kSizeZ - 4; z += 2)
+    shape.points.push_back({{trackX(z), trackLevel(z), z}, 3.2f + 0.6f * std::sin(z * 0.05f)});
+  return shape;
 }
 
 }  // namespace
 
 void buildShowcase(Scene& scene, const ShowcaseOptions& o) {
-  auto hf = makeSlope();
-
   // Look: a clear mountain day, or a night lit by a lamp.
-  Node& look = scene.createRoot("RenderSettings");
-  auto& rs = look.addComponent<RenderSettings>();
-  if (o.night) {
-    rs.ambientColor = {0.10f, 0.12f, 0.20f, 1};
-    rs.skyTopColor = {0.02f, 0.03f, 0.08f, 1};
-    rs.skyHorizonColor = {0.10f, 0.12f, 0.22f, 1};
-    rs.skyGroundColor = {0.03f, 0.03f, 0.05f, 1};
-    rs.fogColor = {0.07f, 0.08f, 0.14f, 1};
-    rs.fogDensity = 0.012f;
-  } else {
-    rs.ambientColor = {0.50f, 0.54f, 0.62f, 1};
-    rs.skyTopColor = {0.20f, 0.42f, 0.80f, 1};
-    rs.skyHorizonColor = {0.72f, 0.83f, 0.94f, 1};
-    rs.skyGroundColor = {0.35f, 0.40f, 0.33f, 1};
-    rs.fogColor = {0.70f, 0.80f, 0.90f, 1};
-    rs.fogDensity = 0.0045f;
-  }
-  rs.terrainDetailDensity = 1;
-
-  Node& sun = scene.createRoot("Sun");
-  sun.setEulerAngles({o.night ? 35.0f : 42.0f, -35, 0});
-  auto& sunLight = sun.addComponent<Light>();
-  sunLight.type = LightType::Directional;
-  sunLight.color = o.night ? Color(0.35f, 0.42f, 0.65f) : Color(1.0f, 0.94f, 0.82f);
-  sunLight.intensity = o.night ? 0.25f : 1.05f;
+  const kit::WeatherLook& look = kit::weatherLook(o.night ? kit::Weather::Night : kit::Weather::Sunny);
+  const kit::Sky sky = kit::applyLook(scene, look);
+  if (!o.night) sky.settings->fogDensity = 0.0045f;  // a smaller scene than a level: the far slope hazes sooner
+  sky.sun->node().setEulerAngles({o.night ? 35.0f : 42.0f, -35, 0});
 
   // Terrain and the track.
-  Node& terrain = scene.createRoot("Terrain");
-  terrain.tag = "Terrain";
-  addMesh(terrain, Mesh::terrain(*hf), lit(Color(0.42f, 0.58f, 0.28f), 0.02f), true);
-  auto& t = terrain.addComponent<Terrain>();
-  t.heightfield = hf;
-  std::vector<Vec3> path;
-  std::vector<float> widths;
-  for (float z = kOrigin.z + 4; z < kOrigin.z + kSizeZ - 4; z += 2) {
-    float x = trackX(z);
-    path.push_back({x, hf->heightAt(x, z), z});
-    widths.push_back(3.2f + 0.6f * std::sin(z * 0.05f));
-  }
-  Node& track = scene.createRoot("Track");
-  auto& trackRenderer =
-      track.addComponent<MeshRenderer>(Mesh::ribbon(path, widths, 0.06f), lit(Color(0.55f, 0.42f, 0.30f), 0.02f));
-  trackRenderer.isStatic = true;
-  trackRenderer.castShadows = false;
+  const kit::Track track(trackShape());
+  auto hf = kit::sampleTerrain({.minX = kOrigin.x,
+                                .minZ = kOrigin.z,
+                                .maxX = kOrigin.x + kSizeX,
+                                .maxZ = kOrigin.z + kSizeZ,
+                                .cell = kCell,
+                                .height = slopeHeight});
+  kit::buildTerrain(scene, hf, look.palette, &track);
+  const kit::SurfaceStyle dirt{.wornWidth = 1.0f, .wornWander = 0.3f};
+  kit::buildTrack(scene, track, look.palette, dirt);
 
   // The lake.
   float lakeY = hf->heightAt(kLakeX, kLakeZ) + 2.2f;
@@ -156,57 +102,39 @@ void buildShowcase(Scene& scene, const ShowcaseOptions& o) {
   water.castShadows = false;
   lake.addComponent<world::WaterWaveScroll>();
 
-  // The forest: pines and round trees, every part static so that each material is one draw.
-  auto bark = lit(Color(0.36f, 0.25f, 0.16f), 0.02f);
-  auto pine = lit(Color(0.16f, 0.36f, 0.18f), 0.03f);
-  auto leafy = lit(Color(0.30f, 0.50f, 0.18f), 0.03f);
-  auto trunk = Mesh::cylinder(0.22f, 2.4f, 8), cone = Mesh::cone(1.6f, 4.5f, 10), ball = Mesh::sphere(1.7f, 12, 8);
-  int planted = 0;
-  for (int i = 0; planted < std::clamp(o.trees, 0, 2000) && i < 20000; ++i) {
-    float x = kOrigin.x + 4 + hash(i, 7) * (kSizeX - 8), z = kOrigin.z + 4 + hash(i, 13) * (kSizeZ - 8);
-    if (std::fabs(x - trackX(z)) < 7) continue;                          // keep the track clear
-    if (std::hypot(x - kLakeX, z - kLakeZ) < kLakeRadius + 3) continue;  // and the lake
-    if (z < 6 && std::fabs(x) < 16) continue;                            // and the view
-    float s = 0.75f + 0.6f * hash(i, 29);
-    Node& tree = scene.createRoot("Tree" + std::to_string(planted));
-    tree.setPosition({x, hf->heightAt(x, z) - 0.1f, z});
-    tree.setLocalEulerAngles({0, hash(i, 31) * 360, 0});
-    tree.setLocalScale({s, s, s});
-    Node& tr = tree.addChild("trunk");
-    tr.setLocalPosition({0, 1.2f, 0});
-    addMesh(tr, trunk, bark, true);
-    Node& crown = tree.addChild("crown");
-    bool isPine = hash(i, 41) < 0.6f;
-    crown.setLocalPosition({0, isPine ? 4.4f : 3.6f, 0});
-    addMesh(crown, isPine ? cone : ball, isPine ? pine : leafy, true);
-    ++planted;
-  }
-
-  // A few rocks by the track.
-  auto stone = lit(Color(0.42f, 0.41f, 0.40f), 0.05f);
-  auto rock = Mesh::sphere(1, 10, 6);
+  // A few rocks by the track and the forest, clear of the lake, the view and the lamp.
+  kit::Scatter scatter(*hf, &track, kSeed);
+  scatter.treeMargin = 3;
+  constexpr float kBikeZ = 8;
+  const float lampZ = kBikeZ + 4, lampX = trackX(lampZ) + 3.2f;  // right of the track, clear of the sign
+  if (o.night) kit::lamp(scene, "Lamp", {lampX, hf->heightAt(lampX, lampZ), lampZ}, 4, 18, 2.2f, &scatter);
   for (int i = 0; i < 14; ++i) {
-    float z = 10 + float(i) * 17, x = trackX(z) + (i % 2 ? 4.8f : -5.2f);
-    Node& r = scene.createRoot("Rock" + std::to_string(i));
-    r.setPosition({x, hf->heightAt(x, z) - 0.2f, z});
-    r.setLocalScale({0.9f + hash(i, 3), 0.5f + 0.4f * hash(i, 5), 0.8f + hash(i, 9)});
-    addMesh(r, rock, stone, true);
+    const float z = 10 + float(i) * 17, x = trackX(z) + (i % 2 ? 4.8f : -5.2f);
+    const kit::Dice dice{kSeed};
+    scatter.addRock({x, 0, z}, {0.9f + dice.unit(i, 3), 0.5f + 0.4f * dice.unit(i, 5), 0.8f + dice.unit(i, 9)},
+                    dice.range(i, 11, 0, 360));
   }
+  // The lake and the view from the camera stay clear of trees (the rocks stand where they are).
+  scatter.keepClear({kLakeX, 0, kLakeZ}, kLakeRadius + 3);
+  for (float z : {-30.0f, -18.0f, -6.0f}) scatter.keepClear({0, 0, z}, 16);
+  const int trees = std::clamp(o.trees, 0, 2000);
+  for (int planted = 0, k = 0; planted < trees && k < 20000; ++k)
+    planted += scatter.treesIn(1, kOrigin.x + 4, kOrigin.z + 4, kOrigin.x + kSizeX - 4, kOrigin.z + kSizeZ - 4);
+  scatter.build(scene, look.palette);
 
   // The bicycle parked on the track a few metres ahead of the camera: the player's bicycle
   // with its seated rider. A 1-in-5 slope is steeper than its hold brake holds, so the body is
   // kinematic and stays where it is put; its controller still casts the wheel rays and sets
   // the visual wheels and the fork on the slope's collider.
-  terrain.addComponent<TerrainCollider>().heightfield = hf;
-  float bikeZ = 8;
+  const float bikeZ = kBikeZ;
   Node& bike = scene.createRoot("rigid_bike");
   float bx = trackX(bikeZ);
   float ahead = hf->heightAt(trackX(bikeZ + 1), bikeZ + 1), behind = hf->heightAt(trackX(bikeZ - 1), bikeZ - 1);
   float pitch = std::atan2(behind - ahead, 2.0f);  // radians, nose down the slope
-  // Origin at axle height: a wheel radius above the ground, measured square to the slope, and
+  // Origin at axle height: a wheel radius above the dirt, measured square to the slope, and
   // the 0.02 m the visual wheels sit below their axles under the rider's weight.
   BicycleSettings settings;
-  bike.setPosition({bx, hf->heightAt(bx, bikeZ) + settings.wheelRadius / std::cos(pitch) + 0.02f, bikeZ});
+  bike.setPosition({bx, hf->heightAt(bx, bikeZ) + dirt.lift + settings.wheelRadius / std::cos(pitch) + 0.02f, bikeZ});
   bike.setEulerAngles({pitch * kRad2Deg, std::atan2(trackX(bikeZ + 1) - trackX(bikeZ - 1), 2.0f) * kRad2Deg, 0});
   riding::KelboTest& parked = buildBicycle(bike, settings);
   bike.getComponent<RigidBody>()->isKinematic = true;
@@ -227,22 +155,6 @@ void buildShowcase(Scene& scene, const ShowcaseOptions& o) {
   camera.fieldOfView = 60;
   camera.nearClipPlane = 0.1f;
   camera.farClipPlane = 600;
-
-  if (o.night) {
-    Node& lamp = scene.createRoot("Lamp");
-    float lz = bikeZ + 4, lx = trackX(lz) + 3.2f;  // right of the track, clear of the sign
-    lamp.setPosition({lx, hf->heightAt(lx, lz) + 4, lz});
-    auto& l = lamp.addComponent<Light>();
-    l.type = LightType::Point;
-    l.color = Color(1.0f, 0.78f, 0.45f);
-    l.intensity = 2.2f;
-    l.range = 18;
-    Node& post = scene.createRoot("LampPost");
-    post.setPosition({lx, hf->heightAt(lx, lz) + 2, lz});
-    addMesh(post, Mesh::cylinder(0.07f, 4, 8), lit(Color(0.2f, 0.2f, 0.22f), 0.5f));
-    Node& bulb = lamp.addChild("bulb");
-    addMesh(bulb, Mesh::sphere(0.18f, 12, 8), std::make_shared<Material>(shaders::Unlit, Color(1.0f, 0.9f, 0.6f)));
-  }
 
   // A trail sign beside the track with a greeting in each of the nine interface languages,
   // near the camera and square to its view, so that a person looking at a 1280x720 frame

@@ -4,43 +4,13 @@
 // start, one checkpoint and a FINISH gate some way before the line's end. The track's centre line is published as a
 // TrackPath on the node "track" for the autopilot and the ride report.
 
-#include <vector>
-
-#include "platform/core/component.h"
-#include "platform/core/math.h"
+#include "scenes/kit/track_path.h"
 
 namespace platform {
 class Scene;
 }
 
 namespace scenes {
-
-// A centre line: points (world, m) in riding order, a few metres apart.
-class TrackPath : public platform::Component {
- public:
-  std::vector<platform::Vec3> points;
-
-  // Length along the points, m.
-  float length() const;
-  // Closest point of the line to `p` in the horizontal plane.
-  struct Projection {
-    float distance = 0;               // m along the line from its first point
-    platform::Vec3 point{};           // on the line
-    platform::Vec3 tangent{0, 0, 1};  // unit, horizontal, riding direction
-    float lateral = 0;                // m, positive when `p` lies right of the line
-  };
-  Projection project(platform::Vec3 p) const;
-  // Point at `distance` m along the line (clamped to its ends).
-  platform::Vec3 pointAt(float distance) const;
-  // Heading change per metre (1/m, positive to the right) around `distance`.
-  float curvatureAt(float distance) const;
-
-  const char* typeName() const override { return "TrackPath"; }
-
- private:
-  mutable std::vector<float> cumulative_;  // distance at each point, built on first use
-  void build() const;
-};
 
 // Where the test track's ride starts and how it runs.
 struct TestTrackLayout {

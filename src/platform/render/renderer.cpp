@@ -160,12 +160,25 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
   for (Batch& b : batches_) b.bounds = b.mesh->bounds();
 }
 
+namespace {
+// The detail mask at (fx, fz), fractions 0..1 of the heightfield's extent, bilinear.
+float maskWeight(const Heightfield& hf, const std::vector<float>& mask, float fx, float fz) {
+  const float gx = fx * float(hf.countX - 1), gz = fz * float(hf.countZ - 1);
+  const int ix = std::min(int(gx), hf.countX - 2), iz = std::min(int(gz), hf.countZ - 2);
+  const float tx = gx - float(ix), tz = gz - float(iz);
+  auto at = [&](int x, int z) { return mask[size_t(z) * size_t(hf.countX) + size_t(x)]; };
+  return (at(ix, iz) * (1 - tx) + at(ix + 1, iz) * tx) * (1 - tz) +
+         (at(ix, iz + 1) * (1 - tx) + at(ix + 1, iz + 1) * tx) * tz;
+}
+}  // namespace
+
 void Renderer::rebuildDetails(const std::vector<Terrain*>& terrains) {
   float density = settings_ ? mathf::clamp01(settings_->terrainDetailDensity) : 1.0f;
   uint64_t key = quality_ >= 2 ? mix(uint64_t(density * 1000), terrains.size()) : 0;
   for (const Terrain* t : terrains) {
     key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(t->heightfield.get())));
     key = mix(key, uint64_t(t->detailPerSquareMetre * 1000));
+    key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(t->detailMask.get())));
   }
   if (key == detailKey_) return;
   detailKey_ = key;
@@ -181,10 +194,13 @@ void Renderer::rebuildDetails(const std::vector<Terrain*>& terrains) {
     size_t count = std::min(kMaxTufts, size_t(hf->sizeX * hf->sizeZ * perM2));
     std::vector<std::shared_ptr<Mesh>> chunks(kChunks * kChunks);
     for (auto& c : chunks) c = std::make_shared<Mesh>();
+    const std::vector<float>* mask =
+        t->detailMask && t->detailMask->size() == hf->heights.size() ? t->detailMask.get() : nullptr;
     Rng rng{0x2545f491u};
     for (size_t i = 0; i < count; ++i) {
       float fx = rng.next(), fz = rng.next();
       float x = hf->origin.x + fx * hf->sizeX, z = hf->origin.z + fz * hf->sizeZ;
+      if (mask && rng.next() >= maskWeight(*hf, *mask, fx, fz)) continue;
       Vec3 n = hf->normalAt(x, z);
       if (1 - n.y > t->detailMaxSlope) continue;
       Vec3 base = toWorld.transformPoint({x, hf->heightAt(x, z), z});

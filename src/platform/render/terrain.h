@@ -3,6 +3,7 @@
 // terrain's own surface is drawn by a MeshRenderer made with Mesh::terrain on the same node.
 
 #include <memory>
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/heightfield.h"
@@ -16,6 +17,10 @@ class Terrain : public Component {
   Color detailColor{0.36f, 0.55f, 0.22f, 1};  // grass tint
   float detailPerSquareMetre = 0.5f;          // tufts per m² at density 1, 0..4
   float detailMaxSlope = 0.55f;               // no tufts where the slope (1 - normal.y) is steeper
+  // Where tufts grow: one weight 0..1 per heightfield sample (index z * countX + x), bilinear
+  // between samples; a tuft stands where a draw in 0..1 falls below it. Empty or of another
+  // size: everywhere. Keeps grass off tracks, roads and water.
+  std::shared_ptr<const std::vector<float>> detailMask;
 
   const char* typeName() const override { return "Terrain"; }
   void dump(nlohmann::json& out) const override;

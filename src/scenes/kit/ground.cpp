@@ -1,0 +1,118 @@
+#include "scenes/kit/ground.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/physics/collider.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/terrain.h"
+#include "scenes/kit/look.h"
+#include "scenes/kit/noise.h"
+#include "scenes/kit/track.h"
+
+namespace scenes::kit {
+
+using platform::Heightfield;
+
+std::shared_ptr<Heightfield> sampleTerrain(const TerrainShape& shape) {
+  auto hf = std::make_shared<Heightfield>();
+  const float cell = std::clamp(shape.cell, 0.5f, 16.0f);
+  hf->countX = std::max(2, int(std::ceil((shape.maxX - shape.minX) / cell)) + 1);
+  hf->countZ = std::max(2, int(std::ceil((shape.maxZ - shape.minZ) / cell)) + 1);
+  hf->sizeX = float(hf->countX - 1) * cell;
+  hf->sizeZ = float(hf->countZ - 1) * cell;
+  hf->origin = {shape.minX, 0, shape.minZ};
+  hf->heights.resize(size_t(hf->countX) * size_t(hf->countZ));
+  for (int iz = 0; iz < hf->countZ; ++iz)
+    for (int ix = 0; ix < hf->countX; ++ix) {
+      const float x = shape.minX + float(ix) * cell, z = shape.minZ + float(iz) * cell;
+      hf->heights[size_t(iz) * size_t(hf->countX) + size_t(ix)] = shape.height ? shape.height(x, z) : 0;
+    }
+  return hf;
+}
+
+float carve(const Track& track, float x, float z, float ground, float shoulder, float blend) {
+  const auto pr = track.project({x, 0, z});
+  const float half = track.at(pr.distance).width * 0.5f + std::max(0.0f, shoulder);
+  const float level = track.surfaceHeight(pr.distance, std::clamp(pr.lateral, -half, half));
+  const float out = std::fabs(pr.lateral) - half;
+  if (out <= 0) return level;
+  const float t = platform::mathf::clamp01(out / std::max(blend, 1e-3f));
+  return level + (ground - level) * t * t * (3 - 2 * t);
+}
+
+namespace {
+
+// Track::clearance of every sample, exact within `within` m of the dirt and `within` beyond.
+// Only the samples a sweep along the track touches are measured: a level's terrain has some
+// hundred thousand samples and its track a few thousand.
+std::vector<float> clearanceField(const Heightfield& hf, const Track& track, float within) {
+  std::vector<float> field(hf.heights.size(), within);
+  std::vector<char> near(hf.heights.size(), 0);
+  const float cell = std::min(hf.cellX(), hf.cellZ()), stride = cell * 0.5f;
+  const float reach = within + cell;  // a sample up to a cell away from a swept point
+  for (float d = -reach; d <= track.length() + reach; d += stride) {
+    const Track::Sample s = track.at(d);
+    const platform::Vec3 centre = s.centre + s.tangent * (d - s.distance);  // beyond the ends
+    const float half = s.width * 0.5f + reach;
+    for (float l = -half; l <= half; l += stride) {
+      const platform::Vec3 p = centre + s.right * l;
+      const int ix = int(std::lround((p.x - hf.origin.x) / hf.cellX()));
+      const int iz = int(std::lround((p.z - hf.origin.z) / hf.cellZ()));
+      if (ix < 0 || iz < 0 || ix >= hf.countX || iz >= hf.countZ) continue;
+      near[size_t(iz) * size_t(hf.countX) + size_t(ix)] = 1;
+    }
+  }
+  for (int iz = 0; iz < hf.countZ; ++iz)
+    for (int ix = 0; ix < hf.countX; ++ix) {
+      const size_t i = size_t(iz) * size_t(hf.countX) + size_t(ix);
+      if (!near[i]) continue;
+      const platform::Vec3 p{hf.origin.x + float(ix) * hf.cellX(), 0, hf.origin.z + float(iz) * hf.cellZ()};
+      field[i] = std::min(within, track.clearance(p));
+    }
+  return field;
+}
+
+}  // namespace
+
+std::vector<float> tuftMask(const Heightfield& hf, const Track& track, float clearance) {
+  // A sample's weight spreads a cell either way (bilinear), so the first sample that may grow
+  // grass lies a cell beyond the clearance.
+  const float reach = clearance + std::max(hf.cellX(), hf.cellZ());
+  std::vector<float> mask = clearanceField(hf, track, reach + 1);
+  for (float& m : mask) m = m < reach ? 0.0f : 1.0f;
+  return mask;
+}
+
+platform::Node& buildTerrain(platform::Scene& scene, std::shared_ptr<Heightfield> hf, const Palette& palette,
+                             const Track* track, const GroundStyle& style) {
+  platform::Node& ground = scene.createRoot("Terrain");
+  ground.tag = "Terrain";
+  ground.addComponent<platform::TerrainCollider>().heightfield = hf;
+
+  auto mesh = platform::Mesh::terrain(*hf);
+  mesh->colors.resize(mesh->positions.size());
+  constexpr float kVerge = 1.5f;  // m of trodden ground beside the dirt
+  const std::vector<float> clear = track ? clearanceField(*hf, *track, kVerge) : std::vector<float>();
+  for (size_t i = 0; i < mesh->positions.size(); ++i) {
+    const platform::Vec3 p = mesh->positions[i];
+    const float patch = fractalNoise(p.x / style.patchSize, p.z / style.patchSize, 3, style.seed);
+    platform::Color c = blend(palette.grass, palette.grassDry, platform::mathf::clamp01(patch * 1.6f));
+    c = shade(c, 0.92f + 0.16f * hash01(style.seed + 1, int(std::lround(p.x)), int(std::lround(p.z))));
+    // The verge beside the dirt is trodden: a little of the dirt's edge shows through.
+    if (i < clear.size()) c = blend(c, palette.dirtEdge, 0.25f * (1 - platform::mathf::clamp01(clear[i] / kVerge)));
+    mesh->colors[i] = c;
+  }
+  addMesh(ground, mesh, lit(platform::Color::white(), palette.surfaceGloss), true);
+
+  auto& grass = ground.addComponent<platform::Terrain>();
+  grass.heightfield = hf;
+  grass.detailColor = palette.tufts;
+  if (track) grass.detailMask = std::make_shared<const std::vector<float>>(tuftMask(*hf, *track, style.tuftClearance));
+  return ground;
+}
+
+}  // namespace scenes::kit

@@ -1,0 +1,50 @@
+#pragma once
+// Terrain from a height function: a heightfield sampled over an area, drawn with meadow
+// colours mottled by noise, collided as "Terrain", with grass tufts kept off the track.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/core/heightfield.h"
+
+namespace platform {
+class Node;
+class Scene;
+}  // namespace platform
+
+namespace scenes::kit {
+
+class Track;
+struct Palette;
+
+struct TerrainShape {
+  float minX = -50, minZ = -50, maxX = 50, maxZ = 50;  // m, world area covered
+  float cell = 2;                                      // m between samples, 0.5..16
+  std::function<float(float x, float z)> height;       // m, world height at (x, z)
+};
+
+// Samples the shape's height function on its grid.
+std::shared_ptr<platform::Heightfield> sampleTerrain(const TerrainShape& shape);
+
+// Lays a track into ground of height `ground` at (x, z): on the track and `shoulder` m beyond
+// each edge the height is the track's surface (its banking carried sideways); over the next
+// `blend` m it eases into `ground`.
+float carve(const Track& track, float x, float z, float ground, float shoulder = 1.5f, float blend = 6);
+
+struct GroundStyle {
+  uint32_t seed = 11;
+  float patchSize = 18;        // m, size of the patches of dry grass
+  float tuftClearance = 0.8f;  // m beyond the dirt's edge kept free of grass tufts
+};
+
+// Adds the node "Terrain" (tag "Terrain"): the collider, the drawn ground and its grass. With a
+// track, no tuft stands on the dirt.
+platform::Node& buildTerrain(platform::Scene& scene, std::shared_ptr<platform::Heightfield> heights,
+                             const Palette& palette, const Track* track = nullptr, const GroundStyle& style = {});
+
+// The tuft mask buildTerrain uses: per sample, 0 on and near the dirt, 1 elsewhere.
+std::vector<float> tuftMask(const platform::Heightfield& heights, const Track& track, float clearance);
+
+}  // namespace scenes::kit

@@ -1,0 +1,49 @@
+#pragma once
+// Things that stand beside and across the track: gates with a banner, signs with a board,
+// lamps; each with 3D text where it has some, and with colliders on its posts (not
+// "Terrain": a rider who hits a post crashes). Given a Scatter, each reserves its ground so
+// that no tree or rock is planted in it.
+
+#include <memory>
+#include <string>
+
+#include "platform/core/math.h"
+
+namespace platform {
+class Material;
+class Node;
+class Scene;
+}  // namespace platform
+
+namespace scenes::kit {
+
+class Scatter;
+class Track;
+
+// A box with a 3D text on its −z face (the side riders come from), as the child `name` of
+// `parent` at `at`; `size` m, `em` m the height of the text's em.
+platform::Node& board(platform::Node& parent, const char* name, const std::string& text, platform::Vec3 at,
+                      platform::Vec3 size, float em, std::shared_ptr<platform::Material> face, platform::Color ink);
+
+struct GateStyle {
+  platform::Color banner{0.10f, 0.22f, 0.48f};
+  platform::Color ink{1, 1, 1};
+  float clearance = 1.3f;  // m between the dirt's edge and each post
+  float height = 3.5f;     // m, posts
+};
+// A gate square to the track at `distance` m: two posts, a banner with `text` facing the
+// riders. The node stands on the centre line.
+platform::Node& gate(platform::Scene& scene, const Track& track, const std::string& name, float distance,
+                     const std::string& text, const GateStyle& style = {}, Scatter* scatter = nullptr);
+
+// A sign on a post `lateral` m beside the line at `distance` m, turned `turn` degrees towards
+// the track, its board `boardSize` m with `text` in an em of `em` m.
+platform::Node& sign(platform::Scene& scene, const Track& track, const std::string& name, float distance, float lateral,
+                     const std::string& text, float turn = -15, platform::Vec3 boardSize = {0.9f, 0.42f, 0.05f},
+                     float em = 0.24f, Scatter* scatter = nullptr);
+
+// A lamp post with a warm point light `height` m above `foot` (world, on the ground).
+platform::Node& lamp(platform::Scene& scene, const std::string& name, platform::Vec3 foot, float height = 4,
+                     float range = 18, float intensity = 2.2f, Scatter* scatter = nullptr);
+
+}  // namespace scenes::kit

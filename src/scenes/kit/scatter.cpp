@@ -1,0 +1,166 @@
+#include "scenes/kit/scatter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/physics/collider.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_renderer.h"
+#include "scenes/kit/look.h"
+#include "scenes/kit/track.h"
+
+namespace scenes::kit {
+
+using platform::Mat4;
+using platform::Mesh;
+using platform::Quat;
+using platform::Vec3;
+
+namespace {
+constexpr float kCell = 8;        // m, side of the occupancy grid's cells
+constexpr float kEdge = 2;        // m kept free along the ground's border
+constexpr float kSpacing = 0.7f;  // a tree's footprint as a share of its crown's radius
+constexpr float kSink = 0.15f;    // m a trunk's foot stands below the ground, on slopes too
+
+// Draw streams of the random placements.
+enum Salt { kAlong = 1, kSide, kLateral, kKind, kScale, kYaw, kTint, kX, kZ, kSizeX, kSizeY, kSizeZ };
+}  // namespace
+
+Scatter::Scatter(const platform::Heightfield& ground, const Track* track, uint32_t seed)
+    : ground_(ground), track_(track), dice_{seed} {}
+
+void Scatter::keepClear(Vec3 centre, float radius) { zones_.push_back({centre, std::max(0.0f, radius)}); }
+
+bool Scatter::fits(Vec3 at, float radius, float fromDirt) const {
+  const float x0 = ground_.origin.x + kEdge, x1 = ground_.origin.x + ground_.sizeX - kEdge;
+  const float z0 = ground_.origin.z + kEdge, z1 = ground_.origin.z + ground_.sizeZ - kEdge;
+  if (at.x < x0 || at.x > x1 || at.z < z0 || at.z > z1) return false;
+  auto apart = [&](const Footprint& f) { return std::hypot(at.x - f.at.x, at.z - f.at.z) >= radius + f.radius; };
+  for (const Footprint& z : zones_)
+    if (!apart(z)) return false;
+  const float reach = radius + largest_;
+  const int cx0 = int(std::floor((at.x - reach) / kCell)), cx1 = int(std::floor((at.x + reach) / kCell));
+  const int cz0 = int(std::floor((at.z - reach) / kCell)), cz1 = int(std::floor((at.z + reach) / kCell));
+  for (int cx = cx0; cx <= cx1; ++cx)
+    for (int cz = cz0; cz <= cz1; ++cz) {
+      auto it = grid_.find(cellKey(cx, cz));
+      if (it == grid_.end()) continue;
+      for (uint32_t i : it->second)
+        if (!apart(placed_[i])) return false;
+    }
+  return !track_ || track_->clearance(at) >= radius + fromDirt;
+}
+
+void Scatter::claim(Vec3 at, float radius) {
+  grid_[cellKey(int(std::floor(at.x / kCell)), int(std::floor(at.z / kCell)))].push_back(uint32_t(placed_.size()));
+  placed_.push_back({at, radius});
+  largest_ = std::max(largest_, radius);
+}
+
+bool Scatter::addTree(Vec3 at, TreeKind kind, float scale, float yawDegrees) {
+  scale = std::clamp(scale, 0.5f, 2.0f);
+  const float crown = kCrownRadius * scale, footprint = crown * kSpacing;
+  // The crown keeps off the dirt: its rim stands treeMargin clear of the edge.
+  if (!fits(at, footprint, crown - footprint + std::max(0.0f, treeMargin))) return false;
+  at.y = ground_.heightAt(at.x, at.z);
+  claim(at, footprint);
+  const int i = int(trees_.size());
+  trees_.push_back({at, kind, scale, yawDegrees, dice_.range(i, kTint, 0.85f, 1.12f)});
+  return true;
+}
+
+bool Scatter::addRock(Vec3 at, Vec3 size, float yawDegrees) {
+  const float radius = std::max(size.x, size.z);
+  if (!fits(at, radius, 0.3f)) return false;
+  at.y = ground_.heightAt(at.x, at.z);
+  claim(at, radius);
+  const int i = int(rocks_.size());
+  rocks_.push_back({at, size, yawDegrees, dice_.range(i, kTint, 0.85f, 1.1f)});
+  return true;
+}
+
+int Scatter::treesAlong(int attempts, float nearLateral, float farLateral, float pineShare, float beyond) {
+  if (!track_) return 0;
+  int stood = 0;
+  for (int k = 0; k < attempts; ++k) {
+    const int i = draws_++;
+    const float s = dice_.range(i, kAlong, -beyond, track_->length() + beyond);
+    const float u = dice_.unit(i, kLateral);
+    const float lateral = dice_.sign(i, kSide) * (nearLateral + (farLateral - nearLateral) * u * u);
+    const Track::Sample line = track_->at(s);
+    const Vec3 at = line.centre + line.tangent * (s - line.distance) + line.right * lateral;
+    stood += randomTree(i, at, pineShare);
+  }
+  return stood;
+}
+
+bool Scatter::randomTree(int i, Vec3 at, float pineShare) {
+  const TreeKind kind = dice_.chance(i, kKind, pineShare) ? TreeKind::Pine : TreeKind::Leafy;
+  return addTree(at, kind, dice_.range(i, kScale, 0.75f, 1.35f), dice_.range(i, kYaw, 0, 360));
+}
+
+int Scatter::treesIn(int attempts, float minX, float minZ, float maxX, float maxZ, float pineShare) {
+  int stood = 0;
+  for (int k = 0; k < attempts; ++k) {
+    const int i = draws_++;
+    stood += randomTree(i, {dice_.range(i, kX, minX, maxX), 0, dice_.range(i, kZ, minZ, maxZ)}, pineShare);
+  }
+  return stood;
+}
+
+int Scatter::rocksAlong(int attempts, float nearLateral, float farLateral, float minSize, float maxSize) {
+  if (!track_) return 0;
+  int stood = 0;
+  for (int k = 0; k < attempts; ++k) {
+    const int i = draws_++;
+    const Place p = track_->place(dice_.range(i, kAlong, 0, track_->length()),
+                                  dice_.sign(i, kSide) * dice_.range(i, kLateral, nearLateral, farLateral));
+    // Mostly small stones, now and then a boulder; flatter than wide.
+    const float size = minSize + (maxSize - minSize) * dice_.unit(i, kScale) * dice_.unit(i, kScale);
+    const Vec3 half{size * dice_.range(i, kSizeX, 1, 1.6f), size * dice_.range(i, kSizeY, 0.55f, 0.8f),
+                    size * dice_.range(i, kSizeZ, 1, 1.6f)};
+    stood += addRock(p.at, half, dice_.range(i, kYaw, 0, 360));
+  }
+  return stood;
+}
+
+void Scatter::build(platform::Scene& scene, const Palette& palette) const {
+  auto trunk = Mesh::cylinder(kTrunkRadius, kTrunkHeight, 7), cone = Mesh::cone(1.6f, 4.6f, 9),
+       cone2 = Mesh::cone(1.2f, 3.2f, 9), ball = Mesh::sphere(kCrownRadius, 10, 7), stone = Mesh::sphere(1, 9, 6);
+  auto trunks = std::make_shared<Mesh>(), pines = std::make_shared<Mesh>(), leaves = std::make_shared<Mesh>(),
+       rocks = std::make_shared<Mesh>();
+  for (const Tree& t : trees_) {
+    const Vec3 foot{t.at.x, t.at.y - kSink, t.at.z};
+    const Mat4 m = Mat4::trs(foot, Quat::angleAxis(t.yaw, Vec3::up()), Vec3{t.scale, t.scale, t.scale});
+    trunks->append(*trunk, m * Mat4::trs({0, kTrunkHeight / 2, 0}, {}, Vec3::one()), shade(palette.bark, t.tint));
+    if (t.kind == TreeKind::Pine) {
+      const platform::Color needles = shade(palette.pine, t.tint);
+      pines->append(*cone, m * Mat4::trs({0, 4.3f, 0}, {}, Vec3::one()), needles);
+      pines->append(*cone2, m * Mat4::trs({0, 6.2f, 0}, {}, Vec3::one()), needles);
+    } else {
+      leaves->append(*ball, m * Mat4::trs({0, 3.7f, 0}, {}, Vec3{1, 0.9f, 1}), shade(palette.leaves, t.tint));
+    }
+  }
+  for (const Rock& r : rocks_) {
+    const Vec3 centre{r.at.x, r.at.y - r.size.y * 0.35f, r.at.z};
+    rocks->append(*stone, Mat4::trs(centre, Quat::angleAxis(r.yaw, Vec3::up()), r.size), shade(palette.rock, r.tint));
+  }
+  auto plant = [&](const char* name, std::shared_ptr<Mesh> mesh, float gloss, bool collides) {
+    platform::Node& n = scene.createRoot(name);
+    addMesh(n, mesh, lit(platform::Color::white(), gloss), true);
+    if (collides && !mesh->indices.empty()) {
+      auto& c = n.addComponent<platform::MeshCollider>();
+      c.vertices = mesh->positions;
+      c.indices = mesh->indices;
+    }
+  };
+  plant("Trunks", trunks, 0.02f, true);
+  plant("Pines", pines, 0.03f, false);
+  plant("Leafy", leaves, 0.03f, false);
+  plant("Rocks", rocks, 0.06f, true);
+}
+
+}  // namespace scenes::kit
