@@ -6,6 +6,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/renderer.h"
+#include "platform/render/terrain.h"
 
 using namespace platform;
 
@@ -125,6 +126,53 @@ TEST_F(RenderFixture, PickFindsTheNearestObjectUnderThePointer) {
   engine.find("box")->setActive(false);
   Node* through = renderer.pick(float(w) / 2, float(h) / 2);
   EXPECT_TRUE(through == nullptr || through->name != "box");
+}
+
+// Grass tufts grow where the terrain's detail mask lets them: a flat 40 m square whose west
+// half (x < 0) is masked off.
+TEST(TerrainDetails, TuftsGrowOnlyWhereTheMaskAllows) {
+  auto hf = std::make_shared<Heightfield>();
+  hf->countX = hf->countZ = 21;
+  hf->sizeX = hf->sizeZ = 40;
+  hf->origin = {-20, 0, -20};
+  hf->heights.assign(21 * 21, 0);
+  struct Case {
+    const char* what;
+    bool masked;
+  } cases[] = {{"no mask", false}, {"west half masked", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    NullRenderer renderer{engine};
+    engine.services().renderer = &renderer;
+    engine.addSubsystem(&renderer);
+    renderer.setQualityLevel(2);
+    engine.scenes().registerScene(0, "t", [&](Scene& s) {
+      Node& cam = s.createRoot("cam");
+      cam.tag = "MainCamera";
+      cam.setPosition({0, 10, -30});
+      cam.addComponent<Camera>();
+      auto& t = s.createRoot("ground").addComponent<Terrain>();
+      t.heightfield = hf;
+      if (c.masked) {
+        auto mask = std::make_shared<std::vector<float>>(hf->heights.size(), 1.0f);
+        for (int iz = 0; iz < 21; ++iz)
+          for (int ix = 0; ix < 10; ++ix) (*mask)[size_t(iz * 21 + ix)] = 0;  // x = -20..-2
+        t.detailMask = mask;
+      }
+    });
+    engine.scenes().loadSceneNow(0);
+    engine.frame(1.0 / 60);
+    int west = 0, east = 0;
+    for (const DrawItem& item : renderer.lastFrame().items)
+      for (const Vec3& p : item.mesh->positions) (p.x < -2.5f ? west : east)++;
+    EXPECT_GT(east, 1000);
+    if (c.masked)
+      EXPECT_EQ(west, 0);
+    else
+      EXPECT_GT(west, 1000);
+    engine.removeSubsystem(&renderer);
+  }
 }
 
 TEST(CameraMath, ScreenRaysAndProjectionAgree) {

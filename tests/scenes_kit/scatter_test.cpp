@@ -1,0 +1,142 @@
+// Scatter: trees and rocks never stand inside each other, on the dirt, off the ground or in a
+// zone kept clear; trunks and rocks collide and are not ground; grass keeps off the dirt.
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/node.h"
+#include "platform/physics/collider.h"
+#include "platform/render/terrain.h"
+#include "riding/ride_fixture.h"
+#include "scenes/kit/kit.h"
+
+namespace {
+
+using platform::Vec3;
+using namespace scenes::kit;
+
+// Rolling ground 240 m square with a curving track down its middle.
+struct Valley {
+  Track track{
+      TrackShape{.points = {{{0, 30, -110}, 4.5f}, {{25, 20, -30}, 4.5f}, {{-20, 10, 40}, 5}, {{0, 0, 110}, 4}}}};
+  std::shared_ptr<platform::Heightfield> ground = sampleTerrain(
+      {.minX = -120, .minZ = -120, .maxX = 120, .maxZ = 120, .cell = 2, .height = [this](float x, float z) {
+         return carve(track, x, z, 15 - 0.1f * z + 4 * valueNoise(x / 25, z / 25, 5));
+       }});
+};
+
+TEST(Scatter, NothingStandsInsideAnotherOnTheDirtOffTheGroundOrInAZone) {
+  Valley v;
+  Scatter s(*v.ground, &v.track, 9);
+  const Vec3 zone{30, 0, 60};
+  s.keepClear(zone, 12);
+  const int rocks = s.rocksAlong(300, 2, 8, 0.2f, 1.2f);
+  const int trees = s.treesAlong(1500, 3, 60) + s.treesIn(600, -120, -120, 120, 120);
+  // Crowded on purpose: many tries must fail, and many must still stand.
+  EXPECT_GT(rocks, 60);
+  EXPECT_LT(rocks, 300);
+  EXPECT_GT(trees, 500);
+  EXPECT_EQ(size_t(rocks + trees), s.footprints().size());
+
+  const auto& f = s.footprints();
+  for (size_t i = 0; i < f.size(); ++i) {
+    for (size_t j = i + 1; j < f.size(); ++j)
+      ASSERT_GE(std::hypot(f[i].at.x - f[j].at.x, f[i].at.z - f[j].at.z), f[i].radius + f[j].radius - 1e-4f)
+          << "footprints " << i << " and " << j << " overlap";
+    ASSERT_GE(std::hypot(f[i].at.x - zone.x, f[i].at.z - zone.z), 12 + f[i].radius) << "footprint " << i;
+    ASSERT_GT(f[i].at.x, v.ground->origin.x);
+    ASSERT_LT(f[i].at.x, v.ground->origin.x + v.ground->sizeX);
+    ASSERT_NEAR(f[i].at.y, v.ground->heightAt(f[i].at.x, f[i].at.z), 1e-4f) << "footprint " << i << " floats";
+  }
+  for (const Scatter::Tree& t : s.trees())
+    ASSERT_GE(v.track.clearance(t.at), Scatter::kCrownRadius * t.scale + s.treeMargin - 1e-3f)
+        << "a crown hangs over the dirt";
+  for (const Scatter::Rock& r : s.rocks())
+    ASSERT_GE(v.track.clearance(r.at), std::max(r.size.x, r.size.z)) << "a rock lies on the dirt";
+}
+
+TEST(Scatter, TheSameSeedGivesTheSameForest) {
+  Valley v;
+  auto plant = [&](uint32_t seed) {
+    Scatter s(*v.ground, &v.track, seed);
+    s.treesAlong(300, 4, 40);
+    return s.footprints();
+  };
+  const auto a = plant(4), b = plant(4), c = plant(5);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].at, b[i].at);
+  EXPECT_FALSE(a.size() == c.size() && a.front().at == c.front().at) << "another seed, another forest";
+}
+
+TEST(Scatter, TrunksAndRocksStopARiderAndAreNotGround) {
+  Valley v;
+  ridetest::RideWorld world;
+  Scatter s(*v.ground, &v.track, 2);
+  s.treesAlong(200, 6, 30);
+  s.rocksAlong(100, 3, 6, 0.4f, 0.8f);
+  ASSERT_FALSE(s.trees().empty());
+  ASSERT_FALSE(s.rocks().empty());
+  world.load([&](platform::Scene& scene) { s.build(scene, weatherLook(Weather::Sunny).palette); });
+  world.frames(1);
+  // A rider's chest height, riding at each trunk from 3 m away; down onto each rock's top.
+  for (const Scatter::Tree& t : s.trees()) {
+    platform::RaycastHit hit;
+    const Vec3 from = t.at + Vec3{-3, 1.2f, 0};
+    ASSERT_TRUE(world.physics.raycast(from, {1, 0, 0}, 3, hit)) << "a rider passes through the trunk at " << t.at.x;
+    ASSERT_EQ(hit.node()->name, "Trunks");
+    EXPECT_NE(hit.node()->tag, "Terrain");
+    EXPECT_NEAR(3 - hit.distance, Scatter::kTrunkRadius * t.scale, 0.05f) << "the trunk's collider is not its trunk";
+  }
+  for (const Scatter::Rock& r : s.rocks()) {
+    platform::RaycastHit hit;
+    ASSERT_TRUE(world.physics.raycast(r.at + Vec3{0, 5, 0}, {0, -1, 0}, 10, hit));
+    ASSERT_EQ(hit.node()->name, "Rocks");
+    EXPECT_NE(hit.node()->tag, "Terrain");
+  }
+}
+
+TEST(TuftMask, GrassKeepsOffTheDirtAndGrowsBesideIt) {
+  Valley v;
+  const float clearance = 0.8f;
+  const std::vector<float> mask = tuftMask(*v.ground, v.track, clearance);
+  ASSERT_EQ(mask.size(), v.ground->heights.size());
+  const auto& hf = *v.ground;
+  int bare = 0, grown = 0;
+  for (int iz = 0; iz < hf.countZ; ++iz)
+    for (int ix = 0; ix < hf.countX; ++ix) {
+      const Vec3 p{hf.origin.x + float(ix) * hf.cellX(), 0, hf.origin.z + float(iz) * hf.cellZ()};
+      const float w = mask[size_t(iz) * size_t(hf.countX) + size_t(ix)];
+      const float c = v.track.clearance(p);
+      // A tuft between samples takes their blend: every sample within a cell of the dirt's
+      // clearance must be bare; two cells further on, grass grows.
+      if (c < clearance + hf.cellX()) {
+        ASSERT_EQ(w, 0) << "at " << p.x << ", " << p.z;
+      } else if (c > clearance + 3 * hf.cellX()) {
+        ASSERT_EQ(w, 1) << "at " << p.x << ", " << p.z;
+      }
+      (w == 0 ? bare : grown)++;
+    }
+  EXPECT_GT(bare, 200);
+  EXPECT_GT(grown, bare);
+}
+
+TEST(Terrain, BuildTerrainMasksTheGrassAndCollidesAsTerrain) {
+  Valley v;
+  ridetest::RideWorld world;
+  world.load([&](platform::Scene& s) { buildTerrain(s, v.ground, weatherLook(Weather::Sunny).palette, &v.track); });
+  platform::Node* ground = world.engine.find("Terrain");
+  ASSERT_NE(ground, nullptr);
+  EXPECT_EQ(ground->tag, "Terrain");
+  auto* grass = ground->getComponent<platform::Terrain>();
+  ASSERT_NE(grass, nullptr);
+  ASSERT_TRUE(grass->detailMask);
+  EXPECT_EQ(*grass->detailMask, tuftMask(*v.ground, v.track, GroundStyle{}.tuftClearance));
+  world.frames(1);
+  platform::RaycastHit hit;
+  ASSERT_TRUE(world.physics.raycast({10, 100, 10}, {0, -1, 0}, 200, hit));
+  EXPECT_EQ(hit.node(), ground);
+  EXPECT_NEAR(hit.point.y, v.ground->heightAt(10, 10), 0.05f);
+}
+
+}  // namespace
