@@ -1,7 +1,12 @@
-# Installing the game the freedesktop way, and its Debian package.
+# Installing the game the freedesktop way, the server as a system service, and their Debian
+# packages.
 #   cmake --install build --prefix P    P/bin/trelvan, P/share/trelvan (the shipped assets),
-#                                       the menu entry, icons, AppStream metadata, man page
-#   (cd build && cpack -G DEB)          trelvan_<version>_<arch>.deb, installed under /usr
+#                                       the menu entry, icons, AppStream metadata, man page;
+#                                       P/bin/trelvan-services, P/etc/trelvan/services.conf,
+#                                       its systemd unit and sysusers.d entry under P/lib
+#   (cd build && cpack -G DEB)          trelvan_<version>_<arch>.deb (component "game") and
+#                                       trelvan-services_<version>_<arch>.deb ("services"),
+#                                       installed under /usr, the config in /etc
 # The installed game finds its data in ../share/trelvan beside its bin folder, so P can be
 # anywhere; see platform::Resources::defaultRoots.
 
@@ -27,9 +32,10 @@ foreach(size ${TRELVAN_ICON_SIZES})
     DEPENDS ${TRELVAN_PACKAGING_DIR}/trelvan.svg
     COMMENT "Rendering the ${size} px icon")
   list(APPEND icon_pngs ${png})
-  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT game)
 endforeach()
-install(FILES ${TRELVAN_PACKAGING_DIR}/trelvan.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${TRELVAN_PACKAGING_DIR}/trelvan.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        COMPONENT game)
 
 # The man page carries the version and its date.
 # (string(TIMESTAMP) honours SOURCE_DATE_EPOCH for reproducible builds.)
@@ -45,29 +51,54 @@ configure_file(${TRELVAN_PACKAGING_DIR}/${TRELVAN_APP_ID}.metainfo.xml ${TRELVAN
 
 add_custom_target(trelvan_desktop_files ALL DEPENDS ${icon_pngs} ${TRELVAN_GENERATED_DIR}/trelvan.6.gz)
 
-install(TARGETS trelvan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/trelvan)
-install(FILES ${TRELVAN_PACKAGING_DIR}/${TRELVAN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${TRELVAN_GENERATED_DIR}/${TRELVAN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${TRELVAN_GENERATED_DIR}/trelvan.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(TARGETS trelvan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/trelvan COMPONENT game)
+install(FILES ${TRELVAN_PACKAGING_DIR}/${TRELVAN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+        COMPONENT game)
+install(FILES ${TRELVAN_GENERATED_DIR}/${TRELVAN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        COMPONENT game)
+install(FILES ${TRELVAN_GENERATED_DIR}/trelvan.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
 
-# The Debian package. Its dependencies on libraries come from dpkg-shlibdeps reading the
-# executable; the ones it cannot see are listed: the fonts that fontconfig picks for the
-# game's nine languages, and the OpenGL and EGL drivers that libepoxy and SDL load at run time.
+# The server: the executable, then its config file and systemd unit, placed by a script at
+# install time (their paths follow the install prefix).
+install(TARGETS trelvan-services RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT services)
+install(CODE "set(TRELVAN_PACKAGING_DIR \"${TRELVAN_PACKAGING_DIR}\")
+set(TRELVAN_GENERATED_DIR \"${TRELVAN_GENERATED_DIR}\")" COMPONENT services)
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_services_files.cmake COMPONENT services)
+
+# The Debian packages, one per component. Their dependencies on libraries come from
+# dpkg-shlibdeps reading the executables; the ones it cannot see are listed: the fonts that
+# fontconfig picks for the game's nine languages, the OpenGL and EGL drivers that libepoxy and
+# SDL load at run time, and systemd for the server's user and unit.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME trelvan)
 set(CPACK_PACKAGE_VENDOR "The Trelvan developers")
 set(CPACK_PACKAGE_CONTACT "The Trelvan developers <trelvan@trelvan.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "downhill bicycle game")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Ride a physically simulated bicycle with an animated rider down 21 levels against the clock:\nsunny, rainy, snowy and night tracks. Crash and the rider flies off as a ragdoll;\nrestart at the last checkpoint. Online, race one opponent on a track of its own.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_SET_DESTDIR ON)  # the install scripts see the final prefix, /usr, and place /etc
+set(CPACK_INSTALL_PREFIX ${CPACK_PACKAGING_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
+set(CPACK_COMPONENTS_ALL game services)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://trelvan.org/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-wqy-microhei, libgl1, libegl1")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
+
+set(CPACK_COMPONENT_GAME_DESCRIPTION
+    "downhill bicycle game\nRide a physically simulated bicycle with an animated rider down 21 levels against the clock:\nsunny, rainy, snowy and night tracks. Crash and the rider flies off as a ragdoll;\nrestart at the last checkpoint. Online, race one opponent on a track of its own.")
+set(CPACK_DEBIAN_GAME_PACKAGE_NAME trelvan)
+set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-wqy-microhei, libgl1, libegl1")
+set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
+
+set(CPACK_COMPONENT_SERVICES_DESCRIPTION
+    "game-services server for Trelvan\nSign-in, friends, quick match and invitation rooms with their relay, and leaderboards\nfor the Trelvan game, over ENet, stored in SQLite. Runs as a systemd service under its\nown user, configured in /etc/trelvan/services.conf.")
+set(CPACK_DEBIAN_SERVICES_PACKAGE_NAME trelvan-services)
+set(CPACK_DEBIAN_SERVICES_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_SERVICES_PACKAGE_DEPENDS "systemd")
+set(CPACK_DEBIAN_SERVICES_PACKAGE_CONTROL_EXTRA
+    ${TRELVAN_PACKAGING_DIR}/services/conffiles ${TRELVAN_PACKAGING_DIR}/services/postinst
+    ${TRELVAN_PACKAGING_DIR}/services/prerm ${TRELVAN_PACKAGING_DIR}/services/postrm)
+set(CPACK_DEBIAN_SERVICES_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr const char* kDefaultConfig = "/etc/trelvan/services.conf";
+
 std::atomic<bool> gStop{false};
 void onSignal(int) { gStop = true; }
 
@@ -70,6 +72,12 @@ int main(int argc, char** argv) {
   app.add_option("--max-players", maxPlayers, "simultaneous connections, 1 to 4095")
       ->check(CLI::Range(1, 4095))
       ->capture_default_str();
+  // Every option can come from a config file as well, one "name = value" a line ("#" starts a
+  // comment); the command line wins over the file. A missing default file is no error, but a
+  // file named by --config must exist, and a name the command line lacks is refused.
+  app.set_config("--config", kDefaultConfig, "read options from this file, NAME = VALUE per line")
+      ->capture_default_str();
+  app.allow_config_extras(CLI::config_extras_mode::error);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

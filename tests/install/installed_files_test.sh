@@ -29,11 +29,16 @@ expected=(
   share/icons/hicolor/48x48/apps/trelvan.png
   share/icons/hicolor/128x128/apps/trelvan.png
   share/icons/hicolor/256x256/apps/trelvan.png
+  bin/trelvan-services
+  etc/trelvan/services.conf
+  lib/systemd/system/trelvan-services.service
+  lib/sysusers.d/trelvan-services.conf
 )
 for f in "${expected[@]}"; do
   [ -f "$p/$f" ] || fail "missing: $f"
 done
 [ -x "$p/bin/trelvan" ] || fail "bin/trelvan is not executable"
+[ -x "$p/bin/trelvan-services" ] || fail "bin/trelvan-services is not executable"
 
 # The shipped assets, file for file.
 diff -r "$src/assets" "$p/share/trelvan" >/dev/null || fail "share/trelvan differs from the source assets"

@@ -1,72 +1,103 @@
 #!/usr/bin/env bash
-# The Debian package as CPack builds it: its control fields, its dependencies (read from the
-# executable by dpkg-shlibdeps, plus the fonts and GL drivers it loads at run time) and its
-# files under /usr. Installing it for real is a manual check (see the README's Install).
-#   package_test.sh CPACK BUILD_DIR
+# The Debian packages as CPack builds them, trelvan and trelvan-services: their control
+# fields, their dependencies (read from the executables by dpkg-shlibdeps, plus what they load
+# or need at run time) and their files. Installing them for real is a manual check (see the
+# README's Install).
+#   package_test.sh CPACK BUILD_DIR SOURCE_DIR
 source "$(dirname "$0")/common.sh"
-cpack="$1" build="$2"
+cpack="$1" build="$2" src="$3"
 (cd "$build" && "$cpack" -G DEB -B "$scratch" >"$scratch/cpack.log" 2>&1) || {
   cat "$scratch/cpack.log" >&2
   fail "cpack -G DEB failed"
   finish
 }
-debs=("$scratch"/trelvan_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one trelvan_*.deb, found: ${debs[*]}"
-deb="${debs[0]}"
 arch="$(dpkg --print-architecture)"
-[[ "$(basename "$deb")" == trelvan_*_"$arch".deb ]] || fail "unexpected package name $(basename "$deb")"
+version="$("$build/trelvan" --version)"
+version="${version#trelvan }"
 
-info="$(dpkg-deb -I "$deb")"
-echo "$info"
-field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = trelvan ] || fail "Package is $(field Package)"
-[ "$(field Architecture)" = "$arch" ] || fail "Architecture is $(field Architecture)"
-[ "$(field Section)" = games ] || fail "Section is $(field Section)"
-[ -n "$(field Version)" ] || fail "no Version"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
-[ -n "$(field Description)" ] || fail "no Description"
+# check_package NAME EXECUTABLE EXTRA_DEPENDS FILES...: the package NAME_<version>_<arch>.deb
+# exists with sound fields, depends on the package of every library EXECUTABLE links and on
+# EXTRA_DEPENDS, and holds exactly FILES (plus, for the game, its assets).
+check_package() {
+  local name="$1" exe="$2" extra="$3"
+  shift 3
+  local deb="$scratch/${name}_${version}_${arch}.deb"
+  [ -f "$deb" ] || {
+    fail "no $(basename "$deb") in: $(ls "$scratch")"
+    return
+  }
+  dpkg-deb -I "$deb"
+  field() { dpkg-deb -f "$deb" "$1"; }
+  [ "$(field Package)" = "$name" ] || fail "$name: Package is $(field Package)"
+  [ "$(field Version)" = "$version" ] || fail "$name: Version is $(field Version), the executable says $version"
+  [ "$(field Architecture)" = "$arch" ] || fail "$name: Architecture is $(field Architecture)"
+  [ "$(field Section)" = games ] || fail "$name: Section is $(field Section)"
+  [ -n "$(field Maintainer)" ] || fail "$name: no Maintainer"
+  [ "$(field Description | wc -l)" -ge 2 ] || fail "$name: no long description"
 
-# Dependencies: one per shared library the executable links (found from the linked
-# libraries themselves, so the list cannot drift), each with a version from shlibs.
-depends="$(field Depends | tr ',' '\n' | sed -E 's/^ +//; s/ +$//')"
-depends_on() { awk '{print $1}' <<<"$depends" | grep -qxF -- "$1"; }
-for pkg in libc6 libstdc++6 libsdl2-2.0-0 libopenal1 libsqlite3-0 libfreetype6 libharfbuzz0b libfribidi0 \
-  libfontconfig1 libepoxy0 fonts-dejavu-core fonts-wqy-microhei libgl1 libegl1; do
-  depends_on "$pkg" || fail "Depends lacks $pkg: $(field Depends)"
-done
-grep -qE '^libbullet' <<<"$depends" || fail "Depends lacks Bullet: $(field Depends)"
-grep -qE '^libc6 \(>= [0-9.]+\)' <<<"$depends" || fail "libc6 has no version bound (not from shlibdeps?)"
-# Every library the installed executable needs is provided by one of the dependencies.
-exe_libs="$(objdump -p "$build/trelvan" | awk '/NEEDED/ {print $2}')"
-while read -r soname; do
-  lib="$(ldconfig -p | awk -v s="$soname" '$1 == s && !found {print $NF; found = 1}')"
-  [ -n "$lib" ] || { fail "cannot resolve $soname"; continue; }
-  owner="$(dpkg -S "$(readlink -f "$lib")" 2>/dev/null || dpkg -S "$lib" 2>/dev/null || true)"
-  owner="${owner%%$'\n'*}"
-  owner="${owner%%:*}"
-  [ -n "$owner" ] || { fail "no package owns $lib"; continue; }
-  depends_on "$owner" || fail "$soname comes from $owner, which Depends lacks"
-done <<<"$exe_libs"
+  local depends
+  depends="$(field Depends | tr ',' '\n' | sed -E 's/^ +//; s/ +$//')"
+  depends_on() { awk '{print $1}' <<<"$depends" | grep -qxF -- "$1"; }
+  for pkg in $extra; do
+    depends_on "$pkg" || fail "$name: Depends lacks $pkg: $(field Depends)"
+  done
+  grep -qE '^libc6 \(>= [0-9.]+\)' <<<"$depends" || fail "$name: libc6 has no version bound (not from shlibdeps?)"
+  # Every library the executable needs comes from one of the dependencies.
+  local soname lib owner
+  while read -r soname; do
+    lib="$(ldconfig -p | awk -v s="$soname" '$1 == s && !found {print $NF; found = 1}')"
+    [ -n "$lib" ] || {
+      fail "$name: cannot resolve $soname"
+      continue
+    }
+    owner="$(dpkg -S "$(readlink -f "$lib")" 2>/dev/null || dpkg -S "$lib" 2>/dev/null || true)"
+    owner="${owner%%$'\n'*}"
+    owner="${owner%%:*}"
+    [ -n "$owner" ] || {
+      fail "$name: no package owns $lib"
+      continue
+    }
+    depends_on "$owner" || fail "$name: $soname comes from $owner, which Depends lacks"
+  done < <(objdump -p "$exe" | awk '/NEEDED/ {print $2}')
 
-files="$(dpkg-deb -c "$deb" | awk '{print $NF}')"
+  # The files, directories left out.
+  dpkg-deb -c "$deb" | awk '$NF !~ /\/$/ {print $NF}' | sort >"$scratch/$name.files"
+  printf '%s\n' "$@" | sort >"$scratch/$name.expected"
+  if ! diff -u "$scratch/$name.expected" "$scratch/$name.files" >"$scratch/$name.diff"; then
+    fail "$name: the files differ from the expected (- expected, + packaged): $(grep -E '^[-+]\.' "$scratch/$name.diff" | tr '\n' ' ')"
+  fi
+  mkdir -p "$scratch/$name"
+  dpkg-deb -x "$deb" "$scratch/$name"
+  dpkg-deb -e "$deb" "$scratch/$name/DEBIAN"
+  if objdump -h "$scratch/$name/usr/bin/$(basename "$exe")" | grep -q '\.debug_info'; then
+    fail "$name: the packaged executable is not stripped"
+  fi
+}
+
 app=org.trelvan.Trelvan
-for f in ./usr/bin/trelvan "./usr/share/applications/$app.desktop" "./usr/share/metainfo/$app.metainfo.xml" \
-  ./usr/share/man/man6/trelvan.6.gz ./usr/share/icons/hicolor/scalable/apps/trelvan.svg \
-  ./usr/share/icons/hicolor/48x48/apps/trelvan.png ./usr/share/icons/hicolor/128x128/apps/trelvan.png \
-  ./usr/share/icons/hicolor/256x256/apps/trelvan.png; do
-  grep -qx -- "$f" <<<"$files" || fail "the package lacks $f"
-done
-(cd "$(dirname "$0")/../../assets" && find . -type f) | while read -r a; do
-  grep -qx -- "./usr/share/trelvan/${a#./}" <<<"$files" || echo "$a"
-done >"$scratch/missing-assets"
-[ -s "$scratch/missing-assets" ] && fail "the package lacks assets: $(tr '\n' ' ' <"$scratch/missing-assets")"
-outside="$(grep -vE '^\./(usr/?.*)?$' <<<"$files" || true)"
-[ -z "$outside" ] && [ -n "$files" ] || fail "files outside /usr: $outside"
+game_files=(./usr/bin/trelvan "./usr/share/applications/$app.desktop" "./usr/share/metainfo/$app.metainfo.xml"
+  ./usr/share/man/man6/trelvan.6.gz ./usr/share/icons/hicolor/scalable/apps/trelvan.svg)
+for size in 48 128 256; do game_files+=("./usr/share/icons/hicolor/${size}x${size}/apps/trelvan.png"); done
+while read -r a; do game_files+=("./usr/share/trelvan/${a#./}"); done < <(cd "$src/assets" && find . -type f)
+check_package trelvan "$build/trelvan" \
+  "libstdc++6 libsdl2-2.0-0 libopenal1 libsqlite3-0 libfreetype6 libharfbuzz0b libfribidi0 libfontconfig1
+   libepoxy0 fonts-dejavu-core fonts-wqy-microhei libgl1 libegl1" "${game_files[@]}"
+[ "$("$scratch/trelvan/usr/bin/trelvan" --version)" = "trelvan $version" ] || fail "the packaged trelvan --version"
 
-# The packaged executable is stripped and still reports its version.
-mkdir -p "$scratch/x"
-dpkg-deb -x "$deb" "$scratch/x"
-version="$("$scratch/x/usr/bin/trelvan" --version)" || fail "the packaged trelvan --version failed"
-[ "$version" = "trelvan $(field Version)" ] || fail "version '$version' does not match the package's $(field Version)"
-if objdump -h "$scratch/x/usr/bin/trelvan" | grep -q '\.debug_info'; then fail "the packaged executable is not stripped"; fi
+check_package trelvan-services "$build/trelvan-services" "systemd libenet7 libsodium23 libsqlite3-0" \
+  ./usr/bin/trelvan-services ./etc/trelvan/services.conf ./usr/lib/systemd/system/trelvan-services.service \
+  ./usr/lib/sysusers.d/trelvan-services.conf
+s="$scratch/trelvan-services"
+grep -qxF 'ExecStart="/usr/bin/trelvan-services" --config "/etc/trelvan/services.conf"' \
+  "$s/usr/lib/systemd/system/trelvan-services.service" || fail "the packaged unit does not run /usr/bin/trelvan-services"
+# The operator's edits to the config survive upgrades: dpkg keeps it as a conffile.
+grep -qxF /etc/trelvan/services.conf "$s/DEBIAN/conffiles" || fail "services.conf is not a conffile"
+for script in postinst prerm postrm; do
+  [ -x "$s/DEBIAN/$script" ] || {
+    fail "no executable $script"
+    continue
+  }
+  sh -n "$s/DEBIAN/$script" || fail "$script is not valid sh"
+done
+grep -q 'systemd-sysusers trelvan-services.conf' "$s/DEBIAN/postinst" || fail "postinst does not make the user"
 finish
