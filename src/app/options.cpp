@@ -14,8 +14,8 @@ namespace app {
 
 std::string defaultDataDir() {
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return std::string(x) + "/trelvan";
-  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/trelvan";
-  return ".trelvan";
+  if (const char* h = std::getenv("HOME"); h && *h == '/') return std::string(h) + "/.local/share/trelvan";
+  return "";
 }
 
 int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& os, std::ostream& err) {
@@ -28,7 +28,7 @@ int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& 
   cli.add_option("--scene", out.scene, "Start in scene N (0..22) or a named scene");
   auto* ft = cli.add_option("--fixed-frame-time", frameTime, "Every frame lasts S seconds of unscaled time")
                  ->check(CLI::Range(1e-4, 1.0));
-  cli.add_option("--data-dir", out.dataDir, "Where the preferences and all player data live");
+  auto* dataDir = cli.add_option("--data-dir", out.dataDir, "Where the preferences and all player data live");
   cli.add_flag("--dump-prefs", out.dumpPrefs, "Print every stored preference, then quit");
   cli.add_option("--dump-scene", out.dumpScene, "At quit, write the live scene tree as JSON to FILE");
   cli.add_option("--screenshot", out.screenshot, "At quit (see --frames), save the frame as PNG to FILE");
@@ -53,7 +53,18 @@ int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& 
     }
     out.fixedFrameTime = frameTime;
   }
+  // An empty value names no directory: it must not fall back to the player's own store.
+  if (dataDir->count() > 0 && out.dataDir.empty()) {
+    err << "trelvan: --data-dir: the value is empty; give the directory of the preferences\n";
+    return 2;
+  }
   if (out.dataDir.empty()) out.dataDir = defaultDataDir();
+  // Without HOME (or XDG_DATA_HOME) there is no default: a directory relative to wherever the
+  // game was started would be a different store every time.
+  if (out.dataDir.empty()) {
+    err << "trelvan: no data directory: HOME is not set to an absolute path; give one with --data-dir\n";
+    return 2;
+  }
   return -1;
 }
 

@@ -22,7 +22,8 @@ struct Options {
   std::vector<std::string> unparsed;
 };
 
-// The default data directory: $XDG_DATA_HOME/trelvan, else ~/.local/share/trelvan.
+// The default data directory: $XDG_DATA_HOME/trelvan, else ~/.local/share/trelvan; "" when
+// neither is set to an absolute path.
 std::string defaultDataDir();
 
 // Parses argv into `out`. Returns -1 to go on, or the exit status to quit with (0 after

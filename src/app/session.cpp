@@ -32,7 +32,9 @@ std::vector<std::unique_ptr<Extension>> makeExtensions(const Options& options, p
 
 int run(const Options& options, const char* argv0) {
   std::string error;
-  auto prefs = platform::Prefs::open(options.dataDir, error);
+  // A dump only reads: it works on a store that cannot be written (a read-only directory).
+  auto prefs = platform::Prefs::open(
+      options.dataDir, error, options.dumpPrefs ? platform::Prefs::Access::ReadOnly : platform::Prefs::Access::Auto);
   if (!prefs) {
     std::fprintf(stderr, "trelvan: %s\n", error.c_str());
     return 1;
@@ -41,6 +43,9 @@ int run(const Options& options, const char* argv0) {
     std::fputs(prefs->formatDump().c_str(), stdout);
     return 0;
   }
+  if (prefs->readOnly())
+    std::fprintf(stderr, "trelvan: the preferences cannot be saved (%s); changes last for this run only\n",
+                 prefs->readOnlyReason().c_str());
 
   platform::Engine engine;
   platform::Device device;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -34,11 +35,37 @@ TEST(Options, ValuesAndDefaults) {
   EXPECT_NE(d.dataDir.find("trelvan"), std::string::npos);
 }
 
+// Without HOME or XDG_DATA_HOME set to an absolute path there is no default directory: the
+// game must not make one up relative to wherever it was started.
+TEST(Options, NoHomeMeansNoDefaultDataDirectory) {
+  const struct {
+    const char *xdg, *home;
+    int status;
+  } cases[] = {{nullptr, nullptr, 2}, {"", "", 2}, {"rel", "rel", 2}, {nullptr, "/h", -1}, {"/x", nullptr, -1}};
+  const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  for (const auto& c : cases) {
+    auto set = [](const char* name, const char* v) { v ? setenv(name, v, 1) : unsetenv(name); };
+    set("XDG_DATA_HOME", c.xdg);
+    set("HOME", c.home);
+    app::Options o;
+    std::string err;
+    EXPECT_EQ(parse({"--headless"}, o, &err), c.status) << (c.home ? c.home : "(unset)");
+    if (c.status == 2) {
+      EXPECT_NE(err.find("--data-dir"), std::string::npos) << err;
+    }
+    // A directory given on the command line needs no HOME.
+    app::Options given;
+    EXPECT_EQ(parse({"--data-dir", "/tmp/d"}, given), -1);
+  }
+  unsetenv("XDG_DATA_HOME");
+  setenv("HOME", savedHome.c_str(), 1);
+}
+
 TEST(Options, BadInputIsAClearErrorWithStatusTwo) {
   const std::vector<std::vector<const char*>> bad = {
       {"--bogus"},  {"--frames", "x"},           {"--frames", "-3"},
       {"--frames"}, {"--fixed-frame-time", "0"}, {"--fixed-frame-time", "nan"},
-      {"extra"}};
+      {"extra"},    {"--data-dir", ""},          {"--data-dir="}};
   for (auto& args : bad) {
     app::Options o;
     std::string err;

@@ -583,3 +583,112 @@ TEST_F(PrefsTest, StaleLogOfDamagedStoreIsNotReplayedIntoFreshStore) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Read-only stores
+
+namespace readonly {
+
+// Runs `body` in a child process that cannot write `dir`: the directory and its files lose
+// their write bits, and a root process (CI runs as root, and root ignores them) gives up its
+// rights for those of "nobody" first. `body` returns the child's exit status (0 for success).
+int inUnwritableDir(const fs::path& dir, const std::function<int()>& body) {
+  fs::permissions(dir.parent_path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  for (const auto& e : fs::directory_iterator(dir))
+    fs::permissions(e.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  fs::permissions(dir, fs::perms::owner_all);
+  for (const auto& e : fs::directory_iterator(dir))
+    fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+}  // namespace readonly
+
+// A dump opens the store for reading only: it reads every key, writes nothing and creates
+// nothing, and a write to it is reported and lasts for the run only.
+TEST_F(PrefsTest, ReadOnlyAccessReadsAndNeverWrites) {
+  {
+    auto prefs = openOrFail(dir.path());
+    prefs->setInt("money", 250);
+    prefs->setFloat("olum", 0.5f);
+  }
+  {
+    std::string error;
+    auto ro = Prefs::open(dir.path(), error, Prefs::Access::ReadOnly);
+    ASSERT_NE(ro, nullptr) << error;
+    EXPECT_TRUE(ro->readOnly());
+    EXPECT_EQ(ro->getInt("money"), 250);
+    EXPECT_EQ(ro->getFloat("olum"), 0.5f);
+    testing::internal::CaptureStderr();
+    ro->setInt("money", 9);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("\"money\""), std::string::npos) << said;
+    EXPECT_NE(said.find("read-only"), std::string::npos) << said;
+    EXPECT_EQ(ro->getInt("money"), 9);  // for this run
+  }
+  EXPECT_EQ(openOrFail(dir.path())->getInt("money"), 250);
+
+  // A directory without a store reads as empty, and stays empty.
+  const fs::path fresh = dir.path() / "fresh";
+  fs::create_directory(fresh);
+  std::string error;
+  auto ro = Prefs::open(fresh, error, Prefs::Access::ReadOnly);
+  ASSERT_NE(ro, nullptr) << error;
+  EXPECT_TRUE(ro->entries().empty());
+  ro.reset();
+  EXPECT_TRUE(fs::is_empty(fresh));
+  // A missing directory is an error that names it; nothing is created.
+  EXPECT_EQ(Prefs::open(dir.path() / "missing", error, Prefs::Access::ReadOnly), nullptr);
+  EXPECT_NE(error.find("missing"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
+// A damaged store opened for reading is an error that says so; it is not moved aside.
+TEST_F(PrefsTest, ReadOnlyDamagedStoreIsAnErrorAndStaysPut) {
+  writeFile(dir.path() / "prefs.sqlite3", std::string(4096, 'x'));
+  std::string error;
+  EXPECT_EQ(Prefs::open(dir.path(), error, Prefs::Access::ReadOnly), nullptr);
+  EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+  EXPECT_TRUE(damagedFiles(dir.path()).empty());
+  EXPECT_EQ(readFile(dir.path() / "prefs.sqlite3"), std::string(4096, 'x'));
+}
+
+// A store in a directory this process cannot write opens read-only by itself: the game still
+// reads the player's values, and says why it cannot save.
+TEST_F(PrefsTest, UnwritableDirectoryOpensReadOnly) {
+  const fs::path data = dir.path() / "data";
+  {
+    auto prefs = openOrFail(data);
+    prefs->setInt("money", 250);
+  }
+  const int status = readonly::inUnwritableDir(data, [&] {
+    std::string error;
+    auto prefs = Prefs::open(data, error);
+    if (!prefs) return std::fprintf(stderr, "open: %s\n", error.c_str()), 1;
+    if (!prefs->readOnly()) return 2;
+    if (prefs->readOnlyReason().find("not writable") == std::string::npos) return 3;
+    if (prefs->getInt("money") != 250) return 4;
+    std::string dumpError;
+    auto dump = Prefs::open(data, dumpError, Prefs::Access::ReadOnly);
+    return dump || dumpError.find("another Trelvan") != std::string::npos ? 0 : 5;
+  });
+  EXPECT_EQ(status, 0);
+  // A directory that cannot be written and holds no store: the error says why.
+  const fs::path empty = dir.path() / "empty";
+  fs::create_directory(empty);
+  const int emptyStatus = readonly::inUnwritableDir(empty, [&] {
+    std::string error;
+    if (Prefs::open(empty, error)) return 1;
+    return error.find("not writable") != std::string::npos ? 0 : 2;
+  });
+  EXPECT_EQ(emptyStatus, 0);
+}

@@ -129,11 +129,49 @@ struct Prefs::Db {
     return run(upsert, error);
   }
 
-  // Opens the file, checks it and loads every row into `values`.
-  OpenResult open(const fs::path& file, Table& values, std::string& reason) {
-    int rc = sqlite3_open_v2(file.c_str(), &conn,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-                             nullptr);
+  // Opens the file, checks it and loads every row into `values`. A read-only open changes
+  // nothing in the file: no journal mode, no table, no write statements.
+  OpenResult open(const fs::path& file, bool readOnly, Table& values, std::string& reason) {
+    OpenResult result = openAs(file.string(), false, readOnly, values, reason);
+    // Reading a store in WAL mode needs its index file beside it (prefs.sqlite3-shm), which a
+    // read-only directory cannot hold. When there is no log (the last run closed cleanly and
+    // folded it into the file), the file alone is the whole store and can be read as
+    // immutable. With a log, its frames are part of the store, so the error stands.
+    std::error_code ec;
+    const fs::path log = file.string() + "-wal";
+    if (readOnly && result == OpenResult::Failed && (!fs::exists(log, ec) || fs::file_size(log, ec) == 0)) {
+      sqlite3_close_v2(conn);
+      conn = nullptr;
+      values.clear();
+      std::string again;
+      result = openAs(immutableUri(file), true, true, values, again);
+      if (result != OpenResult::Ok) values.clear();
+      if (result == OpenResult::Ok) reason.clear();
+    }
+    return result;
+  }
+
+  // "file:<path>?immutable=1", with the characters that URIs reserve escaped.
+  static std::string immutableUri(const fs::path& file) {
+    std::string uri = "file:";
+    for (const char ch : file.string()) {
+      if (ch == '%' || ch == '?' || ch == '#') {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(ch));
+        uri += hex;
+      } else {
+        uri += ch;
+      }
+    }
+    return uri + "?immutable=1";
+  }
+
+  // `name` is a file path, or a "file:" URI when `uri` (only then: a data directory whose path
+  // begins with "file:" must stay a path).
+  OpenResult openAs(const std::string& name, bool uri, bool readOnly, Table& values, std::string& reason) {
+    int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (uri) mode |= SQLITE_OPEN_URI;
+    int rc = sqlite3_open_v2(name.c_str(), &conn, mode | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
       reason = lastError();
       return classify(rc);
@@ -164,6 +202,7 @@ struct Prefs::Db {
     sqlite3_finalize(check);
 
     for (const char* sql : {kPragmas, kCreateTable}) {
+      if (readOnly) break;
       rc = sqlite3_exec(conn, sql, nullptr, nullptr, nullptr);
       if (rc != SQLITE_OK) {
         reason = lastError();
@@ -202,6 +241,7 @@ struct Prefs::Db {
       return classify(rc);
     }
 
+    if (readOnly) return OpenResult::Ok;
     if (!prepare(kUpsert, &upsert, SQLITE_PREPARE_PERSISTENT) ||
         !prepare(kDeleteAll, &clear, SQLITE_PREPARE_PERSISTENT)) {
       values.clear();
@@ -235,44 +275,93 @@ bool moveAside(const fs::path& file, fs::path& aside, std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<Prefs> Prefs::open(const fs::path& dataDir, std::string& error) {
-  error.clear();
-  std::error_code ec;
-  fs::create_directories(dataDir, ec);
-  if (ec || !fs::is_directory(dataDir)) {
-    error = "cannot create the data directory " + dataDir.string() +
-            (ec ? ": " + ec.message() : std::string(": not a directory"));
-    return nullptr;
-  }
+namespace {
 
-  // The lock is held for the life of the store and released by the kernel when the process
-  // ends, however it ends. O_CLOEXEC keeps it out of programs we launch (the web browser).
+// Why an existing store cannot be written, or "" when it can: the directory (SQLite puts its
+// log beside the file) or the file refuses writing, or the file system is mounted read-only.
+// access() asks the kernel with this process's own rights, so it answers as a write would.
+std::string whyNotWritable(const fs::path& dataDir, const fs::path& file) {
+  if (::access(dataDir.c_str(), W_OK) != 0)
+    return "the directory " + dataDir.string() + " is not writable: " + std::strerror(errno);
+  if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0)
+    return "the file " + file.string() + " is not writable: " + std::strerror(errno);
+  return "";
+}
+
+// Takes the advisory lock of the data directory: exclusive for a writer, shared for a reader,
+// so that a dump never reads a store another game is writing to. A reader that cannot open
+// the lock file (a read-only directory without one) reads unlocked: no writer can be there
+// without the file. Returns the lock's descriptor, -1 when unlocked, or -2 with `error` set.
+int takeLock(const fs::path& dataDir, bool shared, std::string& error) {
   const fs::path lockPath = dataDir / kLockFile;
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // O_CLOEXEC keeps the lock out of programs we launch (the web browser).
+  const int fd = shared ? ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC)
+                        : ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
+    if (shared) return -1;
     error = "cannot open " + lockPath.string() + ": " + std::strerror(errno);
-    return nullptr;
+    return -2;
   }
   int rc;
-  while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
+  while ((rc = ::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB)) != 0 && errno == EINTR) {}
   if (rc != 0) {
     const int err = errno;
     ::close(fd);
     error = err == EWOULDBLOCK ? "another Trelvan process is using " + dataDir.string()
                                : "cannot lock " + lockPath.string() + ": " + std::strerror(err);
-    return nullptr;
+    return -2;
   }
+  return fd;
+}
 
+}  // namespace
+
+std::unique_ptr<Prefs> Prefs::open(const fs::path& dataDir, std::string& error, Access access) {
+  error.clear();
+  std::error_code ec;
   const fs::path file = dataDir / kStoreFile;
+  std::string readOnlyReason;
+  if (access == Access::ReadOnly) {
+    if (!fs::is_directory(dataDir, ec)) {
+      error = "the data directory " + dataDir.string() + " does not exist or is not a directory";
+      return nullptr;
+    }
+    readOnlyReason = "opened for reading only";
+  } else {
+    fs::create_directories(dataDir, ec);
+    if (ec || !fs::is_directory(dataDir)) {
+      error = "cannot create the data directory " + dataDir.string() +
+              (ec ? ": " + ec.message() : std::string(": not a directory"));
+      return nullptr;
+    }
+    readOnlyReason = whyNotWritable(dataDir, file);
+    if (!readOnlyReason.empty() && !fs::exists(file, ec)) {
+      error = "cannot create the preference store: " + readOnlyReason;
+      return nullptr;
+    }
+  }
+  const bool readOnly = !readOnlyReason.empty();
+
+  // The lock is held for the life of the store and released by the kernel when the process
+  // ends, however it ends.
+  const int fd = takeLock(dataDir, readOnly, error);
+  if (fd == -2) return nullptr;
+  const auto unlock = [fd] {
+    if (fd >= 0) ::close(fd);
+  };
+
   Table values;
+  if (readOnly && !fs::exists(file, ec)) {  // nothing stored yet: an empty store
+    return std::unique_ptr<Prefs>(new Prefs(dataDir, fd, nullptr, std::move(values), std::move(readOnlyReason)));
+  }
   std::string reason;
   auto db = std::make_unique<Db>();
-  OpenResult result = db->open(file, values, reason);
-  if (result == OpenResult::Damaged) {
+  OpenResult result = db->open(file, readOnly, values, reason);
+  if (result == OpenResult::Damaged && !readOnly) {
     db.reset();  // close before moving the file
     fs::path aside;
     if (!moveAside(file, aside, error)) {
-      ::close(fd);
+      unlock();
       return nullptr;
     }
     std::fprintf(stderr,
@@ -281,19 +370,26 @@ std::unique_ptr<Prefs> Prefs::open(const fs::path& dataDir, std::string& error) 
                  file.c_str(), reason.c_str(), aside.c_str());
     values.clear();
     db = std::make_unique<Db>();
-    result = db->open(file, values, reason);
+    result = db->open(file, false, values, reason);
   }
   if (result != OpenResult::Ok) {
-    error = "cannot open the preference store " + file.string() + ": " + reason;
+    error = (result == OpenResult::Damaged ? "the preference store " + file.string() + " is damaged: "
+                                           : "cannot open the preference store " + file.string() + ": ") +
+            reason;
+    if (readOnly) error += " (" + readOnlyReason + ")";
     db.reset();
-    ::close(fd);
+    unlock();
     return nullptr;
   }
-  return std::unique_ptr<Prefs>(new Prefs(dataDir, fd, std::move(db), std::move(values)));
+  return std::unique_ptr<Prefs>(new Prefs(dataDir, fd, std::move(db), std::move(values), std::move(readOnlyReason)));
 }
 
-Prefs::Prefs(fs::path dataDir, int lockFd, std::unique_ptr<Db> db, Table values)
-    : dataDir_(std::move(dataDir)), lockFd_(lockFd), db_(std::move(db)), values_(std::move(values)) {}
+Prefs::Prefs(fs::path dataDir, int lockFd, std::unique_ptr<Db> db, Table values, std::string readOnlyReason)
+    : dataDir_(std::move(dataDir)),
+      lockFd_(lockFd),
+      db_(std::move(db)),
+      values_(std::move(values)),
+      readOnlyReason_(std::move(readOnlyReason)) {}
 
 Prefs::~Prefs() {
   db_.reset();  // checkpoint and close while the lock is still ours
@@ -309,7 +405,8 @@ void Prefs::write(std::string_view key, const Value& v) {
   std::string error;
   const int64_t raw = v.isFloat ? static_cast<int64_t>(std::bit_cast<uint32_t>(v.f)) : v.i;
   Value stored = v;
-  stored.durable = db_->put(key, v.isFloat, raw, error);
+  if (readOnly()) error = "the preference store is read-only (" + readOnlyReason_ + ")";
+  stored.durable = !readOnly() && db_->put(key, v.isFloat, raw, error);
   if (it == values_.end())
     values_.emplace(std::string(key), stored);
   else
@@ -336,7 +433,10 @@ void Prefs::setFloat(std::string_view key, float value) {
 void Prefs::deleteAll() {
   values_.clear();
   std::string error;
-  if (!db_->run(db_->clear, error)) {
+  if (readOnly()) {
+    std::fprintf(stderr, "Trelvan: could not erase the preferences: the preference store is read-only (%s)\n",
+                 readOnlyReason_.c_str());
+  } else if (!db_->run(db_->clear, error)) {
     std::fprintf(stderr, "Trelvan: could not erase the preferences: %s\n", error.c_str());
   }
 }

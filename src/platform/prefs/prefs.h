@@ -29,13 +29,25 @@ class Prefs {
     float f = 0.0f;  // the value when isFloat
   };
 
-  // Opens (creating it when needed) the store in dataDir/"prefs.sqlite3".
+  // How a store is opened.
+  enum class Access {
+    // Read-write, creating the directory and the store when needed; read-only (see readOnly())
+    // when an existing store cannot be written: the directory or the file is not writable,
+    // or lies on a read-only file system.
+    Auto,
+    // Read-only: never creates, changes or moves aside anything (a dump of the store). A
+    // directory without a store reads as an empty store.
+    ReadOnly,
+  };
+
+  // Opens the store in dataDir/"prefs.sqlite3".
   // Returns nullptr and sets `error` to a sentence fit for the player's terminal when the store
   // cannot be used: the directory cannot be created, another Trelvan process holds it, or the
-  // file cannot be opened. A damaged file is not an error: it is moved aside to
-  // "prefs.sqlite3.damaged-<UTC time>", a message saying so goes to stderr and a fresh, empty
-  // store begins.
-  static std::unique_ptr<Prefs> open(const std::filesystem::path& dataDir, std::string& error);
+  // file cannot be opened. A damaged file is not an error for a writable store: it is moved
+  // aside to "prefs.sqlite3.damaged-<UTC time>", a message saying so goes to stderr and a
+  // fresh, empty store begins. A damaged read-only store is an error.
+  static std::unique_ptr<Prefs> open(const std::filesystem::path& dataDir, std::string& error,
+                                     Access access = Access::Auto);
 
   ~Prefs();
   Prefs(const Prefs&) = delete;
@@ -53,8 +65,8 @@ class Prefs {
   bool hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
   // Writes create or overwrite the key (also when it held the other type) and are durable
-  // when they return. A write the file refuses (disk full, I/O error) still takes effect in
-  // memory for this run and is reported on stderr.
+  // when they return. A write the file refuses (disk full, I/O error, a read-only store) still
+  // takes effect in memory for this run and is reported on stderr.
   void setInt(std::string_view key, int32_t value);
   void setFloat(std::string_view key, float value);
 
@@ -71,6 +83,10 @@ class Prefs {
 
   // Directory the store lives in.
   const std::filesystem::path& dataDir() const { return dataDir_; }
+
+  // Whether the store was opened read-only, and why ("the directory ... is not writable: ...").
+  bool readOnly() const { return !readOnlyReason_.empty(); }
+  const std::string& readOnlyReason() const { return readOnlyReason_; }
 
  private:
   struct Value {
@@ -98,13 +114,14 @@ class Prefs {
 
   struct Db;  // the SQLite connection and its prepared statements (prefs.cpp)
 
-  Prefs(std::filesystem::path dataDir, int lockFd, std::unique_ptr<Db> db, Table values);
+  Prefs(std::filesystem::path dataDir, int lockFd, std::unique_ptr<Db> db, Table values, std::string readOnlyReason);
   void write(std::string_view key, const Value& v);
 
   std::filesystem::path dataDir_;
-  int lockFd_ = -1;  // holds the exclusive advisory lock on dataDir/"prefs.lock"
+  int lockFd_ = -1;  // holds the advisory lock on dataDir/"prefs.lock" (shared when read-only)
   std::unique_ptr<Db> db_;
   Table values_;
+  std::string readOnlyReason_;  // empty for a writable store
 };
 
 }  // namespace platform
