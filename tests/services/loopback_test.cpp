@@ -9,8 +9,8 @@
 #include <atomic>
 #include <thread>
 
-#include "services/enet_host.h"
 #include "services/enet_test_client.h"
+#include "services/running_server.h"
 #include "services/secrets.h"
 #include "services/sqlite_store.h"
 #include "support/temp_dir.h"
@@ -21,32 +21,7 @@ using testsupport::EnetTestClient;
 namespace {
 
 // A port for this test process, away from the default 7777 so a running server is not hit.
-uint16_t testPort(int offset) { return static_cast<uint16_t>(20000 + (getpid() * 7 + offset) % 20000); }
-
-// Runs the in-process server on its own thread until destroyed.
-struct RunningServer {
-  explicit RunningServer(uint16_t port) {
-    services::initSecrets();
-    std::string error;
-    store = services::SqliteStore::open(":memory:", error);
-    host = services::EnetHost::listen("127.0.0.1", port, 64, error);
-    EXPECT_TRUE(host) << error;
-    services::ServerSettings settings;
-    server = std::make_unique<services::Server>(*store, *host, settings);
-    thread = std::thread([this] {
-      while (!stop) host->poll(*server, 5);
-    });
-  }
-  ~RunningServer() {
-    stop = true;
-    thread.join();
-  }
-  std::unique_ptr<services::SqliteStore> store;
-  std::unique_ptr<services::EnetHost> host;
-  std::unique_ptr<services::Server> server;
-  std::atomic<bool> stop{false};
-  std::thread thread;
-};
+uint16_t testPort(int offset) { return testsupport::loopbackPort(offset); }
 
 uint64_t registerAs(EnetTestClient& c, const std::string& name, uint8_t secretByte) {
   Register r{1, name, {}};
@@ -61,7 +36,7 @@ uint64_t registerAs(EnetTestClient& c, const std::string& name, uint8_t secretBy
 
 TEST(ServicesLoopback, TwoClientsSignInMatchAndRelay) {
   const uint16_t port = testPort(1);
-  RunningServer running(port);
+  testsupport::RunningServer running(port);
   EnetTestClient a, b;
   ASSERT_TRUE(a.connect(port));
   ASSERT_TRUE(b.connect(port));
@@ -174,4 +149,29 @@ TEST(ServicesLoopback, AnAcknowledgedScoreSurvivesSigkillAndRestart) {
   waitpid(pid, nullptr, 0);
   ASSERT_TRUE(scores);
   EXPECT_EQ(scores->rows, (std::vector<ScoreList::Row>{{id, 1, 65030}}));
+}
+
+TEST(ServicesLoopback, ServerStopsByItselfWithoutPlayers) {
+  testsupport::TempDir dir;
+  const uint16_t port = testPort(3);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string listen = "127.0.0.1:" + std::to_string(port);
+    const std::string db = (dir.path() / "idle.sqlite3").string();
+    execl(TRELVAN_SERVICES_BIN, TRELVAN_SERVICES_BIN, "--listen", listen.c_str(), "--db", db.c_str(), "--idle-exit",
+          "0.5", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = -1;
+  pid_t done = 0;
+  for (int i = 0; i < 100 && done == 0; ++i) {
+    usleep(50000);
+    done = waitpid(pid, &status, WNOHANG);
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  ASSERT_EQ(done, pid) << "still running 5 s after an idle limit of 0.5 s";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

@@ -1,0 +1,509 @@
+#include "platform/services/services_client.h"
+
+#include <cstdio>
+
+#include "protocol/messages.h"
+
+namespace platform {
+
+namespace pr = protocol;
+
+namespace {
+
+std::string idText(uint64_t id) { return std::to_string(id); }
+uint64_t idValue(const std::string& s) {
+  if (s.empty() || s.size() > 20 || s.find_first_not_of("0123456789") != std::string::npos) return 0;
+  try {
+    return std::stoull(s);
+  } catch (...) {
+    return 0;
+  }
+}
+Participant toParticipant(const pr::Participant& p) { return {idText(p.playerId), p.name}; }
+pr::TimeSpan toSpan(LeaderboardTimeSpan s) {
+  switch (s) {
+    case LeaderboardTimeSpan::Daily:
+      return pr::TimeSpan::Daily;
+    case LeaderboardTimeSpan::Weekly:
+      return pr::TimeSpan::Weekly;
+    case LeaderboardTimeSpan::AllTime:
+      break;
+  }
+  return pr::TimeSpan::AllTime;
+}
+uint8_t clampCount(uint32_t n) { return static_cast<uint8_t>(std::min<uint32_t>(n, pr::kMaxOpponents)); }
+
+}  // namespace
+
+ServicesClient::ServicesClient(ServicesClientSettings settings, std::unique_ptr<ServicesLink> link)
+    : settings_(std::move(settings)), link_(std::move(link)) {
+  accountFile_ = accountPath(settings_.dataDir, settings_.host, settings_.port);
+}
+
+ServicesClient::~ServicesClient() = default;
+
+void ServicesClient::sendControl(const std::vector<uint8_t>& bytes) { link_->send(pr::kReliableChannel, bytes); }
+
+std::string ServicesClient::randomName() {
+  std::uniform_int_distribution<int> d(0, 9999);
+  char n[16];
+  std::snprintf(n, sizeof n, "Rider%04d", d(rng_));
+  return n;
+}
+
+// ---- sign-in -------------------------------------------------------------------------------
+
+void ServicesClient::Authenticate(std::function<void(bool)> done) {
+  if (signedIn_) {
+    if (done) done(true);
+    return;
+  }
+  if (done) authWaiters_.push_back(std::move(done));
+  if (connected_) {
+    if (!signInRequest_) signInNow();
+  } else if (!connecting_) {
+    connecting_ = true;
+    link_->connect();
+  }
+}
+
+void ServicesClient::signInNow() {
+  if (auto a = readAccount(accountFile_); a && a->playerId) {
+    account_ = *a;
+    registering_ = false;
+    signInRequest_ = nextRequest();
+    sendControl(pr::encode(pr::SignIn{signInRequest_, account_.playerId, account_.secret}));
+    return;
+  }
+  if (!newDeviceSecret(account_.secret)) {
+    std::fprintf(stderr, "services: no random source for the device secret\n");
+    finishAuthentication(false);
+    return;
+  }
+  registering_ = true;
+  pendingName_ = !settings_.displayName.empty() && registerTries_ == 0 ? settings_.displayName : randomName();
+  ++registerTries_;
+  signInRequest_ = nextRequest();
+  sendControl(pr::encode(pr::Register{signInRequest_, pendingName_, account_.secret}));
+}
+
+void ServicesClient::finishAuthentication(bool ok) {
+  signInRequest_ = 0;
+  signedIn_ = ok;
+  if (debug_) std::fprintf(stderr, "services: sign-in %s\n", ok ? "succeeded" : "failed");
+  auto waiters = std::move(authWaiters_);
+  authWaiters_.clear();
+  auto queued = std::move(afterSignIn_);
+  afterSignIn_.clear();
+  for (auto& w : waiters) w(ok);
+  if (ok)
+    for (auto& q : queued) q();
+}
+
+void ServicesClient::SignOut() {
+  if (signedIn_) sendControl(pr::encode(pr::SignOut{}));
+  signedIn_ = false;
+  self_.reset();
+  participants_.clear();
+  currentTicket_ = 0;
+}
+
+void ServicesClient::InitializeInstance(const PlayGamesClientConfiguration& configuration) { config_ = configuration; }
+
+std::optional<Participant> ServicesClient::GetSelf() const { return self_; }
+
+std::optional<Participant> ServicesClient::GetParticipant(const std::string& participantId) const {
+  for (const auto& p : participants_)
+    if (p.ParticipantId == participantId) return p;
+  return std::nullopt;
+}
+
+// ---- rooms ---------------------------------------------------------------------------------
+
+void ServicesClient::beginRoom(uint32_t ticket, Listener listener) {
+  currentTicket_ = ticket;
+  participants_.clear();
+  listeners_[ticket] = std::move(listener);
+}
+
+void ServicesClient::CreateQuickGame(uint32_t minOpponents, uint32_t maxOpponents, uint32_t variant,
+                                     Listener listener) {
+  auto go = [this, minOpponents, maxOpponents, variant, listener] {
+    const uint32_t ticket = nextRequest();
+    beginRoom(ticket, listener);
+    sendControl(pr::encode(pr::QuickMatch{ticket, clampCount(minOpponents), clampCount(maxOpponents), variant}));
+  };
+  if (signedIn_) return go();
+  // Not signed in: sign in first, then search; a failed sign-in fails the room.
+  afterSignIn_.push_back(go);
+  Authenticate([listener](bool ok) {
+    if (!ok && listener) listener->OnRoomConnected(false);
+  });
+}
+
+void ServicesClient::CreateWithInvitationScreen(uint32_t minOpponents, uint32_t maxOpponents, uint32_t variant,
+                                                Listener listener) {
+  if (!signedIn_) {
+    if (listener) listener->OnRoomConnected(false);
+    return;
+  }
+  const uint32_t request = nextRequest();
+  pending_[request] = [this, minOpponents, maxOpponents, variant, listener](std::span<const uint8_t> bytes) {
+    const auto list = pr::decode<pr::FriendList>(bytes);
+    std::vector<uint64_t> ids;
+    overlay_ = {};
+    overlay_.kind = ServicesOverlay::Kind::InviteFriends;
+    overlay_.title = "Invite friends";
+    overlay_.maxPicks = std::max<uint32_t>(1, maxOpponents);
+    if (list)
+      for (const auto& f : list->friends) {
+        ids.push_back(f.player.playerId);
+        overlay_.lines.push_back(f.player.name + (f.online ? "  (online)" : "") +
+                                 (f.recentOpponent ? "  (recent opponent)" : ""));
+      }
+    overlayChoice_ = [this, ids, minOpponents, maxOpponents, variant, listener](const std::vector<size_t>& picked) {
+      pr::CreateRoom room;
+      room.minOpponents = clampCount(std::max<uint32_t>(1, minOpponents));
+      room.maxOpponents = clampCount(std::max<uint32_t>(room.minOpponents, maxOpponents));
+      room.variant = variant;
+      for (size_t i : picked)
+        if (i < ids.size() && room.invitees.size() < room.maxOpponents) room.invitees.push_back(ids[i]);
+      if (room.invitees.empty()) {
+        if (listener) listener->OnRoomConnected(false);
+        return;
+      }
+      // The room is full when everyone picked has come.
+      room.minOpponents = std::min<uint8_t>(room.maxOpponents, static_cast<uint8_t>(room.invitees.size()));
+      room.request = nextRequest();
+      beginRoom(room.request, listener);
+      sendControl(pr::encode(room));
+    };
+    overlayCancel_ = [listener] {
+      if (listener) listener->OnRoomConnected(false);
+    };
+  };
+  sendControl(pr::encode(pr::ListFriends{request}));
+}
+
+void ServicesClient::AcceptFromInbox(Listener listener) {
+  if (!signedIn_) {
+    if (listener) listener->OnRoomConnected(false);
+    return;
+  }
+  const uint32_t request = nextRequest();
+  pending_[request] = [this, listener](std::span<const uint8_t> bytes) {
+    const auto list = pr::decode<pr::InvitationList>(bytes);
+    std::vector<std::string> ids;
+    overlay_ = {};
+    overlay_.kind = ServicesOverlay::Kind::Inbox;
+    overlay_.title = "Invitations";
+    if (list)
+      for (const auto& i : list->invitations) {
+        ids.push_back(idText(i.invitationId));
+        overlay_.lines.push_back(i.inviter.name);
+      }
+    overlayChoice_ = [this, ids, listener](const std::vector<size_t>& picked) {
+      if (picked.empty() || picked[0] >= ids.size()) {
+        if (listener) listener->OnRoomConnected(false);
+        return;
+      }
+      AcceptInvitation(ids[picked[0]], listener);
+    };
+    overlayCancel_ = [listener] {
+      if (listener) listener->OnRoomConnected(false);
+    };
+  };
+  sendControl(pr::encode(pr::ListInvitations{request}));
+}
+
+void ServicesClient::AcceptInvitation(const std::string& invitationId, Listener listener) {
+  if (!signedIn_) {
+    if (listener) listener->OnRoomConnected(false);
+    return;
+  }
+  const uint32_t ticket = nextRequest();
+  beginRoom(ticket, listener);
+  sendControl(pr::encode(pr::AcceptInvitation{ticket, idValue(invitationId)}));
+}
+
+void ServicesClient::DeclineInvitation(const std::string& invitationId) {
+  if (!signedIn_) return;
+  sendControl(pr::encode(pr::DeclineInvitation{nextRequest(), idValue(invitationId)}));
+}
+
+void ServicesClient::LeaveRoom() {
+  if (!signedIn_ || !currentTicket_) return;
+  sendControl(pr::encode(pr::LeaveRoom{}));
+}
+
+void ServicesClient::SendMessageToAll(bool reliable, std::span<const uint8_t> data) {
+  if (!signedIn_ || participants_.empty()) return;
+  std::vector<uint8_t> bytes;
+  bytes.reserve(1 + data.size());
+  bytes.push_back(static_cast<uint8_t>(pr::MsgType::RoomMessage));
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  link_->send(reliable ? pr::kReliableChannel : pr::kUnreliableChannel, std::move(bytes));
+}
+
+void ServicesClient::chooseInOverlay(const std::vector<size_t>& entries) {
+  auto choice = std::move(overlayChoice_);
+  overlay_ = {};
+  overlayChoice_ = nullptr;
+  overlayCancel_ = nullptr;
+  if (choice) choice(entries);
+}
+
+void ServicesClient::cancelOverlay() {
+  auto cancel = std::move(overlayCancel_);
+  overlay_ = {};
+  overlayChoice_ = nullptr;
+  overlayCancel_ = nullptr;
+  if (cancel) cancel();
+}
+
+// ---- leaderboards and profiles -------------------------------------------------------------
+
+void ServicesClient::LoadScores(const std::string& leaderboardId, LeaderboardStart, int rowCount,
+                                LeaderboardCollection collection, LeaderboardTimeSpan timeSpan,
+                                std::function<void(const LeaderboardScoreData&)> done) {
+  if (!signedIn_) {
+    if (done) done(LeaderboardScoreData{leaderboardId, false, {}});
+    return;
+  }
+  const uint32_t request = nextRequest();
+  pending_[request] = [leaderboardId, done](std::span<const uint8_t> bytes) {
+    LeaderboardScoreData data;
+    data.Id = leaderboardId;
+    if (const auto list = pr::decode<pr::ScoreList>(bytes); list && list->status == pr::Status::Ok) {
+      data.Valid = true;
+      for (const auto& r : list->rows)
+        data.Scores.push_back({idText(r.playerId), static_cast<int>(r.rank), std::to_string(r.value), r.value});
+    }
+    if (done) done(data);
+  };
+  const uint8_t rows = static_cast<uint8_t>(std::clamp(rowCount, 1, static_cast<int>(pr::kMaxScoreRows)));
+  sendControl(pr::encode(
+      pr::LoadScores{request, leaderboardId, rows,
+                     collection == LeaderboardCollection::Social ? pr::Collection::Social : pr::Collection::Public,
+                     toSpan(timeSpan)}));
+}
+
+void ServicesClient::LoadUsers(const std::vector<std::string>& userIds,
+                               std::function<void(const std::vector<UserProfile>&)> done) {
+  if (!signedIn_ || !active_) {
+    if (done) done({});
+    return;
+  }
+  pr::LoadProfiles m;
+  m.request = nextRequest();
+  for (const auto& id : userIds)
+    if (m.ids.size() < pr::kMaxProfileIds) m.ids.push_back(idValue(id));
+  pending_[m.request] = [done](std::span<const uint8_t> bytes) {
+    std::vector<UserProfile> out;
+    if (const auto list = pr::decode<pr::ProfileList>(bytes))
+      for (const auto& p : list->profiles) out.push_back({idText(p.playerId), p.name});
+    if (done) done(out);
+  };
+  sendControl(pr::encode(m));
+}
+
+void ServicesClient::ReportScore(int64_t score, const std::string& leaderboardId, std::function<void(bool)> done) {
+  if (!signedIn_ || !active_ || score < 0) {
+    if (done) done(false);
+    return;
+  }
+  const uint32_t request = nextRequest();
+  pending_[request] = [done](std::span<const uint8_t> bytes) {
+    const auto r = pr::decode<pr::Result>(bytes);
+    if (done) done(r && r->status == pr::Status::Ok);
+  };
+  sendControl(pr::encode(pr::SubmitScore{request, leaderboardId, score}));
+}
+
+void ServicesClient::ShowLeaderboardUI() {
+  if (!active_) return;
+  overlay_ = {};
+  overlay_.kind = ServicesOverlay::Kind::Leaderboards;
+  overlay_.title = "Leaderboards";
+  overlayChoice_ = nullptr;
+  overlayCancel_ = nullptr;
+  // One line per board: its identifier and the week's best, filled in as answers arrive.
+  for (size_t i = 0; i < settings_.boards.size(); ++i) {
+    overlay_.lines.push_back(settings_.boards[i] + ": -");
+    LoadScores(settings_.boards[i], LeaderboardStart::TopScores, 1, LeaderboardCollection::Public,
+               LeaderboardTimeSpan::Weekly, [this, i](const LeaderboardScoreData& d) {
+                 if (overlay_.kind != ServicesOverlay::Kind::Leaderboards || i >= overlay_.lines.size()) return;
+                 if (d.Valid && !d.Scores.empty())
+                   overlay_.lines[i] = settings_.boards[i] + ": " + d.Scores[0].formattedValue + " ms";
+               });
+  }
+}
+
+void ServicesClient::AddFriend(const std::string& name, std::function<void(bool)> done) {
+  if (!signedIn_) {
+    if (done) done(false);
+    return;
+  }
+  const uint32_t request = nextRequest();
+  pending_[request] = [done](std::span<const uint8_t> bytes) {
+    const auto r = pr::decode<pr::Result>(bytes);
+    if (done) done(r && r->status == pr::Status::Ok);
+  };
+  sendControl(pr::encode(pr::AddFriend{request, name}));
+}
+
+// ---- delivery ------------------------------------------------------------------------------
+
+void ServicesClient::pump() {
+  for (auto& e : link_->takeEvents()) {
+    switch (e.kind) {
+      case ServicesLink::Event::Kind::Connected:
+        connected_ = true;
+        connecting_ = false;
+        if (!authWaiters_.empty() || !afterSignIn_.empty()) signInNow();
+        break;
+      case ServicesLink::Event::Kind::Failed:
+        connecting_ = false;
+        finishAuthentication(false);
+        break;
+      case ServicesLink::Event::Kind::Disconnected: {
+        connected_ = false;
+        signedIn_ = false;
+        signInRequest_ = 0;
+        // The room ended with the connection: its listener hears that it was left.
+        const auto it = listeners_.find(currentTicket_);
+        currentTicket_ = 0;
+        participants_.clear();
+        if (it != listeners_.end() && it->second) it->second->OnLeftRoom();
+        break;
+      }
+      case ServicesLink::Event::Kind::Packet:
+        handlePacket(e.channel, e.bytes);
+        break;
+    }
+  }
+}
+
+void ServicesClient::handlePacket(uint8_t channel, std::span<const uint8_t> packet) {
+  const auto type = pr::peekType(packet);
+  if (!type) return;
+  // Answers carry their request number right after the type byte.
+  auto answer = [&](uint32_t request) {
+    const auto it = pending_.find(request);
+    if (it == pending_.end()) return;
+    auto handler = std::move(it->second);
+    pending_.erase(it);
+    handler(packet);
+  };
+  switch (*type) {
+    case pr::MsgType::SignInResult: {
+      const auto r = pr::decode<pr::SignInResult>(packet);
+      if (!r || r->request != signInRequest_ || !signInRequest_) return;
+      if (r->status == pr::Status::Ok) {
+        if (registering_) {
+          account_.playerId = r->playerId;
+          if (!writeAccount(accountFile_, account_))
+            std::fprintf(stderr, "services: cannot keep the account in %s\n", accountFile_.string().c_str());
+        }
+        self_ = Participant{idText(r->playerId), r->name};
+        finishAuthentication(true);
+      } else if (registering_ && r->status == pr::Status::NameTaken && registerTries_ < 5) {
+        signInNow();
+      } else if (!registering_ && r->status == pr::Status::BadCredentials) {
+        // This server does not know the stored account (a fresh database): register anew.
+        std::error_code ec;
+        std::filesystem::remove(accountFile_, ec);
+        signInNow();
+      } else {
+        finishAuthentication(false);
+      }
+      return;
+    }
+    case pr::MsgType::Result:
+    case pr::MsgType::FriendList:
+    case pr::MsgType::InvitationList:
+    case pr::MsgType::ScoreList:
+    case pr::MsgType::ProfileList: {
+      pr::Reader r(packet.subspan(1));
+      const uint32_t request = r.u32();
+      if (r.ok()) answer(request);
+      return;
+    }
+    case pr::MsgType::RoomEvent:
+      if (const auto e = pr::decode<pr::RoomEvent>(packet)) onRoomEvent(*e);
+      return;
+    case pr::MsgType::InvitationEvent:
+      if (const auto e = pr::decode<pr::InvitationEvent>(packet); e && config_.invitationDelegate)
+        config_.invitationDelegate(
+            Invitation{idText(e->invitation.invitationId), toParticipant(e->invitation.inviter), e->invitation.variant},
+            e->autoAccept);
+      return;
+    case pr::MsgType::RelayedMessage: {
+      if (packet.size() < 9 || !currentTicket_) return;
+      pr::Reader r(packet.subspan(1));
+      const uint64_t sender = r.u64();
+      const auto it = listeners_.find(currentTicket_);
+      if (it != listeners_.end() && it->second)
+        it->second->OnRealTimeMessageReceived(channel == pr::kReliableChannel, idText(sender), packet.subspan(9));
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void ServicesClient::onRoomEvent(const pr::RoomEvent& e) {
+  const auto it = listeners_.find(e.ticket);
+  if (it == listeners_.end()) return;
+  Listener listener = it->second;  // a handler may replace the map entry
+  const bool current = e.ticket == currentTicket_;
+  switch (e.kind) {
+    case pr::RoomEventKind::SetupProgress:
+      if (listener) listener->OnRoomSetupProgress(e.percent);
+      break;
+    case pr::RoomEventKind::Connected:
+      if (current) {
+        participants_.clear();
+        if (e.success)
+          for (const auto& p : e.participants) participants_.push_back(toParticipant(p));
+        else
+          currentTicket_ = 0;
+      }
+      if (!e.success) listeners_.erase(e.ticket);
+      if (listener) listener->OnRoomConnected(e.success);
+      break;
+    case pr::RoomEventKind::Left:
+      if (current) {
+        currentTicket_ = 0;
+        participants_.clear();
+      }
+      listeners_.erase(e.ticket);
+      if (listener) listener->OnLeftRoom();
+      break;
+    case pr::RoomEventKind::ParticipantLeft:
+      if (current && !e.participants.empty()) {
+        const std::string id = idText(e.participants[0].playerId);
+        std::erase_if(participants_, [&](const Participant& p) { return p.ParticipantId == id; });
+      }
+      if (listener && !e.participants.empty()) listener->OnParticipantLeft(toParticipant(e.participants[0]));
+      break;
+    case pr::RoomEventKind::PeersConnected:
+    case pr::RoomEventKind::PeersDisconnected: {
+      std::vector<std::string> ids;
+      for (uint64_t id : e.peers) ids.push_back(idText(id));
+      if (current && e.kind == pr::RoomEventKind::PeersDisconnected)
+        std::erase_if(participants_, [&](const Participant& p) {
+          return std::find(ids.begin(), ids.end(), p.ParticipantId) != ids.end();
+        });
+      if (listener) {
+        if (e.kind == pr::RoomEventKind::PeersConnected)
+          listener->OnPeersConnected(ids);
+        else
+          listener->OnPeersDisconnected(ids);
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace platform

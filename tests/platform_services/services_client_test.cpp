@@ -1,0 +1,239 @@
+// The services client over ENet against the server on loopback: sign-in with the device
+// account, quick match and room messages, invitations through the invite screen and the
+// inbox, scores; every handler on the thread that pumps.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/services/services_client.h"
+#include "services/running_server.h"
+#include "support/temp_dir.h"
+
+using namespace platform;
+
+namespace {
+
+struct RecordingListener : RealTimeMultiplayerListener {
+  void OnRoomSetupProgress(float) override { check(); }
+  void OnRoomConnected(bool success) override {
+    check();
+    connected.push_back(success);
+  }
+  void OnLeftRoom() override {
+    check();
+    ++left;
+  }
+  void OnParticipantLeft(const Participant& p) override {
+    check();
+    participantsLeft.push_back(p.ParticipantId);
+  }
+  void OnPeersConnected(const std::vector<std::string>&) override { check(); }
+  void OnPeersDisconnected(const std::vector<std::string>& ids) override {
+    check();
+    disconnected.insert(disconnected.end(), ids.begin(), ids.end());
+  }
+  void OnRealTimeMessageReceived(bool reliable, const std::string& sender, std::span<const uint8_t> data) override {
+    check();
+    messages.push_back({reliable, sender, {data.begin(), data.end()}});
+  }
+  void check() { EXPECT_EQ(std::this_thread::get_id(), mainThread) << "a handler ran off the main thread"; }
+
+  struct Message {
+    bool reliable;
+    std::string sender;
+    std::vector<uint8_t> bytes;
+  };
+  std::thread::id mainThread = std::this_thread::get_id();
+  std::vector<bool> connected;
+  int left = 0;
+  std::vector<std::string> participantsLeft, disconnected;
+  std::vector<Message> messages;
+};
+
+struct Game {
+  Game(uint16_t port, const std::filesystem::path& dir, const std::string& name) {
+    ServicesClientSettings s;
+    s.port = port;
+    s.dataDir = dir;
+    s.displayName = name;
+    EnetLinkSettings l;
+    l.port = port;
+    client = std::make_unique<ServicesClient>(s, makeEnetLink(l));
+    client->Activate();
+  }
+  std::unique_ptr<ServicesClient> client;
+};
+
+// Pumps every game until `done` holds or 5 s pass.
+template <class F>
+bool pumpUntil(std::initializer_list<Game*> games, F done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end) {
+    for (Game* g : games) g->client->pump();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+bool signIn(Game& g) {
+  std::optional<bool> result;
+  g.client->Authenticate([&](bool ok) { result = ok; });
+  return pumpUntil({&g}, [&] { return result.has_value(); }) && *result;
+}
+
+}  // namespace
+
+TEST(ServicesClient, SignsInWithAKeptDeviceAccountMatchesAndExchangesMessages) {
+  const uint16_t port = testsupport::loopbackPort(11);
+  testsupport::RunningServer server(port);
+  testsupport::TempDir da, db;
+  Game a(port, da.path(), "Alpha"), b(port, db.path(), "Bravo");
+  ASSERT_TRUE(signIn(a));
+  ASSERT_TRUE(signIn(b));
+  const auto file = accountPath(da.path(), "127.0.0.1", port);
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string idA = a.client->GetSelf()->ParticipantId;
+  EXPECT_EQ(a.client->GetSelf()->DisplayName, "Alpha");
+
+  auto la = std::make_shared<RecordingListener>(), lb = std::make_shared<RecordingListener>();
+  a.client->CreateQuickGame(1, 1, 0, la);
+  b.client->CreateQuickGame(1, 1, 0, lb);
+  ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return !la->connected.empty() && !lb->connected.empty(); }));
+  EXPECT_TRUE(la->connected[0]);
+  EXPECT_EQ(a.client->GetConnectedParticipants().size(), 2u);
+  EXPECT_EQ(b.client->GetParticipant(idA)->DisplayName, "Alpha");
+
+  const std::vector<uint8_t> start = {0x73, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0};
+  a.client->SendMessageToAll(true, start);
+  ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return !lb->messages.empty(); }));
+  EXPECT_TRUE(lb->messages[0].reliable);
+  EXPECT_EQ(lb->messages[0].sender, idA);
+  EXPECT_EQ(lb->messages[0].bytes, start);
+  EXPECT_TRUE(la->messages.empty());
+
+  b.client->LeaveRoom();
+  ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return lb->left == 1 && !la->participantsLeft.empty(); }));
+  EXPECT_EQ(b.client->GetConnectedParticipants().size(), 0u);
+
+  // A second run of the same installation signs in as the same player.
+  a.client.reset();
+  Game again(port, da.path(), "Ignored");
+  ASSERT_TRUE(signIn(again));
+  EXPECT_EQ(again.client->GetSelf()->ParticipantId, idA);
+  EXPECT_EQ(again.client->GetSelf()->DisplayName, "Alpha");
+}
+
+TEST(ServicesClient, InviteAFriendWhoAcceptsFromTheInbox) {
+  const uint16_t port = testsupport::loopbackPort(12);
+  testsupport::RunningServer server(port);
+  testsupport::TempDir da, db;
+  Game a(port, da.path(), "Host1"), b(port, db.path(), "Guest1");
+  std::vector<Invitation> received;
+  b.client->InitializeInstance({[&](const Invitation& i, bool autoAccept) {
+    EXPECT_FALSE(autoAccept);
+    received.push_back(i);
+  }});
+  ASSERT_TRUE(signIn(a));
+  ASSERT_TRUE(signIn(b));
+  std::optional<bool> added;
+  a.client->AddFriend("guest1", [&](bool ok) { added = ok; });
+  ASSERT_TRUE(pumpUntil({&a}, [&] { return added.has_value(); }));
+  ASSERT_TRUE(*added);
+
+  auto la = std::make_shared<RecordingListener>(), lb = std::make_shared<RecordingListener>();
+  a.client->CreateWithInvitationScreen(1, 1, 0, la);
+  ASSERT_TRUE(pumpUntil({&a}, [&] { return a.client->overlay().kind == ServicesOverlay::Kind::InviteFriends; }));
+  ASSERT_EQ(a.client->overlay().lines.size(), 1u);
+  EXPECT_NE(a.client->overlay().lines[0].find("Guest1"), std::string::npos);
+  a.client->chooseInOverlay({0});
+  ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return !received.empty(); }));
+  EXPECT_EQ(received[0].Inviter.DisplayName, "Host1");
+
+  b.client->AcceptFromInbox(lb);
+  ASSERT_TRUE(pumpUntil({&b}, [&] { return b.client->overlay().kind == ServicesOverlay::Kind::Inbox; }));
+  ASSERT_EQ(b.client->overlay().lines, std::vector<std::string>{"Host1"});
+  b.client->chooseInOverlay({0});
+  ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return !la->connected.empty() && !lb->connected.empty(); }));
+  EXPECT_TRUE(la->connected[0]);
+  EXPECT_TRUE(lb->connected[0]);
+
+  // Cancelling an invite screen reports a room that did not connect.
+  auto lc = std::make_shared<RecordingListener>();
+  a.client->CreateWithInvitationScreen(1, 3, 0, lc);
+  ASSERT_TRUE(pumpUntil({&a}, [&] { return a.client->overlay().kind == ServicesOverlay::Kind::InviteFriends; }));
+  EXPECT_EQ(a.client->overlay().maxPicks, 3u);
+  a.client->cancelOverlay();
+  EXPECT_EQ(lc->connected, std::vector<bool>{false});
+}
+
+TEST(ServicesClient, ScoreReportsAndTheWeeksTopRows) {
+  const uint16_t port = testsupport::loopbackPort(13);
+  testsupport::RunningServer server(port);
+  testsupport::TempDir da, db;
+  Game a(port, da.path(), "Fast1"), b(port, db.path(), "Slow1");
+  ASSERT_TRUE(signIn(a));
+  ASSERT_TRUE(signIn(b));
+  int acks = 0;
+  a.client->ReportScore(75000, "level-02", [&](bool ok) { acks += ok; });
+  b.client->ReportScore(65030, "level-02", [&](bool ok) { acks += ok; });
+  a.client->ReportScore(65000, "level-02", [&](bool ok) { acks += ok; });
+  a.client->ReportScore(1, "not-a-board", [&](bool ok) { acks += ok ? 100 : 0; });
+  ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return acks >= 3; }));
+  std::optional<LeaderboardScoreData> data;
+  a.client->LoadScores("level-02", LeaderboardStart::TopScores, 3, LeaderboardCollection::Public,
+                       LeaderboardTimeSpan::Weekly, [&](const LeaderboardScoreData& d) { data = d; });
+  ASSERT_TRUE(pumpUntil({&a}, [&] { return data.has_value(); }));
+  ASSERT_TRUE(data->Valid);
+  ASSERT_EQ(data->Scores.size(), 2u);
+  EXPECT_EQ(data->Scores[0].formattedValue, "65000");
+  EXPECT_EQ(data->Scores[0].rank, 1);
+  EXPECT_EQ(data->Scores[1].formattedValue, "65030");
+  std::vector<UserProfile> users;
+  a.client->LoadUsers({data->Scores[1].userID, data->Scores[0].userID}, [&](const auto& u) { users = u; });
+  ASSERT_TRUE(pumpUntil({&a}, [&] { return users.size() == 2; }));
+  EXPECT_EQ(users[0].userName, "Slow1");
+  EXPECT_EQ(acks, 3) << "the report to an unknown board was acknowledged";
+}
+
+TEST(ServicesClient, NoServerMeansAFailedSignInAndFailedRooms) {
+  const uint16_t port = testsupport::loopbackPort(14);  // nothing listens here
+  testsupport::TempDir d;
+  ServicesClientSettings s;
+  s.port = port;
+  s.dataDir = d.path();
+  EnetLinkSettings l;
+  l.port = port;
+  l.connectTimeoutMs = 300;
+  Game g(port, d.path(), "Nobody");
+  g.client = std::make_unique<ServicesClient>(s, makeEnetLink(l));
+  auto listener = std::make_shared<RecordingListener>();
+  g.client->CreateQuickGame(1, 1, 0, listener);
+  ASSERT_TRUE(pumpUntil({&g}, [&] { return !listener->connected.empty(); }));
+  EXPECT_EQ(listener->connected, std::vector<bool>{false});
+  EXPECT_FALSE(g.client->IsAuthenticated());
+}
+
+TEST(ServicesClient, StartsAServerWhenNoneAnswersAtTheDefault) {
+  const uint16_t port = testsupport::loopbackPort(15);
+  testsupport::TempDir d;
+  ServicesClientSettings s;
+  s.port = port;
+  s.dataDir = d.path();
+  EnetLinkSettings l;
+  l.port = port;
+  l.connectTimeoutMs = 300;
+  l.autoStart = true;
+  l.serverProgram = TRELVAN_SERVICES_BIN;
+  l.serverDatabase = d.path() / "services.sqlite3";
+  l.idleExitSeconds = 1;  // it goes away on its own once this test is done
+  Game g(port, d.path(), "Starter");
+  g.client = std::make_unique<ServicesClient>(s, makeEnetLink(l));
+  ASSERT_TRUE(signIn(g));
+  EXPECT_TRUE(std::filesystem::exists(l.serverDatabase));
+}
