@@ -56,16 +56,26 @@ class Display : public Extension {
     engine.services().renderer = renderer_.get();
 
     fonts_ = std::make_unique<platform::FontSystem>();
-    text3d_ = std::make_unique<platform::Text3DSystem>(engine, *fonts_);
-    text3d_->setOutput(&renderer_->drawList());
     gui_ = std::make_unique<platform::Gui>(*fonts_);
     if (!engine.services().gui) engine.services().gui = gui_.get();
     ui_ = std::make_unique<platform::UiSystem>(engine, *fonts_, engine.services().input, engine.services().gui);
-    ui_->setOutput(&renderer_->drawList());
+    // The UI takes part in every run: its controls answer to pointers and keys. Only a
+    // window draws; without one (--headless, or no display to open) nothing lays out
+    // texts, fills draw lists, gathers meshes or batches them, and the renderer serves
+    // taps alone.
+    drawing_ = window_ != nullptr;
     engine.addSubsystem(ui_.get());
-    engine.addSubsystem(text3d_.get());
-    // Last: the renderer draws what the text and UI systems put in its list.
-    engine.addSubsystem(renderer_.get());
+    if (drawing_) {
+      text3d_ = std::make_unique<platform::Text3DSystem>(engine, *fonts_);
+      text3d_->setOutput(&renderer_->drawList());
+      ui_->setOutput(&renderer_->drawList());
+      engine.addSubsystem(text3d_.get());
+      // Last: the renderer draws what the text and UI systems put in its list.
+      engine.addSubsystem(renderer_.get());
+    } else {
+      ui_->setDrawing(false);
+      gui_->setDrawing(false);
+    }
 
     if (window_) {
       platform::SdlWindow* w = window_.get();
@@ -82,7 +92,7 @@ class Display : public Extension {
       if (platform::Device* device = engine_.services().device) device->setVibrateHandler(nullptr);
     engine_.removeSubsystem(renderer_.get());
     if (engine_.services().renderer == renderer_.get()) engine_.services().renderer = nullptr;
-    engine_.removeSubsystem(text3d_.get());
+    if (text3d_) engine_.removeSubsystem(text3d_.get());
     engine_.removeSubsystem(ui_.get());
     if (engine_.services().gui == gui_.get()) engine_.services().gui = nullptr;
   }
@@ -118,6 +128,7 @@ class Display : public Extension {
   std::unique_ptr<platform::SdlWindow> window_;
   std::unique_ptr<platform::Renderer> renderer_;
   std::unique_ptr<platform::TapPicker> taps_;
+  bool drawing_ = false;
   std::unique_ptr<platform::FontSystem> fonts_;
   std::unique_ptr<platform::Text3DSystem> text3d_;
   std::unique_ptr<platform::Gui> gui_;

@@ -6,11 +6,6 @@
 
 namespace platform {
 
-void Bounds::encapsulate(Vec3 p) {
-  min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
-  max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
-}
-
 Bounds Bounds::transformed(const Mat4& m) const {
   Bounds b;
   bool first = true;

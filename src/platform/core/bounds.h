@@ -12,7 +12,10 @@ struct Bounds {
   Vec3 center() const { return (min + max) * 0.5f; }
   Vec3 extents() const { return (max - min) * 0.5f; }
   // Grows to take in a point.
-  void encapsulate(Vec3 p);
+  void encapsulate(Vec3 p) {
+    min = {p.x < min.x ? p.x : min.x, p.y < min.y ? p.y : min.y, p.z < min.z ? p.z : min.z};
+    max = {p.x > max.x ? p.x : max.x, p.y > max.y ? p.y : max.y, p.z > max.z ? p.z : max.z};
+  }
   // Axis-aligned box around these bounds after transforming them by m.
   Bounds transformed(const Mat4& m) const;
   // Distance along the ray to the first entry into the box, or -1 when it misses

@@ -22,6 +22,7 @@ void Engine::shutdown() {
   scenes_ = std::make_unique<SceneManager>(*this);
   destroyNodes_.clear();
   destroyComponents_.clear();
+  touchTree();
 }
 
 void Engine::addSubsystem(Subsystem* s) {
@@ -258,6 +259,7 @@ Node& Engine::instantiate(const Template& t, Vec3 position, Quat rotation, Node*
 
 void Engine::destroy(Node& node) {
   if (node.pendingDestroy_) return;
+  touchTree();
   std::vector<Node*> stack{&node};
   while (!stack.empty()) {
     Node* n = stack.back();
@@ -271,6 +273,7 @@ void Engine::destroy(Node& node) {
 
 void Engine::destroy(Component& c) {
   if (c.pendingDestroy_) return;
+  touchTree();
   c.pendingDestroy_ = true;
   destroyComponents_.push_back(&c);
 }
@@ -311,6 +314,7 @@ void Engine::teardownTree(Node& root) {
 
 void Engine::destroyNow(std::unique_ptr<Node> root) {
   if (!root) return;
+  touchTree();
   teardownTree(*root);
   root.reset();
 }
@@ -335,6 +339,7 @@ void Engine::processDestroy() {
       }
       c->onRemoved();
       std::erase_if(n.components_, [&](auto& p) { return p.get() == c; });
+      touchTree();
     }
     auto nodes = std::move(destroyNodes_);
     destroyNodes_.clear();

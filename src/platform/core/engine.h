@@ -118,6 +118,12 @@ class Engine {
   // The live scene tree as JSON: {"scene": index, "nodes": [roots]} in world space.
   std::string dumpSceneJson() const;
 
+  // Counts changes of the tree's shape: nodes and components added, moved, (de)activated,
+  // destroyed; scenes loaded. Whatever caches "which components are there" (ComponentIndex)
+  // walks the tree again when it moves on. Enabling or disabling a component is not a
+  // change of shape.
+  uint64_t treeRevision() const { return treeRevision_; }
+
   // Routines (used by behaviours).
   RoutineId startRoutine(Behaviour& owner, Routine routine);
   void stopRoutine(Behaviour& owner, RoutineId id);
@@ -145,6 +151,7 @@ class Engine {
   void endBuild() { --buildDepth_; }
   // Deletes a subtree now (scene unload); callbacks run first.
   void destroyNow(std::unique_ptr<Node> root);
+  void touchTree() { ++treeRevision_; }
 
   void registerBehaviour(Behaviour& b);
   void unregisterBehaviour(Behaviour& b);
@@ -168,6 +175,7 @@ class Engine {
   std::vector<Component*> destroyComponents_;
   int buildDepth_ = 0;
   bool quit_ = false;
+  uint64_t treeRevision_ = 1;
 
   struct RoutineEntry {
     Behaviour* owner;

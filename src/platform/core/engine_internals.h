@@ -36,6 +36,8 @@ class EngineInternals {
   static void endBuild(Engine& e) { e.endBuild(); }
   // Deletes a subtree now (scene unload); callbacks run first.
   static void destroyNow(Engine& e, std::unique_ptr<Node> root) { e.destroyNow(std::move(root)); }
+  // The tree changed shape (see Engine::treeRevision).
+  static void touchTree(Engine& e) { e.touchTree(); }
 };
 
 }  // namespace platform

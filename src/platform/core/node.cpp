@@ -51,6 +51,7 @@ Node& Node::addChild(std::string childName) {
   n->layer = layer;
   Node& ref = *n;
   children_.push_back(std::move(n));
+  if (scene_) EngineInternals::touchTree(engine());
   return ref;
 }
 
@@ -68,6 +69,7 @@ bool Node::isChildOf(const Node& ancestor) const {
 void Node::setParent(Node* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
   if (newParent == this || (newParent && newParent->isChildOf(*this))) return;  // no cycles
+  if (scene_) EngineInternals::touchTree(engine());
   Vec3 wp = position();
   Quat wr = rotation();
   Vec3 ws = lossyScale();
@@ -134,7 +136,10 @@ bool Node::activeInHierarchy() const {
 void Node::setActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
-  if (scene_) EngineInternals::refreshActivation(engine(), *this);
+  if (scene_) {
+    EngineInternals::touchTree(engine());
+    EngineInternals::refreshActivation(engine(), *this);
+  }
 }
 
 Vec3 Node::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
@@ -196,6 +201,7 @@ void Node::attach(std::unique_ptr<Component> c) {
   c->node_ = this;
   Component& ref = *c;
   components_.push_back(std::move(c));
+  if (scene_) EngineInternals::touchTree(engine());
   if (scene_ && scene_->live() && !EngineInternals::building(engine()) && activeInHierarchy())
     EngineInternals::wakeTree(engine(), *this);
   (void)ref;

@@ -23,6 +23,7 @@ Node& Scene::createRoot(std::string name) {
   n->scene_ = this;
   Node& ref = *n;
   roots_.push_back(std::move(n));
+  EngineInternals::touchTree(engine_);
   return ref;
 }
 
@@ -47,6 +48,7 @@ std::unique_ptr<Node> Scene::takeRoot(Node& n) {
   if (it == roots_.end()) return nullptr;
   auto out = std::move(*it);
   roots_.erase(it);
+  EngineInternals::touchTree(engine_);
   return out;
 }
 
@@ -54,6 +56,7 @@ void Scene::adoptRoot(std::unique_ptr<Node> n) {
   n->setSceneRecursive(this);
   n->parent_ = nullptr;
   roots_.push_back(std::move(n));
+  EngineInternals::touchTree(engine_);
 }
 
 SceneManager::SceneManager(Engine& engine)
@@ -153,6 +156,7 @@ void SceneManager::activate(std::unique_ptr<Scene> scene) {
   }
   active_ = std::move(scene);
   active_->live_ = true;
+  EngineInternals::touchTree(engine_);
   // Wake in scene order. Waking may create objects; walk by index.
   for (size_t i = 0; i < active_->roots_.size(); ++i) {
     Node* r = active_->roots_[i].get();

@@ -44,6 +44,12 @@ Camera* Camera::main(const Engine& engine) {
   return nullptr;
 }
 
+Camera* Camera::main(const std::vector<Camera*>& cameras) {
+  for (Camera* c : cameras)
+    if (c->enabled() && c->node().tag == "MainCamera") return c;
+  return nullptr;
+}
+
 void Camera::dump(nlohmann::json& out) const {
   out["fieldOfView"] = fieldOfView;
   out["nearClipPlane"] = nearClipPlane;

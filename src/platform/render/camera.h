@@ -6,6 +6,8 @@
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 
+#include <vector>
+
 namespace platform {
 
 class Engine;
@@ -43,6 +45,8 @@ class Camera : public Component {
 
   // The enabled, active camera tagged "MainCamera" in the engine's scenes, or nullptr.
   static Camera* main(const Engine& engine);
+  // The same choice among `cameras`, given in tree order (a ComponentIndex's list).
+  static Camera* main(const std::vector<Camera*>& cameras);
 
   const char* typeName() const override { return "Camera"; }
   void dump(nlohmann::json& out) const override;

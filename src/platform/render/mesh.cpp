@@ -7,10 +7,15 @@
 namespace platform {
 
 Bounds Mesh::bounds() const {
+  if (boundsVersion_ == version && boundsCount_ == positions.size() && version != 0) return boundsCache_;
   Bounds b;
-  if (positions.empty()) return b;
-  b.min = b.max = positions[0];
-  for (const Vec3& p : positions) b.encapsulate(p);
+  if (!positions.empty()) {
+    b.min = b.max = positions[0];
+    for (const Vec3& p : positions) b.encapsulate(p);
+  }
+  boundsCache_ = b;
+  boundsVersion_ = version;
+  boundsCount_ = positions.size();
   return b;
 }
 

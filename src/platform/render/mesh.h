@@ -23,6 +23,8 @@ struct Mesh {
 
   size_t vertexCount() const { return positions.size(); }
   size_t triangleCount() const { return indices.size() / 3; }
+  // Local bounds of the positions. Computed once per version (and vertex count) and kept:
+  // drawing and picking ask every frame, and a tree's mesh does not change.
   Bounds bounds() const;
   // Appends another mesh transformed by m (normals by its rotation/scale part); used for
   // static batching. Missing uvs or colours are filled (0,0) and `tint`.
@@ -51,6 +53,12 @@ struct Mesh {
   // value, or one per point), lifted `lift` metres along +y against z-fighting.
   static std::shared_ptr<Mesh> ribbon(const std::vector<Vec3>& points, const std::vector<float>& widths,
                                       float lift = 0.02f);
+
+ private:
+  // Bounds at boundsVersion_ with boundsCount_ positions; boundsVersion_ 0 is never valid.
+  mutable Bounds boundsCache_;
+  mutable uint64_t boundsVersion_ = 0;
+  mutable size_t boundsCount_ = 0;
 };
 
 }  // namespace platform

@@ -104,33 +104,35 @@ void Renderer::drawPose(const Node& node, Vec3& position, Quat& rotation) const 
   }
 }
 
-void Renderer::collect(Node& node, std::vector<MeshRenderer*>& statics, std::vector<Terrain*>& terrains) {
-  if (!node.activeSelf() || node.pendingDestroy()) return;
-  for (const auto& c : node.components()) {
-    Component* comp = c.get();
-    if (comp->pendingDestroy() || !comp->enabled()) continue;
-    if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
-      if (!mr->mesh || !mr->sharedMaterial() || mr->mesh->indices.empty()) continue;
-      Mat4 model = drawMatrix(node);
-      Bounds wb = mr->mesh->bounds().transformed(model);
-      if (mr->isStatic) {
-        statics.push_back(mr);
-        continue;
-      }
-      const Material* mat = mr->sharedMaterial().get();
-      bool transparent = mat->color().a < 0.999f || mat->shader() == shaders::Water;
-      frame_.items.push_back({mr->mesh.get(), mat, model, wb, mr->castShadows, mr->receiveShadows, transparent});
-    } else if (auto* cam = dynamic_cast<Camera*>(comp)) {
-      cameras_.push_back(cam);
-    } else if (auto* light = dynamic_cast<Light*>(comp)) {
-      lights_.push_back(light);
-    } else if (auto* rs = dynamic_cast<RenderSettings*>(comp)) {
-      if (!settings_) settings_ = rs;
-    } else if (auto* t = dynamic_cast<Terrain*>(comp)) {
-      terrains.push_back(t);
+// Enabled drawing components, in tree order. Static renderers go to the batches as they
+// are: their bounds and matrices are the batch's, built once. Only the others pay for a
+// pose and world bounds each frame.
+void Renderer::collect() {
+  statics_.clear();
+  terrains_.clear();
+  for (MeshRenderer* mr : meshRenderers_.get(engine_)) {
+    if (!mr->enabled() || !mr->mesh || !mr->sharedMaterial() || mr->mesh->indices.empty()) continue;
+    if (mr->isStatic) {
+      statics_.push_back(mr);
+      continue;
     }
+    Mat4 model = drawMatrix(mr->node());
+    Bounds wb = mr->mesh->bounds().transformed(model);
+    const Material* mat = mr->sharedMaterial().get();
+    bool transparent = mat->color().a < 0.999f || mat->shader() == shaders::Water;
+    frame_.items.push_back({mr->mesh.get(), mat, model, wb, mr->castShadows, mr->receiveShadows, transparent});
   }
-  for (const auto& ch : node.children()) collect(*ch, statics, terrains);
+  for (Camera* cam : cameraIndex_.get(engine_))
+    if (cam->enabled()) cameras_.push_back(cam);
+  for (Light* light : lightIndex_.get(engine_))
+    if (light->enabled()) lights_.push_back(light);
+  for (RenderSettings* rs : settingsIndex_.get(engine_))
+    if (rs->enabled()) {
+      settings_ = rs;
+      break;
+    }
+  for (Terrain* t : terrainIndex_.get(engine_))
+    if (t->enabled()) terrains_.push_back(t);
 }
 
 void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
@@ -238,15 +240,9 @@ void Renderer::gather() {
   lights_.clear();
   settings_ = nullptr;
 
-  std::vector<MeshRenderer*> statics;
-  std::vector<Terrain*> terrains;
-  SceneManager& sm = engine_.scenes();
-  if (Scene* s = sm.activeScene())
-    for (const auto& r : s->roots()) collect(*r, statics, terrains);
-  for (const auto& r : sm.survivors().roots()) collect(*r, statics, terrains);
-
-  rebuildStaticBatches(statics);
-  rebuildDetails(terrains);
+  collect();
+  rebuildStaticBatches(statics_);
+  rebuildDetails(terrains_);
   for (const Batch& b : batches_) {
     bool transparent = b.material->color().a < 0.999f || b.material->shader() == shaders::Water;
     frame_.items.push_back(

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/component_index.h"
 #include "platform/core/engine.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/render_frame.h"
@@ -27,6 +28,7 @@ class MeshRenderer;
 class Terrain;
 class RenderSettings;
 class Light;
+class Camera;
 
 struct RenderStats {
   int drawCalls = 0;     // draws issued by the last frame (shadow, scene, sky, overlay)
@@ -90,17 +92,26 @@ class Renderer : public Subsystem {
   void gather();
   Mat4 drawMatrix(const Node& node) const;
   void drawPose(const Node& node, Vec3& position, Quat& rotation) const;
-  void collect(Node& node, std::vector<MeshRenderer*>& statics, std::vector<Terrain*>& terrains);
+  void collect();
   void rebuildStaticBatches(const std::vector<MeshRenderer*>& statics);
   void rebuildDetails(const std::vector<Terrain*>& terrains);
 
   int quality_ = 1;
   DrawList drawList_;
 
+  // What the tree holds for drawing, walked again only when the tree changes shape.
+  ComponentIndex<MeshRenderer> meshRenderers_;
+  ComponentIndex<Camera> cameraIndex_;
+  ComponentIndex<Light> lightIndex_;
+  ComponentIndex<RenderSettings> settingsIndex_;
+  ComponentIndex<Terrain> terrainIndex_;
+
   // Per-frame scratch, kept to reuse its memory.
   std::vector<const Camera*> cameras_;
   const RenderSettings* settings_ = nullptr;
   std::vector<const Light*> lights_;
+  std::vector<MeshRenderer*> statics_;
+  std::vector<Terrain*> terrains_;
 
   // Static batches, rebuilt when the set of static renderers changes.
   struct Batch {

@@ -22,24 +22,18 @@ void Text3DSystem::appendTo(DrawList& list) {
   // screen is its world em × this / its depth.
   Vec3 eye, forward;
   float pixelsAtOneMetre = 0;
-  if (const Camera* cam = Camera::main(engine_)) {
+  if (const Camera* cam = Camera::main(cameras_.get(engine_))) {
     eye = cam->node().position();
     forward = cam->node().forward();
     pixelsAtOneMetre = float(engine_.screen().height) / (2.0f * std::tan(cam->safeFov() * kDeg2Rad * 0.5f));
   }
-  auto walk = [&](Scene* scene) {
-    if (!scene) return;
-    for (auto& root : scene->roots())
-      for (Text3D* t : root->getComponentsInChildren<Text3D>()) {
-        if (!t->enabled() || t->pendingDestroy()) continue;
-        float screenEm = 0;
-        const float depth = dot(t->node().position() - eye, forward);
-        if (pixelsAtOneMetre > 0 && depth > 0.05f) screenEm = t->worldEm() * pixelsAtOneMetre / depth;
-        t->emit(list, fonts_, screenEm);
-      }
-  };
-  walk(engine_.scenes().activeScene());
-  walk(&engine_.scenes().survivors());
+  for (Text3D* t : texts_.get(engine_)) {
+    if (!t->enabled()) continue;
+    float screenEm = 0;
+    const float depth = dot(t->node().position() - eye, forward);
+    if (pixelsAtOneMetre > 0 && depth > 0.05f) screenEm = t->worldEm() * pixelsAtOneMetre / depth;
+    t->emit(list, fonts_, screenEm);
+  }
 }
 
 }  // namespace platform

@@ -2,12 +2,15 @@
 // Draws the 3D texts: each frame's drawing pass walks the active scene and the survivors
 // and appends a world-space batch for every active, enabled Text3D.
 
+#include "platform/core/component_index.h"
 #include "platform/core/engine.h"
 #include "platform/render/draw_list.h"
 
 namespace platform {
 
 class FontSystem;
+class Text3D;
+class Camera;
 
 class Text3DSystem : public Subsystem {
  public:
@@ -25,6 +28,8 @@ class Text3DSystem : public Subsystem {
   FontSystem& fonts_;
   DrawList* out_ = nullptr;
   DrawList own_;
+  ComponentIndex<Text3D> texts_;
+  ComponentIndex<Camera> cameras_;
 };
 
 }  // namespace platform

@@ -10,7 +10,7 @@ namespace platform {
 
 void Gui::label(const Rect& rect, std::string_view text, const GuiStyle& style) {
   ++labels_;
-  if (text.empty() || style.textColor.a <= 0) return;
+  if (!drawing_ || text.empty() || style.textColor.a <= 0) return;
   if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) || !std::isfinite(rect.height))
     return;
   const int size = style.fontSize > 0 ? std::min(style.fontSize, 1024) : GuiStyle::kDefaultFontSize;

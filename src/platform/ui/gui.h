@@ -28,6 +28,9 @@ class Gui {
   explicit Gui(FontSystem& fonts) : fonts_(fonts) {}
 
   void label(const Rect& rect, std::string_view text, const GuiStyle& style = {});
+  // Off: labels are counted but neither laid out nor drawn (a run with nothing to draw
+  // on). On by default.
+  void setDrawing(bool on) { drawing_ = on; }
 
   // Frame side (the UI system): forget last frame's labels; the labels drawn so far.
   void beginFrame() {
@@ -43,6 +46,7 @@ class Gui {
   FontSystem& fonts_;
   DrawList list_;
   int labels_ = 0;
+  bool drawing_ = true;
 };
 
 }  // namespace platform

@@ -19,21 +19,16 @@ UiSystem::UiSystem(Engine& engine, FontSystem& fonts, Input* input, Gui* gui)
 
 void UiSystem::collect() {
   items_.clear();
-  std::vector<Canvas*> canvases;
-  auto gather = [&](Scene* scene) {
-    if (!scene) return;
-    for (auto& root : scene->roots())
-      for (Canvas* c : root->getComponentsInChildren<Canvas>())
-        if (c->enabled() && !c->pendingDestroy() &&
-            !(c->node().parent() && c->node().parent()->getComponentInParent<Canvas>()))
-          canvases.push_back(c);
-  };
-  gather(engine_.scenes().activeScene());
-  gather(&engine_.scenes().survivors());
-  std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+  // Root canvases only: a canvas inside another draws as part of it.
+  canvases_.clear();
+  for (Canvas* c : canvasIndex_.get(engine_))
+    if (c->enabled() && !(c->node().parent() && c->node().parent()->getComponentInParent<Canvas>()))
+      canvases_.push_back(c);
+  std::stable_sort(canvases_.begin(), canvases_.end(),
+                   [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
 
   const Screen& screen = engine_.screen();
-  for (Canvas* c : canvases) {
+  for (Canvas* c : canvases_) {
     const float scale = c->scaleFactor(screen);
     const int sort = std::clamp(c->sortOrder, -500, 500);
     // Depth first, parents before children (children draw over their parents).
@@ -122,6 +117,7 @@ void UiSystem::appendCanvases(DrawList& list) {
 }
 
 void UiSystem::render() {
+  if (!drawing_) return;
   collect();
   if (out_) {
     appendCanvases(*out_);
@@ -137,7 +133,7 @@ void UiSystem::beginGui() {
 
 void UiSystem::endGui() {
   items_.clear();  // the pass is over; nodes may go at the end of the frame
-  if (!gui_) return;
+  if (!gui_ || !drawing_) return;
   DrawList& list = out_ ? *out_ : own_;
   for (const DrawBatch& b : gui_->drawList().batches()) list.add() = b;
 }

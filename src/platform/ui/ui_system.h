@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "platform/core/component_index.h"
 #include "platform/core/engine.h"
 #include "platform/render/draw_list.h"
 #include "platform/ui/rect.h"
@@ -29,6 +30,9 @@ class UiSystem : public Subsystem {
   // Batches go to `out` (the renderer's list, which it clears each frame); without one
   // they go to own(), cleared at the start of each drawing pass.
   void setOutput(DrawList* out) { out_ = out; }
+  // Off: the drawing pass emits nothing and the GUI pass hands nothing over (a run with
+  // nothing to draw on); layout, pointers and keys work as ever. On by default.
+  void setDrawing(bool on) { drawing_ = on; }
   DrawList& own() { return own_; }
 
   void processInput() override;
@@ -56,7 +60,10 @@ class UiSystem : public Subsystem {
   Gui* gui_;
   DrawList* out_ = nullptr;
   DrawList own_;
+  bool drawing_ = true;
   std::vector<Item> items_;  // this pass's UI elements in drawing order
+  ComponentIndex<Canvas> canvasIndex_;
+  std::vector<Canvas*> canvases_;  // this pass's root canvases, by sortOrder
 };
 
 }  // namespace platform
