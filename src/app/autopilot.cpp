@@ -29,6 +29,9 @@ constexpr float kLookAheadTime = 0.9f;  // s of travel
 constexpr float kSteerBand = 0.04f;     // tolerated steering error (units of Horizontal)
 constexpr float kUprightDegrees = 30;   // roll within this counts as upright
 constexpr float kRestartStamina = 3;    // s of stamina before pedalling again after exhaustion
+constexpr float kStoppedKmh = 0.5f;     // slower than this counts as standing still ...
+constexpr float kStoppedFor = 0.5f;     // ... once it has lasted this long (s of game time)
+constexpr float kLongestRide = 600;     // s of game time: the ride ends here whatever happens
 
 float signedRoll(const platform::Node& n) {
   float z = n.localEulerAngles().z;
@@ -49,6 +52,18 @@ class Autopilot final : public Extension {
     }
     lastTime_ = t;
     measure();
+    // The ride is over once the bicycle stands still past the finish, or after the longest
+    // ride (a crash far from the finish never restarts by itself).
+    if (finished_ && std::fabs(riding::KelboTest::bikeSpeed) < kStoppedKmh) {
+      if (!stoppedSinceSet_) {
+        stoppedSince_ = t;
+        stoppedSinceSet_ = true;
+      }
+      if (t - stoppedSince_ >= kStoppedFor) return false;
+    } else {
+      stoppedSinceSet_ = false;
+    }
+    if (t - startTime_ >= kLongestRide) return false;
     if (bike_->crashed) {
       everCrashed_ = true;
       releaseAll();
@@ -94,10 +109,13 @@ class Autopilot final : public Extension {
     return true;
   }
 
+  // Where the bicycle is along the line this frame; steering and the look at the curves
+  // ahead reuse it.
   void measure() {
     const Vec3 p = bike_->node().position();
     if (path_) {
-      const float along = path_->project(p).distance - startAlong_;
+      here_ = path_->project(p);
+      const float along = here_.distance - startAlong_;
       distance_ = std::max(distance_, along);
       if (along + startAlong_ >= finishAlong_) finished_ = true;
     } else {
@@ -114,7 +132,7 @@ class Autopilot final : public Extension {
     if (!path_) return;
     platform::Node& n = bike_->node();
     const Vec3 p = n.position();
-    const auto proj = path_->project(p);
+    const auto& proj = here_;
     const float look = std::max(kLookAheadMin, speedMs() * kLookAheadTime);
     const Vec3 target = path_->pointAt(proj.distance + look);
     const Vec3 fwd = n.forward();
@@ -145,7 +163,7 @@ class Autopilot final : public Extension {
   // Sharpest curve within the next three seconds of travel.
   float curvatureAhead() const {
     if (!path_) return 0;
-    const float s = path_->project(bike_->node().position()).distance;
+    const float s = here_.distance;
     float k = 0;
     for (float d = 0; d <= std::max(20.0f, speedMs() * 3); d += 5)
       k = std::max(k, std::fabs(path_->curvatureAt(s + d)));
@@ -206,6 +224,7 @@ class Autopilot final : public Extension {
   riding::controlHub* hub_ = nullptr;
   platform::RigidBody* body_ = nullptr;
   const scenes::TrackPath* path_ = nullptr;
+  scenes::TrackPath::Projection here_;  // the bicycle on the line, this frame
   Button left_, right_;
   Pedal pedal_ = Pedal::None;
   bool startedPedalling_ = false;
@@ -217,6 +236,8 @@ class Autopilot final : public Extension {
   bool everCrashed_ = false;
   float startTime_ = 0, lastTime_ = 0;
   bool startTimeSet_ = false;
+  float stoppedSince_ = 0;  // game time the bicycle came to a stop past the finish
+  bool stoppedSinceSet_ = false;
 };
 
 }  // namespace

@@ -26,104 +26,6 @@ namespace {
 
 // Extensions that options turn on; each lives in its own file of src/app.
 std::vector<std::unique_ptr<Extension>> makeExtensions(const Options& options, platform::Engine& engine,
-                                                       platform::InputPump& pump);
-
-}  // namespace
-
-int run(const Options& options, const char* argv0) {
-  std::string error;
-  // A dump only reads: it works on a store that cannot be written (a read-only directory).
-  auto prefs = platform::Prefs::open(
-      options.dataDir, error, options.dumpPrefs ? platform::Prefs::Access::ReadOnly : platform::Prefs::Access::Auto);
-  if (!prefs) {
-    std::fprintf(stderr, "trelvan: %s\n", error.c_str());
-    return 1;
-  }
-  if (options.dumpPrefs) {
-    std::fputs(prefs->formatDump().c_str(), stdout);
-    return 0;
-  }
-  if (prefs->readOnly())
-    std::fprintf(stderr, "trelvan: the preferences cannot be saved (%s); changes last for this run only\n",
-                 prefs->readOnlyReason().c_str());
-
-  platform::Engine engine;
-  platform::Device device;
-  platform::Resources resources(platform::Resources::defaultRoots(argv0));
-  platform::Input input;
-  platform::InputPump pump(engine, input);
-  auto& services = engine.services();
-  services.prefs = prefs.get();
-  services.device = &device;
-  services.resources = &resources;
-  services.input = &input;
-
-  platform::PhysicsWorld physics;
-  services.physics = &physics;
-  engine.addSubsystem(&physics);
-  platform::AudioSystem audio(engine, platform::makeAudioBackend(options.headless));
-  services.audio = &audio;
-  engine.addSubsystem(&audio);
-  engine.addSubsystem(&pump);
-
-  auto extensions = makeExtensions(options, engine, pump);
-  // Scenes go before the services and extensions they use (declared above, so destroyed
-  // after this guard).
-  struct SceneTeardown {
-    platform::Engine& engine;
-    ~SceneTeardown() { engine.shutdown(); }
-  } teardown{engine};
-
-  scenes::registerScenes(engine.scenes());
-  auto first = engine.scenes().resolve(options.scene);
-  if (!first) {
-    std::fprintf(stderr, "trelvan: unknown scene '%s'; known scenes:", options.scene.c_str());
-    for (auto& [i, name] : engine.scenes().list()) std::fprintf(stderr, " %d (%s)", i, name.c_str());
-    std::fprintf(stderr, "\n");
-    return 2;
-  }
-  engine.scenes().loadSceneNow(*first);
-  for (auto& e : extensions) e->started(engine);
-
-  // A headless run is a simulation: unless told otherwise every frame lasts 1/60 s and
-  // the loop runs as fast as it can. A windowed run follows the real clock.
-  const bool simulated = options.headless || options.fixedFrameTime.has_value();
-  const double fixedDt = options.fixedFrameTime.value_or(1.0 / 60.0);
-  auto last = std::chrono::steady_clock::now();
-  for (int64_t frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
-    bool go = true;
-    for (auto& e : extensions) go = e->beforeFrame(engine) && go;
-    if (!go) break;
-    double dt = fixedDt;
-    if (!simulated) {
-      auto now = std::chrono::steady_clock::now();
-      dt = frame == 0 ? fixedDt : std::chrono::duration<double>(now - last).count();
-      last = now;
-    }
-    engine.frame(dt);
-    if (engine.quitRequested() || device.quitRequested()) break;
-  }
-
-  int status = 0;
-  for (auto& e : extensions) {
-    e->finished(engine);
-    if (status == 0) status = e->exitStatus();
-  }
-  if (!options.dumpScene.empty()) {
-    std::ofstream out(options.dumpScene);
-    out << engine.dumpSceneJson() << "\n";
-    out.flush();
-    if (!out) {
-      std::fprintf(stderr, "trelvan: could not write the scene dump to %s\n", options.dumpScene.c_str());
-      return 1;
-    }
-  }
-  return status;
-}
-
-namespace {
-
-std::vector<std::unique_ptr<Extension>> makeExtensions(const Options& options, platform::Engine& engine,
                                                        platform::InputPump& pump) {
   std::vector<std::unique_ptr<Extension>> out;
   // The window and renderer, the autopilot and others add themselves here.
@@ -133,5 +35,140 @@ std::vector<std::unique_ptr<Extension>> makeExtensions(const Options& options, p
 }
 
 }  // namespace
+
+// Declared in the order they are wired, so that each goes before what it uses.
+struct Session::Parts {
+  std::unique_ptr<platform::Prefs> prefs;
+  platform::Engine engine;
+  platform::Device device;
+  platform::Resources resources;
+  platform::Input input;
+  platform::InputPump pump{engine, input};
+  platform::PhysicsWorld physics;
+  std::unique_ptr<platform::AudioSystem> audio;
+  std::vector<std::unique_ptr<Extension>> extensions;
+  // Scenes go before the services and extensions they use (declared above, so destroyed
+  // after this guard).
+  struct SceneTeardown {
+    platform::Engine& engine;
+    ~SceneTeardown() { engine.shutdown(); }
+  } teardown{engine};
+
+  Parts(std::unique_ptr<platform::Prefs> store, const char* argv0)
+      : prefs(std::move(store)), resources(platform::Resources::defaultRoots(argv0)) {}
+};
+
+Session::Session(const Options& options) : options_(options) {}
+Session::~Session() = default;
+
+platform::Engine& Session::engine() { return parts_->engine; }
+
+std::unique_ptr<Session> Session::start(const Options& options, const char* argv0, int& status) {
+  std::string error;
+  auto prefs = platform::Prefs::open(options.dataDir, error);
+  if (!prefs) {
+    std::fprintf(stderr, "trelvan: %s\n", error.c_str());
+    status = 1;
+    return nullptr;
+  }
+  if (prefs->readOnly())
+    std::fprintf(stderr, "trelvan: the preferences cannot be saved (%s); changes last for this run only\n",
+                 prefs->readOnlyReason().c_str());
+  std::unique_ptr<Session> session(new Session(options));
+  session->parts_ = std::make_unique<Parts>(std::move(prefs), argv0);
+  Parts& p = *session->parts_;
+  platform::Engine& engine = p.engine;
+  auto& services = engine.services();
+  services.prefs = p.prefs.get();
+  services.device = &p.device;
+  services.resources = &p.resources;
+  services.input = &p.input;
+
+  services.physics = &p.physics;
+  engine.addSubsystem(&p.physics);
+  p.audio = std::make_unique<platform::AudioSystem>(engine, platform::makeAudioBackend(options.headless));
+  services.audio = p.audio.get();
+  engine.addSubsystem(p.audio.get());
+  engine.addSubsystem(&p.pump);
+
+  p.extensions = makeExtensions(session->options_, engine, p.pump);
+
+  scenes::registerScenes(engine.scenes());
+  auto first = engine.scenes().resolve(options.scene);
+  if (!first) {
+    std::fprintf(stderr, "trelvan: unknown scene '%s'; known scenes:", options.scene.c_str());
+    for (auto& [i, name] : engine.scenes().list()) std::fprintf(stderr, " %d (%s)", i, name.c_str());
+    std::fprintf(stderr, "\n");
+    status = 2;
+    return nullptr;
+  }
+  engine.scenes().loadSceneNow(*first);
+  for (auto& e : p.extensions) e->started(engine);
+  session->last_ = std::chrono::steady_clock::now();
+  status = 0;
+  return session;
+}
+
+bool Session::frame() {
+  if (over_ || (options_.frames > 0 && frames_ >= options_.frames)) return false;
+  Parts& p = *parts_;
+  bool go = true;
+  for (auto& e : p.extensions) go = e->beforeFrame(p.engine) && go;
+  if (!go) {
+    over_ = true;
+    return false;
+  }
+  // A headless run is a simulation: unless told otherwise every frame lasts 1/60 s and
+  // the loop runs as fast as it can. A windowed run follows the real clock.
+  const bool simulated = options_.headless || options_.fixedFrameTime.has_value();
+  double dt = options_.fixedFrameTime.value_or(1.0 / 60.0);
+  if (!simulated) {
+    auto now = std::chrono::steady_clock::now();
+    if (frames_ > 0) dt = std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+  }
+  p.engine.frame(dt);
+  ++frames_;
+  if (p.engine.quitRequested() || p.device.quitRequested()) over_ = true;
+  return true;
+}
+
+int Session::finish() {
+  Parts& p = *parts_;
+  int status = 0;
+  for (auto& e : p.extensions) {
+    e->finished(p.engine);
+    if (status == 0) status = e->exitStatus();
+  }
+  if (!options_.dumpScene.empty()) {
+    std::ofstream out(options_.dumpScene);
+    out << p.engine.dumpSceneJson() << "\n";
+    out.flush();
+    if (!out) {
+      std::fprintf(stderr, "trelvan: could not write the scene dump to %s\n", options_.dumpScene.c_str());
+      return 1;
+    }
+  }
+  return status;
+}
+
+int run(const Options& options, const char* argv0) {
+  if (options.dumpPrefs) {
+    std::string error;
+    // A dump only reads: it works on a store that cannot be written (a read-only directory).
+    auto prefs = platform::Prefs::open(options.dataDir, error, platform::Prefs::Access::ReadOnly);
+    if (!prefs) {
+      std::fprintf(stderr, "trelvan: %s\n", error.c_str());
+      return 1;
+    }
+    std::fputs(prefs->formatDump().c_str(), stdout);
+    return 0;
+  }
+  int status = 0;
+  auto session = Session::start(options, argv0, status);
+  if (!session) return status;
+  while (session->frame()) {}
+  return session->finish();
+}
 
 }  // namespace app

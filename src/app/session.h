@@ -1,7 +1,10 @@
 #pragma once
-// One run of the game: the engine with its services and backends, and the frame loop.
+// One run of the game: the engine with its services and backends, the extensions the
+// options turn on, and the frame loop. main() drives a Session to its end; the ride
+// benchmark drives one the same way.
 
-#include <functional>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -29,6 +32,36 @@ class Extension {
   virtual int exitStatus() const { return 0; }
 };
 
+class Session {
+ public:
+  // Opens the preference store, wires the engine, its services and the extensions, and
+  // loads the first scene. nullptr after printing why on stderr, with the exit status in
+  // `status` (1: the store cannot be opened, 2: an unknown scene).
+  static std::unique_ptr<Session> start(const Options& options, const char* argv0, int& status);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Runs one frame. False, without running one, once the run is over: --frames reached,
+  // an extension ended it, or the game asked to quit.
+  bool frame();
+  // Ends the run (the extensions' last word, the scene dump); the exit status.
+  int finish();
+
+  platform::Engine& engine();
+  int64_t framesRun() const { return frames_; }
+
+ private:
+  struct Parts;
+  explicit Session(const Options& options);
+  const Options options_;  // the extensions hold on to it
+  std::unique_ptr<Parts> parts_;
+  int64_t frames_ = 0;
+  bool over_ = false;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+// The whole run from the command line: --dump-prefs, or a session to its end.
 int run(const Options& options, const char* argv0);
 
 }  // namespace app

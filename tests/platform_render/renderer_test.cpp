@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "platform/core/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
@@ -207,4 +210,69 @@ TEST(CameraMath, ScreenRaysAndProjectionAgree) {
   EXPECT_GE(cam->safeFov(), 1.0f);
   EXPECT_GT(cam->safeNear(), 0.0f);
   EXPECT_GT(cam->safeFar(), cam->safeNear());
+}
+
+// The renderer keeps what it found in the tree between frames; every change of the tree,
+// of a renderer's switch or of a mesh's vertices must show in the next frame.
+TEST_F(RenderFixture, TheNextFrameShowsEveryChangeOfTheScene) {
+  build();
+  engine.frame(1.0 / 60);
+  auto itemAt = [&](float z) {
+    for (const DrawItem& it : renderer.lastFrame().items)
+      if (std::abs(it.worldBounds.center().z - z) < 0.01f && it.worldBounds.center().x == 0) return true;
+    return false;
+  };
+  auto boxMaterial = std::make_shared<Material>(shaders::Standard, Color(0, 0, 1));
+  Node* added = nullptr;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    float z;  // where the changed object's item is (or would be)
+    bool drawn;
+  };
+  const Step steps[] = {
+      {"a new root with a renderer",
+       [&] {
+         added = &engine.scenes().activeScene()->createRoot("new");
+         added->setPosition({0, 2, 20});
+         added->addComponent<MeshRenderer>(Mesh::box(), boxMaterial);
+       },
+       20, true},
+      {"deactivated", [&] { added->setActive(false); }, 20, false},
+      {"active again", [&] { added->setActive(true); }, 20, true},
+      {"renderer disabled", [&] { added->getComponent<MeshRenderer>()->setEnabled(false); }, 20, false},
+      {"renderer enabled", [&] { added->getComponent<MeshRenderer>()->setEnabled(true); }, 20, true},
+      {"moved",
+       [&] {
+         added->setPosition({0, 2, 24});
+       },
+       24, true},
+      {"mesh edited (version bumped)",
+       [&] {
+         Mesh& m = *added->getComponent<MeshRenderer>()->mesh;
+         for (Vec3& p : m.positions) p.z += 3;
+         ++m.version;
+       },
+       27, true},
+      {"a child with a renderer under a hidden parent",
+       [&] {
+         added->setActive(false);
+         added->addChild("kid").addComponent<MeshRenderer>(Mesh::box(), boxMaterial);
+       },
+       24, false},
+      {"the parent active again", [&] { added->setActive(true); }, 24, true},
+      {"destroyed", [&] { engine.destroy(*added); }, 27, false},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    engine.frame(1.0 / 60);
+    EXPECT_EQ(itemAt(s.z), s.drawn) << s.what;
+  }
+  // A static renderer added after the first frame joins the batches.
+  const int batches = renderer.stats().staticBatches;
+  Node& stone = engine.scenes().activeScene()->createRoot("stone");
+  auto& mr = stone.addComponent<MeshRenderer>(Mesh::box(), boxMaterial);
+  mr.isStatic = true;
+  engine.frame(1.0 / 60);
+  EXPECT_EQ(renderer.stats().staticBatches, batches + 1);
 }

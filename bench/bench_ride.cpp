@@ -1,0 +1,66 @@
+// A whole autopilot ride of the test track, headless, through the game as main() runs it:
+// the session with its store, engine, physics, sound and display extensions, the scene,
+// the bicycle's controllers, the riding screen and the autopilot, to the end of the ride
+// (stopped past the finish). Reports game seconds ridden per wall second of riding as
+// `realtime_factor` (target: 500 or more; every level's check rides a whole level on every
+// CI run) and the wall time of building the scene as `load_s`.
+
+#include <benchmark/benchmark.h>
+
+#include "support/temp_dir.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "app/options.h"
+#include "app/session.h"
+#include "platform/core/engine.h"
+
+namespace {
+
+void BM_TestTrackRide(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
+  double rideWall = 0, rideGame = 0, loadWall = 0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    testsupport::TempDir dir;
+    app::Options options;
+    options.headless = true;
+    options.scene = "test-track";
+    options.autopilot = true;
+    options.dataDir = dir.path().string();
+    int status = 0;
+    const auto t0 = clock::now();
+    auto session = app::Session::start(options, nullptr, status);
+    if (!session) {
+      state.SkipWithError("the session did not start");
+      return;
+    }
+    const auto t1 = clock::now();
+    const double gameStart = session->engine().time().time();
+    while (session->frame()) {}
+    const auto t2 = clock::now();
+    const double ride = session->engine().time().time() - gameStart;
+    if (session->finish() != 0) {
+      state.SkipWithError("the ride ended with a failure");
+      return;
+    }
+    const double wall = std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(wall);
+    loadWall += std::chrono::duration<double>(t1 - t0).count();
+    rideWall += wall;
+    rideGame += ride;
+    frames += session->framesRun();
+  }
+  const double n = double(state.iterations());
+  state.counters["realtime_factor"] = rideWall > 0 ? rideGame / rideWall : 0;
+  state.counters["game_s"] = rideGame / n;
+  state.counters["frames"] = double(frames) / n;
+  state.counters["frame_us"] = frames > 0 ? rideWall * 1e6 / double(frames) : 0;
+  state.counters["load_s"] = loadWall / n;
+}
+BENCHMARK(BM_TestTrackRide)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
