@@ -40,6 +40,9 @@ int dilForLanguage(platform::Language language) {
 
 bool runFirstLaunchBlock(platform::Prefs& prefs, platform::Device& device) {
   if (prefs.getInt(keys::ilkBas) != 0) return false;
+  // One commit for the whole block: a launch killed part-way must not leave "ilkBas" stored
+  // without the money, language and control mode, which would then never be written.
+  platform::Prefs::Transaction block(prefs);
   prefs.setInt(keys::Slow, 3);
   prefs.setInt(keys::sens, 1);
   prefs.setInt(keys::level(1), 1);

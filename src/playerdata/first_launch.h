@@ -14,7 +14,8 @@ namespace playerdata {
 int qualityForHardware(int processorCount, int frequencyMHz, int memoryMB);
 // Interface language value ("dil") for a device language; unlisted languages get English (3).
 int dilForLanguage(platform::Language language);
-// Runs the block when "ilkBas" reads 0; returns whether it ran.
+// Runs the block when "ilkBas" reads 0; returns whether it ran. Its writes commit together:
+// after a kill at any moment the store holds all of them or none.
 bool runFirstLaunchBlock(platform::Prefs& prefs, platform::Device& device);
 
 }  // namespace playerdata

@@ -3,6 +3,7 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,10 +13,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -691,4 +694,195 @@ TEST_F(PrefsTest, UnwritableDirectoryOpensReadOnly) {
     return error.find("not writable") != std::string::npos ? 0 : 2;
   });
   EXPECT_EQ(emptyStatus, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Groups of writes: all or nothing under a kill at any file operation
+
+namespace killshim {
+
+// A VFS in front of SQLite's own that kills the process (SIGKILL) just before the file
+// operation number `killAt` (writes, syncs and truncations of every file, counted from
+// arming), so a test can stop a store at each point where the disk changes.
+int killAt = 0;
+int count = 0;
+bool armed = false;
+sqlite3_vfs* real = nullptr;
+sqlite3_vfs shim;
+
+struct File {
+  sqlite3_file base;
+  sqlite3_file* inner;
+};
+sqlite3_file* in(sqlite3_file* f) { return reinterpret_cast<File*>(f)->inner; }
+void step() {
+  if (armed && ++count == killAt) raise(SIGKILL);
+}
+
+int xClose(sqlite3_file* f) {
+  const int rc = in(f)->pMethods ? in(f)->pMethods->xClose(in(f)) : SQLITE_OK;
+  sqlite3_free(in(f));
+  return rc;
+}
+int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return in(f)->pMethods->xRead(in(f), b, n, o); }
+int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+  step();
+  return in(f)->pMethods->xWrite(in(f), b, n, o);
+}
+int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  step();
+  return in(f)->pMethods->xTruncate(in(f), size);
+}
+int xSync(sqlite3_file* f, int flags) {
+  step();
+  return in(f)->pMethods->xSync(in(f), flags);
+}
+int xFileSize(sqlite3_file* f, sqlite3_int64* s) { return in(f)->pMethods->xFileSize(in(f), s); }
+int xLock(sqlite3_file* f, int l) { return in(f)->pMethods->xLock(in(f), l); }
+int xUnlock(sqlite3_file* f, int l) { return in(f)->pMethods->xUnlock(in(f), l); }
+int xCheckReservedLock(sqlite3_file* f, int* r) { return in(f)->pMethods->xCheckReservedLock(in(f), r); }
+int xFileControl(sqlite3_file* f, int op, void* a) { return in(f)->pMethods->xFileControl(in(f), op, a); }
+int xSectorSize(sqlite3_file* f) { return in(f)->pMethods->xSectorSize(in(f)); }
+int xDeviceCharacteristics(sqlite3_file* f) { return in(f)->pMethods->xDeviceCharacteristics(in(f)); }
+int xShmMap(sqlite3_file* f, int pg, int sz, int ext, void volatile** p) {
+  return in(f)->pMethods->xShmMap(in(f), pg, sz, ext, p);
+}
+int xShmLock(sqlite3_file* f, int o, int n, int fl) { return in(f)->pMethods->xShmLock(in(f), o, n, fl); }
+void xShmBarrier(sqlite3_file* f) { in(f)->pMethods->xShmBarrier(in(f)); }
+int xShmUnmap(sqlite3_file* f, int d) { return in(f)->pMethods->xShmUnmap(in(f), d); }
+int xFetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return in(f)->pMethods->xFetch(in(f), o, n, p); }
+int xUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) { return in(f)->pMethods->xUnfetch(in(f), o, p); }
+
+const sqlite3_io_methods methods = {3,
+                                    xClose,
+                                    xRead,
+                                    xWrite,
+                                    xTruncate,
+                                    xSync,
+                                    xFileSize,
+                                    xLock,
+                                    xUnlock,
+                                    xCheckReservedLock,
+                                    xFileControl,
+                                    xSectorSize,
+                                    xDeviceCharacteristics,
+                                    xShmMap,
+                                    xShmLock,
+                                    xShmBarrier,
+                                    xShmUnmap,
+                                    xFetch,
+                                    xUnfetch};
+
+int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+  auto* file = reinterpret_cast<File*>(f);
+  file->base.pMethods = nullptr;
+  file->inner = static_cast<sqlite3_file*>(sqlite3_malloc(real->szOsFile));
+  if (!file->inner) return SQLITE_NOMEM;
+  std::memset(file->inner, 0, size_t(real->szOsFile));
+  const int rc = real->xOpen(real, name, file->inner, flags, outFlags);
+  if (rc != SQLITE_OK || !file->inner->pMethods) {
+    sqlite3_free(file->inner);
+    return rc;
+  }
+  file->base.pMethods = &methods;
+  return rc;
+}
+int xDelete(sqlite3_vfs*, const char* name, int syncDir) {
+  step();
+  return real->xDelete(real, name, syncDir);
+}
+
+// Makes the shim SQLite's default VFS in this process.
+void install(int at) {
+  killAt = at;
+  count = 0;
+  armed = false;
+  real = sqlite3_vfs_find(nullptr);
+  shim = *real;
+  shim.zName = "killshim";
+  shim.szOsFile = int(sizeof(File));
+  shim.xOpen = xOpen;
+  shim.xDelete = xDelete;
+  sqlite3_vfs_register(&shim, 1);
+}
+
+}  // namespace killshim
+
+// The nine keys of a first launch, written as one group into a fresh store; the child is
+// killed before the n-th file operation after the store opened (the group's writes, its
+// commit and the checkpoint at close). Every run must leave all nine keys or none of them.
+TEST(PrefsGroup, KilledAtEveryFileOperationLeavesAllOrNone) {
+  const std::vector<std::string> keys = {"Slow",   "sens",  "Level1", "quality", "olum",
+                                         "ilkBas", "money", "dil",    "kontrol"};
+  int none = 0, all = 0;
+  for (int at = 1;; ++at) {
+    ASSERT_LT(at, 1000) << "the group never finished";
+    testsupport::TempDir dir;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      killshim::install(at);
+      std::string error;
+      auto prefs = Prefs::open(dir.path(), error);
+      if (!prefs) _exit(2);
+      killshim::armed = true;
+      {
+        Prefs::Transaction group(*prefs);
+        for (size_t i = 0; i < keys.size(); ++i) prefs->setInt(keys[i], int(i) + 1);
+      }
+      prefs.reset();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const bool finished = WIFEXITED(status);
+    ASSERT_TRUE(finished ? WEXITSTATUS(status) == 0 : WTERMSIG(status) == SIGKILL) << "at " << at;
+    auto prefs = openOrFail(dir.path());
+    ASSERT_NE(prefs, nullptr);
+    size_t stored = 0;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (prefs->hasKey(keys[i])) {
+        ++stored;
+        EXPECT_EQ(prefs->getInt(keys[i]), int(i) + 1) << keys[i] << " at " << at;
+      }
+    EXPECT_TRUE(stored == 0 || stored == keys.size()) << stored << " of the keys after a kill at operation " << at;
+    if (finished) {
+      EXPECT_EQ(stored, keys.size());
+      break;
+    }
+    (stored == 0 ? none : all) += 1;
+  }
+  // Kills both before and after the commit were seen: the loop did cover the group.
+  EXPECT_GT(none, 0);
+  EXPECT_GT(all, 0);
+}
+
+// Writes of a group are live at once; nested groups commit with the outermost one; an
+// exception rolls the group back, in memory and in the file.
+TEST_F(PrefsTest, GroupNestsAndRollsBackOnException) {
+  auto prefs = openOrFail(dir.path());
+  prefs->setInt("money", 10);
+  {
+    Prefs::Transaction outer(*prefs);
+    prefs->setInt("money", 250);
+    {
+      Prefs::Transaction inner(*prefs);
+      prefs->setInt("dil", 3);
+    }
+    EXPECT_EQ(prefs->getInt("money"), 250);
+    EXPECT_EQ(prefs->getInt("dil"), 3);
+  }
+  try {
+    Prefs::Transaction group(*prefs);
+    prefs->setInt("money", 1);
+    prefs->setInt("kontrol", 2);
+    throw std::runtime_error("in the middle");
+  } catch (const std::runtime_error&) {}
+  EXPECT_EQ(prefs->getInt("money"), 250);
+  EXPECT_FALSE(prefs->hasKey("kontrol"));
+  prefs.reset();
+  auto again = openOrFail(dir.path());
+  EXPECT_EQ(again->getInt("money"), 250);
+  EXPECT_EQ(again->getInt("dil"), 3);
+  EXPECT_FALSE(again->hasKey("kontrol"));
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 
 namespace platform {
 
@@ -105,6 +106,13 @@ struct Prefs::Db {
 
   std::string lastError() const { return conn ? sqlite3_errmsg(conn) : "out of memory"; }
 
+  bool exec(const char* sql, std::string& error) {
+    if (sqlite3_exec(conn, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    error = lastError();
+    return false;
+  }
+  bool inTransaction() const { return sqlite3_get_autocommit(conn) == 0; }
+
   // Runs a prepared write statement to completion and readies it for the next use.
   bool run(sqlite3_stmt* stmt, std::string& error) {
     const int rc = sqlite3_step(stmt);
@@ -130,21 +138,24 @@ struct Prefs::Db {
   }
 
   // Opens the file, checks it and loads every row into `values`. A read-only open changes
-  // nothing in the file: no journal mode, no table, no write statements.
-  OpenResult open(const fs::path& file, bool readOnly, Table& values, std::string& reason) {
-    OpenResult result = openAs(file.string(), false, readOnly, values, reason);
+  // nothing that is stored: no journal mode, no table, no write statements. It still opens the
+  // file for writing when `fileWritable`, so that SQLite can finish what a killed run left (a
+  // log to replay, its index to rebuild) exactly as the game would see the store.
+  OpenResult open(const fs::path& file, bool readOnly, bool fileWritable, Table& values, std::string& reason) {
+    OpenResult result = openAs(file.string(), false, readOnly, readOnly && !fileWritable, values, reason);
     // Reading a store in WAL mode needs its index file beside it (prefs.sqlite3-shm), which a
     // read-only directory cannot hold. When there is no log (the last run closed cleanly and
     // folded it into the file), the file alone is the whole store and can be read as
     // immutable. With a log, its frames are part of the store, so the error stands.
     std::error_code ec;
     const fs::path log = file.string() + "-wal";
-    if (readOnly && result == OpenResult::Failed && (!fs::exists(log, ec) || fs::file_size(log, ec) == 0)) {
+    if (readOnly && !fileWritable && result == OpenResult::Failed &&
+        (!fs::exists(log, ec) || fs::file_size(log, ec) == 0)) {
       sqlite3_close_v2(conn);
       conn = nullptr;
       values.clear();
       std::string again;
-      result = openAs(immutableUri(file), true, true, values, again);
+      result = openAs(immutableUri(file), true, true, true, values, again);
       if (result != OpenResult::Ok) values.clear();
       if (result == OpenResult::Ok) reason.clear();
     }
@@ -168,8 +179,11 @@ struct Prefs::Db {
 
   // `name` is a file path, or a "file:" URI when `uri` (only then: a data directory whose path
   // begins with "file:" must stay a path).
-  OpenResult openAs(const std::string& name, bool uri, bool readOnly, Table& values, std::string& reason) {
-    int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  OpenResult openAs(const std::string& name, bool uri, bool readOnly, bool openReadOnly, Table& values,
+                    std::string& reason) {
+    int mode = openReadOnly ? SQLITE_OPEN_READONLY
+               : readOnly   ? SQLITE_OPEN_READWRITE
+                            : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (uri) mode |= SQLITE_OPEN_URI;
     int rc = sqlite3_open_v2(name.c_str(), &conn, mode | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
@@ -218,6 +232,20 @@ struct Prefs::Db {
       reason = "unexpected table layout: " + lastError();
       return false;
     };
+    // A store killed before its table was first committed holds no table: for a reader that is
+    // an empty store (a writer has just created the table above).
+    if (readOnly) {
+      sqlite3_stmt* table = nullptr;
+      rc = sqlite3_prepare_v2(conn, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", -1, &table,
+                              nullptr);
+      const int found = rc == SQLITE_OK ? sqlite3_step(table) : rc;
+      sqlite3_finalize(table);
+      if (found == SQLITE_DONE) return OpenResult::Ok;
+      if (found != SQLITE_ROW) {
+        reason = lastError();
+        return classify(found);
+      }
+    }
     sqlite3_stmt* select = nullptr;
     if (!prepare(kSelectAll, &select, 0)) {
       return (rc & 0xff) == SQLITE_ERROR ? OpenResult::Damaged : classify(rc);
@@ -356,7 +384,9 @@ std::unique_ptr<Prefs> Prefs::open(const fs::path& dataDir, std::string& error, 
   }
   std::string reason;
   auto db = std::make_unique<Db>();
-  OpenResult result = db->open(file, readOnly, values, reason);
+  // A reader opens the file for writing where it may (see Db::open), never to change a value.
+  const bool fileWritable = access == Access::ReadOnly ? whyNotWritable(dataDir, file).empty() : !readOnly;
+  OpenResult result = db->open(file, readOnly, fileWritable, values, reason);
   if (result == OpenResult::Damaged && !readOnly) {
     db.reset();  // close before moving the file
     fs::path aside;
@@ -370,7 +400,7 @@ std::unique_ptr<Prefs> Prefs::open(const fs::path& dataDir, std::string& error, 
                  file.c_str(), reason.c_str(), aside.c_str());
     values.clear();
     db = std::make_unique<Db>();
-    result = db->open(file, false, values, reason);
+    result = db->open(file, false, true, values, reason);
   }
   if (result != OpenResult::Ok) {
     error = (result == OpenResult::Damaged ? "the preference store " + file.string() + " is damaged: "
@@ -405,6 +435,7 @@ void Prefs::write(std::string_view key, const Value& v) {
   std::string error;
   const int64_t raw = v.isFloat ? static_cast<int64_t>(std::bit_cast<uint32_t>(v.f)) : v.i;
   Value stored = v;
+  if (groupOpen_) groupKeys_.emplace_back(key);
   if (readOnly()) error = "the preference store is read-only (" + readOnlyReason_ + ")";
   stored.durable = !readOnly() && db_->put(key, v.isFloat, raw, error);
   if (it == values_.end())
@@ -439,6 +470,53 @@ void Prefs::deleteAll() {
   } else if (!db_->run(db_->clear, error)) {
     std::fprintf(stderr, "Trelvan: could not erase the preferences: %s\n", error.c_str());
   }
+}
+
+Prefs::Transaction::Transaction(Prefs& prefs) : prefs_(prefs), uncaught_(std::uncaught_exceptions()) {
+  prefs_.beginGroup();
+}
+
+Prefs::Transaction::~Transaction() { prefs_.endGroup(std::uncaught_exceptions() <= uncaught_); }
+
+void Prefs::beginGroup() {
+  if (groupDepth_++ > 0 || readOnly()) return;
+  std::string error;
+  // IMMEDIATE takes the write lock now, so the commit cannot fail for want of it.
+  groupOpen_ = db_->exec("BEGIN IMMEDIATE", error);
+  if (!groupOpen_) {
+    // Each write then commits on its own, as outside a group.
+    std::fprintf(stderr, "Trelvan: could not group the preference writes: %s\n", error.c_str());
+    return;
+  }
+  groupBefore_ = values_;
+  groupKeys_.clear();
+}
+
+void Prefs::endGroup(bool commit) {
+  if (--groupDepth_ > 0 || !groupOpen_) return;
+  groupOpen_ = false;
+  std::string error;
+  if (commit && db_->exec("COMMIT", error)) {
+    groupKeys_.clear();
+    groupBefore_.clear();
+    return;
+  }
+  // A refused commit may leave the transaction open; nothing of it is in the file then.
+  if (db_->inTransaction()) {
+    std::string ignored;
+    db_->exec("ROLLBACK", ignored);
+  }
+  if (!commit) {
+    values_ = std::move(groupBefore_);
+  } else {
+    // As for a single refused write: the values stay for this run, to be written again.
+    for (const std::string& key : groupKeys_)
+      if (auto it = values_.find(key); it != values_.end()) it->second.durable = false;
+    std::fprintf(stderr, "Trelvan: could not save %zu preferences written together: %s\n", groupKeys_.size(),
+                 error.c_str());
+  }
+  groupKeys_.clear();
+  groupBefore_.clear();
 }
 
 std::vector<Prefs::Entry> Prefs::entries() const {

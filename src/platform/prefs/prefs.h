@@ -73,6 +73,24 @@ class Prefs {
   // Erases every key, durably.
   void deleteAll();
 
+  // A group of writes that belong together (the first launch): while a Transaction lives, the
+  // writes take effect in memory at once and go to the file together when it ends, in one
+  // commit, so that a process killed at any moment leaves either all of them stored or none.
+  // Transactions nest; only the outermost one commits. A commit the file refuses leaves the
+  // values in memory for this run and is reported on stderr, as a single refused write is.
+  // Unwound by an exception, the group is rolled back, in the file and in memory.
+  class Transaction {
+   public:
+    explicit Transaction(Prefs& prefs);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+   private:
+    Prefs& prefs_;
+    int uncaught_;  // exceptions in flight when the group began
+  };
+
   // Every key, sorted by key (byte order).
   std::vector<Entry> entries() const;
 
@@ -122,6 +140,14 @@ class Prefs {
   std::unique_ptr<Db> db_;
   Table values_;
   std::string readOnlyReason_;  // empty for a writable store
+
+  // The open group of writes, if any.
+  void beginGroup();
+  void endGroup(bool commit);
+  int groupDepth_ = 0;
+  bool groupOpen_ = false;              // a BEGIN is open in the file
+  Table groupBefore_;                   // the values when the group began, for a rollback
+  std::vector<std::string> groupKeys_;  // keys written in the group
 };
 
 }  // namespace platform
