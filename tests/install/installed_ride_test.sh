@@ -8,8 +8,9 @@ p="$scratch/prefix"
 install_into "$cmake" "$build" "$p" >/dev/null
 mkdir -p "$scratch/elsewhere"
 cd "$scratch/elsewhere"
-out="$(env -u TRELVAN_ASSET_DIR HOME="$scratch/home" XDG_DATA_HOME= "$p/bin/trelvan" --headless \
-  --scene test-track --autopilot --frames 7200 2>"$scratch/stderr")" || fail "the installed game exited with $?"
+# The autopilot quits at the finish by itself; the timeout only stops a ride that never ends.
+out="$(env -u TRELVAN_ASSET_DIR HOME="$scratch/home" XDG_DATA_HOME= timeout 300 "$p/bin/trelvan" --headless \
+  --scene test-track --autopilot 2>"$scratch/stderr")" || fail "the installed game exited with $?"
 echo "$out"
 grep -q '^ride: .*finished=yes' <<<"$out" || fail "the ride did not finish: $(cat "$scratch/stderr")"
 if grep -E "audio: sound|not found" "$scratch/stderr"; then fail "the installed game misses a file"; fi
