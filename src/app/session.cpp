@@ -9,6 +9,7 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/anim/animation_system.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -46,6 +47,7 @@ struct Session::Parts {
   platform::InputPump pump{engine, input};
   platform::PhysicsWorld physics;
   std::unique_ptr<platform::AudioSystem> audio;
+  std::unique_ptr<platform::AnimationSystem> animation;
   std::vector<std::unique_ptr<Extension>> extensions;
   // Scenes go before the services and extensions they use (declared above, so destroyed
   // after this guard).
@@ -90,6 +92,10 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
   services.audio = p.audio.get();
   engine.addSubsystem(p.audio.get());
   engine.addSubsystem(&p.pump);
+  // Poses are only built where something is drawn.
+  p.animation = std::make_unique<platform::AnimationSystem>(!options.headless);
+  services.animation = p.animation.get();
+  engine.addSubsystem(p.animation.get());
 
   p.extensions = makeExtensions(session->options_, engine, p.pump);
 

@@ -15,6 +15,10 @@
 #include "riding/kelbo_test.h"
 #include "riding/logic_anim.h"
 #include "scenes/chase_camera.h"
+#include "scenes/kit/look.h"
+#include "scenes/mesh_parts.h"
+#include "scenes/ragdoll.h"
+#include "scenes/rider.h"
 
 namespace scenes {
 
@@ -46,44 +50,7 @@ constexpr float kGripX = 0.35f;        // m from the centre line, a 0.78 m bar
 // Down the steering axis (a 68 degree head angle).
 const Vec3 kForkDown = (Vec3{0, -0.14f, 0.055f}).normalized();
 
-std::shared_ptr<Material> lit(Color c, float gloss) {
-  auto m = std::make_shared<Material>(platform::shaders::Standard, c);
-  m->setFloat("_Glossiness", gloss);
-  return m;
-}
-
-// Meshes merged into one, in the coordinates of the node that will draw it.
-struct Parts {
-  Mesh mesh;
-  Vec3 origin{};  // subtracted from every part: the drawing node's position in body space
-
-  void add(const Mesh& m, Vec3 at, Quat r = {}, Vec3 s = Vec3::one()) { mesh.append(m, Mat4::trs(at - origin, r, s)); }
-  // A round tube from a to b (capsule ends hide the joints).
-  void tube(Vec3 a, Vec3 b, float radius, int segments = 10) {
-    const Vec3 d = b - a;
-    const float len = d.length();
-    if (len < 1e-4f) return;
-    add(*Mesh::capsule(radius, len + 2 * radius, segments, 4), (a + b) * 0.5f, Quat::fromToRotation(Vec3::up(), d));
-  }
-  // A limb: like a tube, with the cross-section scaled (x, z) for flat shapes.
-  void limb(Vec3 a, Vec3 b, float radius, Vec3 scale) {
-    const Vec3 d = b - a;
-    const float len = d.length();
-    if (len < 1e-4f) return;
-    add(*Mesh::capsule(radius, len + 2 * radius, 12, 4), (a + b) * 0.5f, Quat::fromToRotation(Vec3::up(), d),
-        {scale.x, 1, scale.z});
-  }
-  // A disc about the x axis (wheel axles, the chainring).
-  void discX(Vec3 at, float radius, float thickness, int segments = 24) {
-    add(*Mesh::cylinder(radius, thickness, segments), at, Quat::angleAxis(90, Vec3{0, 0, 1}));
-  }
-  void attach(Node& parent, const char* name, std::shared_ptr<Material> material) {
-    if (mesh.indices.empty()) return;
-    Node& n = parent.addChild(name);
-    n.addComponent<platform::MeshRenderer>(std::make_shared<Mesh>(std::move(mesh)), std::move(material));
-    mesh = Mesh{};
-  }
-};
+std::shared_ptr<Material> lit(Color c, float gloss) { return kit::lit(c, gloss); }
 
 // A ring about the x axis (a tyre, a rim): `major` m from the axle to the tube's centre,
 // `minor` m tube radius.
@@ -115,18 +82,6 @@ std::shared_ptr<Mesh> ringX(float major, float minor, int segments, int sides) {
   return m;
 }
 
-// Knee or elbow of a two-bone limb from `a` to `b` with bones of `length` each, bent
-// towards `bend` (straight when the ends are too far apart).
-Vec3 joint(Vec3 a, Vec3 b, float length, Vec3 bend) {
-  const Vec3 d = b - a;
-  const float half = d.length() * 0.5f;
-  const Vec3 axis = d.normalized();
-  Vec3 side = bend - axis * dot(bend, axis);
-  side = side.normalized();
-  const float out = half < length ? std::sqrt(length * length - half * half) : 0;
-  return a + d * 0.5f + side * out;
-}
-
 struct Materials {
   std::shared_ptr<Material> frame, metal, silver, rubber, accent;
 };
@@ -152,7 +107,7 @@ void buildWheel(Node& visual, const Materials& m, bool front) {
   rim.attach(visual, front ? "rim_front" : "rim_rear", m.silver);
 }
 
-void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& forkLower, Node& handlebar, Node& rider,
+void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& forkLower, Node& handlebar,
                       const BicycleLook& look) {
   Materials m;
   m.frame = lit(look.frame, 0.7f);
@@ -184,15 +139,22 @@ void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& for
   parts.tube({0, 0.28f, -0.19f}, {0, 0.40f, 0.03f}, 0.022f);                // shock body
   parts.discX(kBottomBracket + Vec3{0.058f, 0, 0}, 0.088f, 0.006f, 28);     // chainring
   parts.discX(kBottomBracket, 0.018f, 0.17f, 10);                           // crank axle
-  // Level cranks: the right pedal forward, the left back (a rider's resting stance).
+  parts.attach(frame, "parts", m.metal);
+  // The cranks and pedals turn on their own node about the bottom bracket (the rider's
+  // pedal stroke turns it); at angle 0 the right pedal is forward, the left back.
+  Node& crank = frame.addChild("crank");
+  crank.setLocalPosition(kBottomBracket);
+  Parts arms;
+  arms.origin = kBottomBracket;
   for (float side : {1.0f, -1.0f}) {
     const Vec3 arm0 = kBottomBracket + Vec3{side * 0.085f, 0, 0};
     const Vec3 arm1 = arm0 + Vec3{side * 0.01f, 0, side * kCrankLength};
-    parts.tube(arm0, arm1, 0.014f);
-    parts.add(*Mesh::box({0.10f, 0.022f, 0.095f}), arm1 + Vec3{side * 0.055f, 0, 0});
+    arms.tube(arm0, arm1, 0.014f);
+    arms.add(*Mesh::box({0.10f, 0.022f, 0.095f}), arm1 + Vec3{side * 0.055f, 0, 0});
   }
+  arms.attach(crank, "arms", m.metal);
   parts.tube(kRearAxle + Vec3{0.07f, 0, 0}, kRearAxle + Vec3{0.07f, 0.0f, 0.02f}, 0.03f);  // rear sprocket stack
-  parts.attach(frame, "parts", m.metal);
+  parts.attach(frame, "sprockets", m.metal);
 
   Parts spring;
   spring.tube({0, 0.30f, -0.15f}, {0, 0.37f, -0.02f}, 0.032f);
@@ -233,42 +195,6 @@ void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& for
     lowers.tube(dropout + Vec3{x, 0, 0}, dropout + Vec3{x, 0, 0} - kForkDown * 0.30f, 0.025f);
   lowers.add(*Mesh::box({0.17f, 0.03f, 0.04f}), dropout - kForkDown * 0.27f + Vec3{0, 0, 0.03f});  // arch
   lowers.attach(forkLower, "lowers", m.metal);
-
-  // A seated rider in the attack position until the animated rider arrives: hands on the
-  // grips, feet on the level pedals, full-face helmet.
-  const Vec3 hips{0, 0.72f, -0.31f}, shoulders{0, 1.12f, -0.01f}, head{0, 1.33f, 0.06f};
-  Parts jersey;
-  jersey.limb(hips + Vec3{0, 0.04f, 0}, shoulders - Vec3{0, 0.03f, 0}, 0.13f, {1.35f, 1, 0.85f});
-  for (float side : {-1.0f, 1.0f}) {
-    const Vec3 shoulder = shoulders + Vec3{side * 0.19f, -0.03f, 0};
-    const Vec3 hand = kBar + Vec3{side * kGripX, 0.02f, 0};
-    const Vec3 elbow = joint(shoulder, hand, 0.30f, {side, -0.2f, -0.5f});
-    jersey.limb(shoulder, elbow, 0.05f, {1, 1, 1});
-    jersey.limb(elbow, hand, 0.042f, {1, 1, 1});
-  }
-  jersey.attach(rider, "jersey", lit(look.jersey, 0.15f));
-  Parts pants;
-  Parts dark;
-  for (float side : {-1.0f, 1.0f}) {
-    const Vec3 hip = hips + Vec3{side * 0.10f, 0, 0};
-    const Vec3 pedal = kBottomBracket + Vec3{side * 0.15f, 0, side * kCrankLength};
-    const Vec3 ankle = pedal + Vec3{0, 0.08f, -0.03f};
-    const Vec3 knee = joint(hip, ankle, 0.43f, {side * 0.25f, 0.4f, 1});
-    pants.limb(hip, knee, 0.075f, {1, 1, 1});
-    pants.limb(knee, ankle, 0.055f, {1, 1, 1});
-    dark.add(*Mesh::box({0.10f, 0.07f, 0.26f}), pedal + Vec3{0, 0.045f, 0.02f});   // shoe
-    dark.add(*Mesh::sphere(0.045f, 10, 6), kBar + Vec3{side * kGripX, 0.02f, 0});  // glove
-  }
-  pants.attach(rider, "pants", lit(Color(0.14f, 0.15f, 0.17f), 0.1f));
-  dark.add(*Mesh::box({0.17f, 0.065f, 0.05f}), head + Vec3{0, 0.0f, 0.125f});  // goggles
-  dark.attach(rider, "gear", lit(Color(0.05f, 0.05f, 0.06f), 0.6f));
-  Parts helmet;
-  helmet.add(*Mesh::sphere(0.135f, 18, 12), head, {}, {0.95f, 1, 1.08f});
-  helmet.add(*Mesh::box({0.15f, 0.07f, 0.09f}), head + Vec3{0, -0.10f, 0.10f},
-             Quat::angleAxis(-20, Vec3::right()));  // chin guard
-  helmet.add(*Mesh::box({0.20f, 0.02f, 0.10f}), head + Vec3{0, 0.10f, 0.13f},
-             Quat::angleAxis(-12, Vec3::right()));  // peak
-  helmet.attach(rider, "helmet", lit(look.helmet, 0.6f));
 }
 
 platform::WheelCollider& addWheel(Node& n, const BicycleSettings& s) {
@@ -286,6 +212,41 @@ platform::WheelCollider& addWheel(Node& n, const BicycleSettings& s) {
 void setLayer(Node& n, int layer) {
   n.layer = layer;
   for (auto& c : n.children()) setLayer(*c, layer);
+}
+
+// The rider on the saddle: skeleton, body and animator, Logic_anim with its targets (hand
+// goals on the bar, the look target ahead, the physics joint it copies, the node the
+// ragdoll starts at) and the ragdoll template.
+riding::Logic_anim& buildRiderOn(Node& root, Node& rider, Node& handlebar, platform::RigidBody& body,
+                                 platform::WheelCollider& rearWheel, const BicycleLook& look) {
+  RiderRig rig;
+  rig.bottomBracket = kBottomBracket;
+  rig.crankLength = kCrankLength;
+  rig.grip = kBar + Vec3{kGripX, 0.02f, 0};
+  rig.rearWheel = &rearWheel;
+  rig.crank = root.find("frame/crank");
+  const RiderMaterials materials = RiderMaterials::of(riderLook(look.rider));
+  buildRider(rider, rig, materials);
+  auto& logic = rider.addComponent<riding::Logic_anim>();
+
+  Node& joint = root.addChild("fakeCharPhysJoint");
+  Node& bikee = root.addChild("bikee");
+  Node& camPoint = root.addChild("camPoint");
+  camPoint.setLocalPosition({0, 1.2f, 12});  // the trail ahead, where a rider looks
+  for (float side : {1.0f, -1.0f}) {
+    const Vec3 grip = Vec3{side * rig.grip.x, rig.grip.y, rig.grip.z};
+    Node& target = handlebar.addChild(side > 0 ? "IK_rightHandTarget" : "IK_leftHandTarget");
+    target.setLocalPosition(wristOnGrip(grip, side) - kBar);
+    target.setLocalRotation(gripRotation(side));
+    (side > 0 ? logic.IK_rightHandTarget : logic.IK_leftHandTarget) = &target;
+  }
+  logic.fakeCharPhysJoint = &joint;
+  logic.bikee = &bikee;
+  logic.camPoint = &camPoint;
+  logic.bikeRideOn = &root;
+  logic.oldRagDoll = rider.find("root/Hips");
+  logic.ragDoll = ragdollTemplate(materials, rig, &body);
+  return logic;
 }
 
 }  // namespace
@@ -320,7 +281,6 @@ riding::KelboTest& buildBicycle(Node& root, const BicycleSettings& s, const Bicy
   Node& com = root.addChild("CoM");
   com.setLocalPosition({0, s.normalCoM, 0});
   Node& rider = root.addChild("rider");
-  auto& logic = rider.addComponent<riding::Logic_anim>();
   Node& camera = root.addChild("chase_camera");
   camera.setLocalPosition({0, 1.8f, -4.5f});
   camera.setLocalEulerAngles({12, 0, 0});
@@ -333,7 +293,8 @@ riding::KelboTest& buildBicycle(Node& root, const BicycleSettings& s, const Bicy
   Node& signal = root.addChild("signal");
   signal.setLocalScale({0, 0, 0});
 
-  buildBicycleLook(root, frontVisual, *rear.child(0), forkLower, handlebar, rider, look);
+  buildBicycleLook(root, frontVisual, *rear.child(0), forkLower, handlebar, look);
+  riding::Logic_anim& logic = buildRiderOn(root, rider, handlebar, body, rearWheel, look);
 
   setLayer(root, platform::layers::Bike);
 
@@ -345,7 +306,8 @@ riding::KelboTest& buildBicycle(Node& root, const BicycleSettings& s, const Bicy
   k.steeringWheel = &handlebar;
   k.CoM = &com;
   k.test = &signal;
-  k.Driver = &rider;
+  // The body under "root/Hips" is what a crash hides, so it is what a respawn shows again.
+  k.Driver = logic.oldRagDoll;
   k.cameraAgain = &camera;
   k.logic = &logic;
   k.normalCoM = s.normalCoM;

@@ -8,9 +8,15 @@
 //     2 frame            the visible frame, crank and saddle (re-activated by Restart)
 //     3 handlebar        turned with the front wheel: bar, stem, crown and upper fork
 //     4 CoM              centre-of-mass marker
-//     5 rider            Logic_anim (the Driver): a seated figure until the animated rider
+//     5 rider            Animator, Logic_anim: the rider (rider.h); its "root/Hips" is the
+//                        Driver that a respawn shows again and the body a crash hides
 //     6 chase_camera     the riding view (cameraAgain): Camera tagged "MainCamera", ChaseCamera
 //     7 signal           signal node: local scale x airborne, y crashed, z crash requested
+//     8 fakeCharPhysJoint  the rider copies its local rotation every frame
+//     9 bikee            the ragdoll (ragdoll.h) is created at its world pose
+//    10 camPoint         the rider's look target, 12 m ahead
+// The handlebar carries the hand goals "IK_rightHandTarget" and "IK_leftHandTarget"; the
+// frame the cranks ("frame/crank"), which the pedal stroke turns.
 //
 // The level wires what lies outside the bicycle (gameScenario, checkpoints) with wireBicycle.
 
@@ -59,12 +65,11 @@ struct BicycleSettings {
   float airRes = 1.0f;          // drag factor: coasting settles near 50 km/h on a 12 % slope
 };
 
-// The bicycle's colours. The frame colour is one material shared by every frame tube, so a
+// The bicycle's colours and its rider. The frame colour is one material shared by every frame tube, so a
 // garage recolours the whole frame through bicycleFrameMaterial.
 struct BicycleLook {
-  platform::Color frame{0.86f, 0.16f, 0.10f, 1};   // frame tubes and swingarm
-  platform::Color jersey{0.12f, 0.36f, 0.72f, 1};  // the stand-in rider's top and sleeves
-  platform::Color helmet{0.95f, 0.78f, 0.10f, 1};  // full-face helmet shell
+  platform::Color frame{0.86f, 0.16f, 0.10f, 1};  // frame tubes and swingarm
+  int rider = 0;                                  // the rider's clothes: an index into riderLook's table (rider.h)
 };
 
 // Builds the bicycle under `root` (the caller names it "rigid_bike").

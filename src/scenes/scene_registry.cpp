@@ -2,6 +2,7 @@
 
 #include "platform/core/scene.h"
 #include "scenes/main_menu.h"
+#include "scenes/rider_poses.h"
 #include "scenes/showcase.h"
 #include "scenes/test_track.h"
 
@@ -13,6 +14,11 @@ void registerScenes(platform::SceneManager& manager) {
   manager.registerNamedScene("showcase", [](platform::Scene& s) { buildShowcase(s); });
   manager.registerNamedScene("showcase-night", buildShowcaseNight);
   manager.registerNamedScene("test-track", buildTestTrack);
+  manager.registerNamedScene("rider-pedal", [](platform::Scene& s) { buildRiderPoses(s, RiderPose::Pedal); });
+  manager.registerNamedScene("rider-lean", [](platform::Scene& s) { buildRiderPoses(s, RiderPose::Lean); });
+  manager.registerNamedScene("rider-stand", [](platform::Scene& s) { buildRiderPoses(s, RiderPose::Stand); });
+  manager.registerNamedScene("rider-rest", [](platform::Scene& s) { buildRiderPoses(s, RiderPose::Rest); });
+  manager.registerNamedScene("rider-crash", [](platform::Scene& s) { buildRiderPoses(s, RiderPose::Crash); });
 }
 
 }  // namespace scenes

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/anim/animation_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
@@ -35,8 +36,10 @@ class RideWorld {
     s.input = &input;
     s.physics = &physics;
     s.device = &device;
+    s.animation = &animation;
     engine.addSubsystem(&physics);
     engine.addSubsystem(&pump);
+    engine.addSubsystem(&animation);
     // The script feeder: keys held this frame (the pump clears last frame's edges first).
     pump.addFeeder([this](platform::Input& in) {
       for (auto& [key, held] : keyChanges_) in.setKey(key, held);
@@ -67,6 +70,7 @@ class RideWorld {
   platform::InputPump pump{engine, input};
   platform::PhysicsWorld physics;
   platform::Device device;
+  platform::AnimationSystem animation;
 
  private:
   static constexpr int kTestScene = 5;

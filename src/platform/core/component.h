@@ -24,6 +24,7 @@ class Resources;
 class SceneManager;
 class Renderer;
 class Gui;
+class AnimationSystem;
 class Collider;
 struct Collision;
 

@@ -51,6 +51,7 @@ struct EngineServices {
   ScoreReport* scores = nullptr;           // leaderboard score reports
   Interstitials* interstitials = nullptr;  // interstitial advert requests
   RatingDialog* rating = nullptr;          // the store-rating dialog
+  AnimationSystem* animation = nullptr;
 };
 
 // Screen size in pixels, written by the window backend (a headless run keeps the default).

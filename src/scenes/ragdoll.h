@@ -1,0 +1,40 @@
+#pragma once
+// The rider's ragdoll: the template that Logic_anim copies into the scene at a crash, at the
+// world pose of its `bikee` node (the bicycle's frame), thrown with the bicycle's velocity.
+//
+//   adam3-(Clone)            the copy's root: KelboTest.Spawn removes it by this name
+//     char_ragDoll(Clone)    the bodies: the restart key (L) removes them by this name; the
+//                            root then removes itself (RagdollShell), so no empty roots gather
+//       Hips, Spine, Neck, {Left,Right}UpperArm, ..Forearm, ..Thigh, ..Shin
+//
+// Eleven bodies on the "Ragdoll" layer, capsules and boxes for the rider's bones (a forearm
+// carries its hand, a shin its foot, the spine the chest, the neck the head), dressed with
+// the rider's parts, joined to their parents by ConfigurableJoints limited like a human body
+// (knees and elbows bend one way, the spine and neck a little), 72 kg in all (the rider's
+// share of the bicycle's 85 kg). They start in the seated riding pose, where the rider was.
+
+#include "platform/core/component.h"
+#include "platform/core/scene.h"
+#include "scenes/rider.h"
+
+namespace platform {
+class RigidBody;
+}
+
+namespace scenes {
+
+inline constexpr float kRiderMass = 72;  // kg
+
+// Removes the ragdoll's root once its bodies are gone (taken by the restart key).
+class RagdollShell : public platform::Behaviour {
+ public:
+  void lateUpdate() override;
+  const char* typeName() const override { return "RagdollShell"; }
+};
+
+// The template ("adam3-"; copies "adam3-(Clone)"). `bike` is the body whose velocity the
+// copy takes when it is made (null: at rest); it must outlive the template, as the
+// bicycle's own rider does.
+platform::Template ragdollTemplate(const RiderMaterials& materials, const RiderRig& rig, platform::RigidBody* bike);
+
+}  // namespace scenes
