@@ -4,7 +4,7 @@
 
 #include "platform/anim/animation_system.h"
 #include "platform/anim/ik.h"
-#include "platform/core/engine.h"
+#include "platform/core/engine_internals.h"
 #include "platform/core/node.h"
 
 namespace platform {
@@ -73,7 +73,7 @@ void Animator::animate(float dt) {
   for (int l = 0; l < kLayerCount; ++l) {
     if (!layers_[size_t(l)].ikPass) continue;
     clearGoals();
-    node().engine().dispatchAnimatorIK(node(), l);
+    EngineInternals::dispatchAnimatorIK(node().engine(), node(), l);
     if (poses) solveGoals();
   }
 }
