@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "protocol/boards.h"
 #include "services/names.h"
 #include "services/secrets.h"
 #include "services/spans.h"
@@ -30,15 +31,7 @@ Server::Server(Store& store, Transport& transport, ServerSettings settings)
   relayBuffer_.reserve(16 + kMaxReliablePayload);
 }
 
-std::vector<std::string> Server::defaultBoards() {
-  std::vector<std::string> b;
-  for (int i = 1; i <= 21; ++i) {
-    char id[16];
-    std::snprintf(id, sizeof id, "level-%02d", i);
-    b.emplace_back(id);
-  }
-  return b;
-}
+std::vector<std::string> Server::defaultBoards() { return defaultBoardIds(); }
 
 void Server::log(const std::string& line) {
   if (settings_.log) settings_.log(line);

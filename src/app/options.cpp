@@ -33,6 +33,9 @@ int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& 
   cli.add_option("--dump-scene", out.dumpScene, "At quit, write the live scene tree as JSON to FILE");
   cli.add_option("--screenshot", out.screenshot, "At quit (see --frames), save the frame as PNG to FILE");
   cli.add_flag("--autopilot", out.autopilot, "Ride by itself and print a ride report at quit");
+  auto* services = cli.add_option("--services", out.services,
+                                  "The game-services server, HOST:PORT (without it: 127.0.0.1:7777, started in "
+                                  "the background when none answers)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -52,6 +55,16 @@ int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& 
       return 2;
     }
     out.fixedFrameTime = frameTime;
+  }
+  if (services->count() > 0) {
+    const auto colon = out.services.rfind(':');
+    const std::string port = colon == std::string::npos ? "" : out.services.substr(colon + 1);
+    if (colon == std::string::npos || colon == 0 || port.empty() || port.size() > 5 ||
+        port.find_first_not_of("0123456789") != std::string::npos || std::stoi(port) < 1 || std::stoi(port) > 65535) {
+      err << "trelvan: --services: give HOST:PORT, not \"" << out.services << "\"\n";
+      return 2;
+    }
+    out.servicesGiven = true;
   }
   // An empty value names no directory: it must not fall back to the player's own store.
   if (dataDir->count() > 0 && out.dataDir.empty()) {

@@ -10,15 +10,17 @@
 namespace app {
 
 struct Options {
-  bool headless = false;                 // no window, no sound device
-  int64_t frames = 0;                    // run this many frames then quit (0: until quit)
-  std::string scene = "0";               // build index or scene name to start in
-  std::optional<double> fixedFrameTime;  // seconds of unscaled time per frame
-  std::string dataDir;                   // preference store and other player data
-  bool dumpPrefs = false;                // print the stored preferences and quit
-  std::string dumpScene;                 // write the scene tree as JSON at quit
-  std::string screenshot;                // save the last frame as PNG at quit
-  bool autopilot = false;                // ride the bicycle by itself and report the ride
+  bool headless = false;                    // no window, no sound device
+  int64_t frames = 0;                       // run this many frames then quit (0: until quit)
+  std::string scene = "0";                  // build index or scene name to start in
+  std::optional<double> fixedFrameTime;     // seconds of unscaled time per frame
+  std::string dataDir;                      // preference store and other player data
+  bool dumpPrefs = false;                   // print the stored preferences and quit
+  std::string dumpScene;                    // write the scene tree as JSON at quit
+  std::string screenshot;                   // save the last frame as PNG at quit
+  bool autopilot = false;                   // ride the bicycle by itself and report the ride
+  std::string services = "127.0.0.1:7777";  // the game-services server, HOST:PORT
+  bool servicesGiven = false;               // --services was given: never start a server
   std::vector<std::string> unparsed;
 };
 

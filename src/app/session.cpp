@@ -16,6 +16,8 @@
 #include "platform/input/input_pump.h"
 #include "platform/prefs/prefs.h"
 #include "platform/resources/resources.h"
+#include "platform/services/services_client.h"
+#include "protocol/boards.h"
 #include "scenes/scene_registry.h"
 
 #include "platform/audio/audio_system.h"
@@ -35,6 +37,26 @@ std::vector<std::unique_ptr<Extension>> makeExtensions(const Options& options, p
   return out;
 }
 
+// The game-services client: connects on the first sign-in. Without --services it starts a
+// server of its own on the default address when none answers there, its database in the data
+// directory, and that server stops after 10 minutes without players.
+std::unique_ptr<platform::ServicesClient> makeGames(const Options& options) {
+  platform::ServicesClientSettings settings;
+  const auto colon = options.services.rfind(':');
+  settings.host = options.services.substr(0, colon);
+  settings.port = static_cast<uint16_t>(std::stoi(options.services.substr(colon + 1)));
+  settings.dataDir = options.dataDir;
+  settings.boards = protocol::defaultBoardIds();
+  platform::EnetLinkSettings link;
+  link.host = settings.host;
+  link.port = settings.port;
+  link.autoStart = !options.servicesGiven;
+  link.serverProgram = platform::defaultServerProgram();
+  link.serverDatabase = std::filesystem::path(options.dataDir) / "services.sqlite3";
+  link.idleExitSeconds = 600;
+  return std::make_unique<platform::ServicesClient>(settings, platform::makeEnetLink(link));
+}
+
 }  // namespace
 
 // Declared in the order they are wired, so that each goes before what it uses.
@@ -48,6 +70,7 @@ struct Session::Parts {
   platform::PhysicsWorld physics;
   std::unique_ptr<platform::AudioSystem> audio;
   std::unique_ptr<platform::AnimationSystem> animation;
+  std::unique_ptr<platform::ServicesClient> games;
   std::vector<std::unique_ptr<Extension>> extensions;
   // Scenes go before the services and extensions they use (declared above, so destroyed
   // after this guard).
@@ -96,6 +119,10 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
   p.animation = std::make_unique<platform::AnimationSystem>(!options.headless);
   services.animation = p.animation.get();
   engine.addSubsystem(p.animation.get());
+  p.games = makeGames(options);
+  services.games = p.games.get();
+  services.scores = p.games.get();
+  engine.addSubsystem(p.games.get());
 
   p.extensions = makeExtensions(session->options_, engine, p.pump);
 

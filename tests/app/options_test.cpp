@@ -61,11 +61,33 @@ TEST(Options, NoHomeMeansNoDefaultDataDirectory) {
   setenv("HOME", savedHome.c_str(), 1);
 }
 
+TEST(Options, ServicesAddressIsASettingWithTheLoopbackDefault) {
+  app::Options d;
+  EXPECT_EQ(parse({}, d), -1);
+  EXPECT_EQ(d.services, "127.0.0.1:7777");
+  EXPECT_FALSE(d.servicesGiven) << "without --services the game may start a server of its own";
+  app::Options o;
+  EXPECT_EQ(parse({"--services", "127.0.0.1:8000"}, o), -1);
+  EXPECT_EQ(o.services, "127.0.0.1:8000");
+  EXPECT_TRUE(o.servicesGiven);
+}
+
 TEST(Options, BadInputIsAClearErrorWithStatusTwo) {
-  const std::vector<std::vector<const char*>> bad = {
-      {"--bogus"},  {"--frames", "x"},           {"--frames", "-3"},
-      {"--frames"}, {"--fixed-frame-time", "0"}, {"--fixed-frame-time", "nan"},
-      {"extra"},    {"--data-dir", ""},          {"--data-dir="}};
+  const std::vector<std::vector<const char*>> bad = {{"--bogus"},
+                                                     {"--frames", "x"},
+                                                     {"--frames", "-3"},
+                                                     {"--frames"},
+                                                     {"--fixed-frame-time", "0"},
+                                                     {"--fixed-frame-time", "nan"},
+                                                     {"extra"},
+                                                     {"--data-dir", ""},
+                                                     {"--data-dir="},
+                                                     {"--services", "nohost"},
+                                                     {"--services", ":7777"},
+                                                     {"--services", "h:"},
+                                                     {"--services", "h:0"},
+                                                     {"--services", "h:65536"},
+                                                     {"--services", "h:12a"}};
   for (auto& args : bad) {
     app::Options o;
     std::string err;

@@ -33,6 +33,7 @@
 namespace platform {
 
 class ScoreReport;
+class GameServices;
 class Interstitials;
 class RatingDialog;
 
@@ -49,6 +50,7 @@ struct EngineServices {
   Gui* gui = nullptr;
   // Calls out of the game; null while nothing is connected, and the callers then do nothing.
   ScoreReport* scores = nullptr;           // leaderboard score reports
+  GameServices* games = nullptr;           // the game-services plug-in (sign-in, rooms, leaderboards)
   Interstitials* interstitials = nullptr;  // interstitial advert requests
   RatingDialog* rating = nullptr;          // the store-rating dialog
   AnimationSystem* animation = nullptr;
