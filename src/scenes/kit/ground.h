@@ -8,16 +8,9 @@
 #include <vector>
 
 #include "platform/core/heightfield.h"
-
-namespace platform {
-class Node;
-class Scene;
-}  // namespace platform
+#include "scenes/kit/fwd.h"
 
 namespace scenes::kit {
-
-class Track;
-struct Palette;
 
 struct TerrainShape {
   float minX = -50, minZ = -50, maxX = 50, maxZ = 50;  // m, world area covered

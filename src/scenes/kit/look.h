@@ -5,16 +5,7 @@
 #include <memory>
 
 #include "platform/core/math.h"
-
-namespace platform {
-class Light;
-class Material;
-class Mesh;
-class MeshRenderer;
-class Node;
-class RenderSettings;
-class Scene;
-}  // namespace platform
+#include "scenes/kit/fwd.h"
 
 namespace scenes::kit {
 

@@ -8,17 +8,9 @@
 #include <string>
 
 #include "platform/core/math.h"
-
-namespace platform {
-class Material;
-class Node;
-class Scene;
-}  // namespace platform
+#include "scenes/kit/fwd.h"
 
 namespace scenes::kit {
-
-class Scatter;
-class Track;
 
 // A box with a 3D text on its −z face (the side riders come from), as the child `name` of
 // `parent` at `at`; `size` m, `em` m the height of the text's em.

@@ -35,6 +35,10 @@ Scatter::Scatter(const platform::Heightfield& ground, const Track* track, uint32
 void Scatter::keepClear(Vec3 centre, float radius) { zones_.push_back({centre, std::max(0.0f, radius)}); }
 
 bool Scatter::fits(Vec3 at, float radius, float fromDirt) const {
+  return fitsAnywhere(at, radius) && (!track_ || track_->clearance(at) >= radius + fromDirt);
+}
+
+bool Scatter::fitsAnywhere(Vec3 at, float radius) const {
   const float x0 = ground_.origin.x + kEdge, x1 = ground_.origin.x + ground_.sizeX - kEdge;
   const float z0 = ground_.origin.z + kEdge, z1 = ground_.origin.z + ground_.sizeZ - kEdge;
   if (at.x < x0 || at.x > x1 || at.z < z0 || at.z > z1) return false;
@@ -51,7 +55,7 @@ bool Scatter::fits(Vec3 at, float radius, float fromDirt) const {
       for (uint32_t i : it->second)
         if (!apart(placed_[i])) return false;
     }
-  return !track_ || track_->clearance(at) >= radius + fromDirt;
+  return true;
 }
 
 void Scatter::claim(Vec3 at, float radius) {
@@ -127,6 +131,26 @@ int Scatter::rocksAlong(int attempts, float nearLateral, float farLateral, float
   return stood;
 }
 
+int Scatter::rockGarden(int attempts, float from, float to, float minSize, float maxSize) {
+  if (!track_) return 0;
+  int stood = 0;
+  for (int k = 0; k < attempts; ++k) {
+    const int i = draws_++;
+    const float d = dice_.range(i, kAlong, from, to);
+    const float size = minSize + (maxSize - minSize) * dice_.unit(i, kScale);
+    const Vec3 half{size * dice_.range(i, kSizeX, 1, 1.5f), size * dice_.range(i, kSizeY, 0.35f, 0.55f),
+                    size * dice_.range(i, kSizeZ, 1, 1.5f)};
+    const float radius = std::max(half.x, half.z), room = track_->at(d).width * 0.5f - radius;
+    if (room <= 0) continue;
+    const Place p = track_->place(d, dice_.range(i, kLateral, -room, room));
+    if (!fitsAnywhere(p.at, radius)) continue;
+    claim(p.at, radius);
+    garden_.push_back({p.at, half, dice_.range(i, kYaw, 0, 360), dice_.range(i, kTint, 0.85f, 1.1f)});
+    ++stood;
+  }
+  return stood;
+}
+
 void Scatter::build(platform::Scene& scene, const Palette& palette) const {
   auto trunk = Mesh::cylinder(kTrunkRadius, kTrunkHeight, 7), cone = Mesh::cone(1.6f, 4.6f, 9),
        cone2 = Mesh::cone(1.2f, 3.2f, 9), ball = Mesh::sphere(kCrownRadius, 10, 7), stone = Mesh::sphere(1, 9, 6);
@@ -144,11 +168,14 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
       leaves->append(*ball, m * Mat4::trs({0, 3.7f, 0}, {}, Vec3{1, 0.9f, 1}), shade(palette.leaves, t.tint));
     }
   }
-  for (const Rock& r : rocks_) {
-    const Vec3 centre{r.at.x, r.at.y - r.size.y * 0.35f, r.at.z};
-    rocks->append(*stone, Mat4::trs(centre, Quat::angleAxis(r.yaw, Vec3::up()), r.size), shade(palette.rock, r.tint));
-  }
-  auto plant = [&](const char* name, std::shared_ptr<Mesh> mesh, float gloss, bool collides) {
+  auto pile = [&](Mesh& into, const std::vector<Rock>& from) {
+    for (const Rock& r : from) {
+      const Vec3 centre{r.at.x, r.at.y - r.size.y * 0.35f, r.at.z};
+      into.append(*stone, Mat4::trs(centre, Quat::angleAxis(r.yaw, Vec3::up()), r.size), shade(palette.rock, r.tint));
+    }
+  };
+  pile(*rocks, rocks_);
+  auto plant = [&](const char* name, std::shared_ptr<Mesh> mesh, float gloss, bool collides) -> platform::Node& {
     platform::Node& n = scene.createRoot(name);
     addMesh(n, mesh, lit(platform::Color::white(), gloss), true);
     if (collides && !mesh->indices.empty()) {
@@ -156,11 +183,17 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
       c.vertices = mesh->positions;
       c.indices = mesh->indices;
     }
+    return n;
   };
   plant("Trunks", trunks, 0.02f, true);
   plant("Pines", pines, 0.03f, false);
   plant("Leafy", leaves, 0.03f, false);
   plant("Rocks", rocks, 0.06f, true);
+  if (!garden_.empty()) {
+    auto garden = std::make_shared<Mesh>();
+    pile(*garden, garden_);
+    plant("TrackRocks", garden, 0.06f, true).tag = "Terrain";
+  }
 }
 
 }  // namespace scenes::kit

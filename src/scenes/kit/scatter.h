@@ -13,16 +13,10 @@
 
 #include "platform/core/heightfield.h"
 #include "platform/core/math.h"
+#include "scenes/kit/fwd.h"
 #include "scenes/kit/noise.h"
 
-namespace platform {
-class Scene;
-}
-
 namespace scenes::kit {
-
-class Track;
-struct Palette;
 
 enum class TreeKind { Pine, Leafy };
 
@@ -38,6 +32,8 @@ class Scatter {
 
   // Room at `at` (x, z) for a footprint of `radius` m, at least `fromDirt` m from the dirt's edge.
   bool fits(platform::Vec3 at, float radius, float fromDirt) const;
+  // fits, on the dirt or off it.
+  bool fitsAnywhere(platform::Vec3 at, float radius) const;
 
   // One tree with its foot on the ground at `at` (x, z); scale 0.5..2 of a tree about 8 m tall.
   // False (nothing placed) where it does not fit: its crown keeps off the dirt.
@@ -55,8 +51,15 @@ class Scatter {
   // minSize..maxSize m.
   int rocksAlong(int attempts, float nearLateral, float farLateral, float minSize, float maxSize);
 
-  // Adds the nodes "Trunks" (collides), "Pines", "Leafy" and "Rocks" (collides): one static
-  // renderer each, so a forest of any size is four draws.
+  // A rock garden: rocks on the dirt from `from` to `to` m along the line, half sizes
+  // minSize..maxSize m, low and half sunk so that wheels roll over them. They are part of the
+  // ride, so they are ground ("TrackRocks", tagged "Terrain"): only what stands beside the
+  // track is an obstacle.
+  int rockGarden(int attempts, float from, float to, float minSize, float maxSize);
+
+  // Adds the nodes "Trunks" (collides), "Pines", "Leafy", "Rocks" (collides) and, with a rock
+  // garden, "TrackRocks" (ground): one static renderer each, so a forest of any size is a few
+  // draws.
   void build(platform::Scene& scene, const Palette& palette) const;
 
   struct Footprint {
@@ -75,6 +78,7 @@ class Scatter {
   };
   const std::vector<Tree>& trees() const { return trees_; }
   const std::vector<Rock>& rocks() const { return rocks_; }
+  const std::vector<Rock>& gardenRocks() const { return garden_; }
   // Everything placed, trees and rocks.
   const std::vector<Footprint>& footprints() const { return placed_; }
 
@@ -97,6 +101,7 @@ class Scatter {
   float largest_ = 0;                                        // m, largest radius in placed_
   std::vector<Tree> trees_;
   std::vector<Rock> rocks_;
+  std::vector<Rock> garden_;
 };
 
 }  // namespace scenes::kit

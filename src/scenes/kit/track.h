@@ -10,19 +10,14 @@
 // on it is no crash).
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/core/math.h"
+#include "scenes/kit/fwd.h"
 #include "scenes/kit/track_path.h"
 
-namespace platform {
-class Node;
-class Scene;
-}  // namespace platform
-
 namespace scenes::kit {
-
-struct Palette;
 
 struct ControlPoint {
   platform::Vec3 position;  // m, world; y is the height of the dirt on the centre line
@@ -87,6 +82,8 @@ struct SurfaceStyle {
   float wornWander = 0.4f;  // m, how far the worn line wanders either side of the centre
   uint32_t seed = 7;        // mottling of the dirt
   bool collider = true;     // a "Terrain" mesh collider on the surface
+  // Stretches (from, to: m along the line) with no dirt: where a bridge's deck carries the ride.
+  std::vector<std::pair<float, float>> gaps = {};
 };
 
 // Adds "track" (TrackPath) and "TrackSurface" (the dirt, drawn and collided); returns the

@@ -1,0 +1,142 @@
+// Built features on a track: what is ridden on is ground at the height it should have, what
+// is run into collides and is not ground, and the dirt leaves out a bridge's stretch.
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/node.h"
+#include "platform/render/mesh_renderer.h"
+#include "riding/ride_fixture.h"
+#include "scenes/kit/kit.h"
+
+namespace {
+
+using platform::Node;
+using platform::Vec3;
+using namespace scenes::kit;
+
+// A gently curving, slightly banked track over flat ground 10 m below the bridge.
+struct Course {
+  Track track{TrackShape{.points = {{{0, 20, 0}, 4.5f, 0}, {{8, 14, 60}, 4.5f, 6}, {{0, 8, 120}, 4.5f, 0}}}};
+  std::shared_ptr<platform::Heightfield> ground = sampleTerrain(
+      {.minX = -40, .minZ = -20, .maxX = 50, .maxZ = 140, .cell = 2, .height = [](float, float) { return 0.0f; }});
+  ridetest::RideWorld world;
+
+  // The first thing a ray meets, or nullptr.
+  Node* hit(Vec3 from, Vec3 dir, float reach, Vec3* point = nullptr) {
+    platform::RaycastHit h;
+    if (!world.physics.raycast(from, dir, reach, h)) return nullptr;
+    if (point) *point = h.point;
+    return h.node();
+  }
+};
+
+TEST(Kicker, RisesToItsLipAndIsGround) {
+  Course c;
+  const Palette& palette = weatherLook(Weather::Sunny).palette;
+  c.world.load([&](platform::Scene& s) { kicker(s, c.track, "Jump1", 40, 4, 0.8f, palette); });
+  c.world.frames(1);
+  struct Case {
+    float along, lateral, rise;  // m into the ramp, m off the line, m above the dirt
+  } cases[] = {{0.05f, 0, 0}, {2, 1, 0.2f}, {3.95f, -1.5f, 0.78f}};
+  for (const Case& k : cases) {
+    Vec3 p;
+    const Place at = c.track.place(40 + k.along, k.lateral);
+    Node* n = c.hit(at.at + Vec3{0, 5, 0}, {0, -1, 0}, 10, &p);
+    ASSERT_NE(n, nullptr) << k.along;
+    EXPECT_EQ(n->name, "Jump1");
+    EXPECT_EQ(n->tag, "Terrain");
+    EXPECT_NEAR(p.y - at.at.y, k.rise + 0.04f, 0.03f) << k.along;
+  }
+  // Past the lip, the ramp is gone.
+  EXPECT_EQ(c.hit(c.track.place(44.3f, 0).at + Vec3{0, 5, 0}, {0, -1, 0}, 10), nullptr);
+}
+
+TEST(Fence, StopsARiderAndIsNotGround) {
+  Course c;
+  c.world.load([&](platform::Scene& s) { fence(s, c.track, "Fence1", 20, 80, -4, c.ground.get()); });
+  c.world.frames(1);
+  for (float d : {25.0f, 50.0f, 75.0f}) {
+    const Place p = c.track.place(d, 0);
+    // From the line outwards to the left at a rail's height above the ground.
+    Node* n = c.hit({p.at.x, 0.95f, p.at.z}, p.right * -1.0f, 8);
+    ASSERT_NE(n, nullptr) << "a rider passes through the fence at " << d;
+    EXPECT_EQ(n->name, "Fence1");
+    EXPECT_NE(n->tag, "Terrain");
+  }
+}
+
+TEST(Bridge, ItsDeckIsGroundItsRailingsAndPillarsAreNotAndTheDirtLeavesItOut) {
+  Course c;
+  Scatter scatter(*c.ground, &c.track, 1);
+  const Palette& palette = weatherLook(Weather::Sunny).palette;
+  c.world.load([&](platform::Scene& s) {
+    buildTrack(s, c.track, palette, {.gaps = {{50, 70}}});
+    bridge(s, c.track, "Bridge1", 50, 70, c.ground.get(), &scatter);
+  });
+  c.world.frames(1);
+  Vec3 p;
+  const Place mid = c.track.place(60, 1);
+  Node* deck = c.hit(mid.at + Vec3{0, 5, 0}, {0, -1, 0}, 10, &p);
+  ASSERT_NE(deck, nullptr);
+  EXPECT_EQ(deck->name, "Bridge1");
+  EXPECT_EQ(deck->tag, "Terrain");
+  EXPECT_NEAR(p.y, mid.at.y + 0.04f, 0.03f) << "the deck carries the ride at the track's height";
+
+  // A rider leaving the deck sideways, anywhere between knee and chest height, meets a rail.
+  const Place centre = c.track.place(61, 0);
+  for (float side : {-1.0f, 1.0f}) {
+    Node* rail = nullptr;
+    for (float h = 0.5f; h < 1.3f && !rail; h += 0.05f) rail = c.hit(centre.at + Vec3{0, h, 0}, centre.right * side, 6);
+    ASSERT_NE(rail, nullptr) << "no railing on side " << side;
+    EXPECT_EQ(rail->name, "railings");
+    EXPECT_NE(rail->tag, "Terrain");
+  }
+  // Under the deck, between the ground and the planks: the pillars.
+  const Place under = c.track.place(59, 2.3f);
+  Node* pillar = c.hit({under.at.x, 3, under.at.z}, under.tangent, 8);
+  ASSERT_NE(pillar, nullptr) << "no pillar under the deck";
+  EXPECT_EQ(pillar->name, "railings");
+
+  // The dirt stops at the bridge and starts again after it.
+  const auto& dirt = *c.world.engine.find("TrackSurface")->getComponent<platform::MeshRenderer>()->mesh;
+  int inGap = 0, before = 0, after = 0;
+  for (const Vec3& v : dirt.positions) {
+    const float d = c.track.project(v).distance;
+    if (d > 50.5f && d < 69.5f) ++inGap;
+    (d < 50 ? before : after)++;
+  }
+  EXPECT_EQ(inGap, 0);
+  EXPECT_GT(before, 100);
+  EXPECT_GT(after, 100);
+  // Trees keep off the bridge.
+  EXPECT_FALSE(scatter.fits(c.track.place(60, 5).at, 1, 0));
+}
+
+TEST(RockGarden, RocksLieOnTheDirtApartAndAreGround) {
+  Course c;
+  Scatter scatter(*c.ground, &c.track, 6);
+  const int n = scatter.rockGarden(80, 30, 45, 0.1f, 0.25f);
+  scatter.rocksAlong(60, 3, 7, 0.2f, 0.6f);
+  EXPECT_GT(n, 20);
+  for (const Scatter::Rock& r : scatter.gardenRocks()) {
+    const auto on = c.track.project(r.at);
+    EXPECT_GE(on.distance, 29.9f);
+    EXPECT_LE(on.distance, 45.1f);
+    EXPECT_LE(std::fabs(on.lateral) + std::max(r.size.x, r.size.z), c.track.at(on.distance).width * 0.5f + 1e-3f)
+        << "a garden rock hangs off the dirt";
+    EXPECT_NEAR(r.at.y, c.track.surfaceHeight(on.distance, on.lateral), 0.02f);
+  }
+  const auto& f = scatter.footprints();
+  for (size_t i = 0; i < f.size(); ++i)
+    for (size_t j = i + 1; j < f.size(); ++j)
+      ASSERT_GE(std::hypot(f[i].at.x - f[j].at.x, f[i].at.z - f[j].at.z), f[i].radius + f[j].radius - 1e-4f);
+  c.world.load([&](platform::Scene& s) { scatter.build(s, weatherLook(Weather::Snow).palette); });
+  Node* garden = c.world.engine.find("TrackRocks");
+  ASSERT_NE(garden, nullptr);
+  EXPECT_EQ(garden->tag, "Terrain");
+  EXPECT_NE(c.world.engine.find("Rocks")->tag, "Terrain");
+}
+
+}  // namespace
