@@ -1,3 +1,7 @@
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -178,4 +182,55 @@ TEST(AudioClipOgg, ShippedSoundsDecode) {
       EXPECT_LE(std::abs(int(s.front()) - int(s.back())), *rare + 16) << "a step at the loop seam";
     }
   }
+}
+
+namespace {
+std::vector<uint8_t> shippedOgg(const char* name) {
+  const char* root = std::getenv("TRELVAN_ASSET_DIR");
+  if (!root) return {};
+  std::ifstream in(std::filesystem::path(root) / "sounds" / (std::string(name) + ".ogg"), std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+// A clip cut short is refused with a message, wherever the cut falls: nothing of it plays.
+TEST(AudioClipOgg, TruncatedFilesAreRefusedWithAMessage) {
+  const std::vector<uint8_t> good = shippedOgg("crash1");
+  ASSERT_GT(good.size(), 1000u);
+  ASSERT_TRUE(AudioClip::decode(good, "crash1"));
+  for (const double share : {0.02, 0.1, 0.5, 0.9, 0.999}) {
+    const std::vector<uint8_t> cut(good.begin(), good.begin() + std::ptrdiff_t(double(good.size()) * share));
+    std::string error;
+    EXPECT_EQ(AudioClip::decode(cut, "cut", &error), nullptr) << share;
+    EXPECT_NE(error.find("cut: Ogg Vorbis"), std::string::npos) << share << ": " << error;
+  }
+  const std::vector<uint8_t> oneByteShort(good.begin(), good.end() - 1);
+  std::string error;
+  EXPECT_EQ(AudioClip::decode(oneByteShort, "cut", &error), nullptr);
+  EXPECT_NE(error.find("truncated"), std::string::npos) << error;
+}
+
+// Damaged clips (bytes overwritten anywhere, as a bad download or a worn card leaves them)
+// never crash the loader; each gives a clip or a refusal with a message. Run under the
+// sanitizers, a read outside the buffer or a bad free fails this test.
+TEST(AudioClipOgg, DamagedFilesNeverCrash) {
+  const std::vector<uint8_t> good = shippedOgg("click");
+  ASSERT_GT(good.size(), 200u);
+  std::mt19937 random(7);
+  int refused = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    std::vector<uint8_t> bad = good;
+    const int changes = 1 + trial % 8;
+    for (int i = 0; i < changes; ++i)
+      bad[std::uniform_int_distribution<size_t>(0, bad.size() - 1)(random)] = uint8_t(random());
+    std::string error;
+    auto clip = AudioClip::decode(bad, "bad", &error);
+    if (!clip) {
+      ++refused;
+      EXPECT_NE(error.find("bad: "), std::string::npos) << trial;
+    } else {
+      EXPECT_GT(clip->frames(), 0) << trial;
+    }
+  }
+  EXPECT_GT(refused, 0);
 }

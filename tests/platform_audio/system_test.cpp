@@ -1,5 +1,7 @@
 // The audio system with the null backend: play state and timing as a headless run sees it.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -281,6 +283,28 @@ TEST(AudioSystemClips, CachedByAssetNameAndFoundWithOrWithoutExtension) {
   EXPECT_EQ(f.audio->clip("sounds/missing"), nullptr);
   EXPECT_EQ(f.audio->clip("sounds/broken"), nullptr);
   EXPECT_EQ(f.audio->clip("../sounds/beep"), nullptr);
+}
+
+// A damaged clip is one message on stderr, however often it is asked for, and a source given it
+// plays nothing.
+TEST(AudioSystemClips, ADamagedClipIsOneMessageAndSilence) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "sounds");
+  std::vector<uint8_t> page = {'O', 'g', 'g', 'S', 0, 2};
+  page.resize(200, 0x5a);
+  writeFile(dir.path() / "sounds" / "damaged.ogg", page);
+  platform::Resources resources({dir.path()});
+  NullScene f;
+  f.engine.services().resources = &resources;
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) f.source->clip = f.audio->clip("sounds/damaged");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("damaged.ogg: Ogg Vorbis"), std::string::npos) << said;
+  EXPECT_EQ(f.source->clip, nullptr);
+  f.source->play();
+  f.engine.frame(0.01);
+  EXPECT_FALSE(f.source->isPlaying());
 }
 
 TEST(AudioSourceDump, ReportsClipPlayingVolumeAndPitch) {

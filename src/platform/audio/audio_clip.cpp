@@ -1,8 +1,10 @@
 #include "platform/audio/audio_clip.h"
 
-#include <stb/stb_vorbis.h>
+#include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -127,22 +129,107 @@ bool decodeWav(const std::vector<uint8_t>& b, const std::string& name, Pcm& out,
   return true;
 }
 
+// Longest clip decoded, in samples (all channels): 10 minutes of stereo at 48 kHz. A damaged
+// header can claim any length; this bounds the memory one clip may take (about 55 MiB).
+constexpr size_t kMaxSamples = size_t(10) * 60 * 48000 * 2;
+
+// The bytes of an Ogg file, read by libvorbisfile through these callbacks.
+struct OggMemory {
+  const std::vector<uint8_t>* bytes;
+  size_t pos = 0;
+};
+size_t oggRead(void* dst, size_t size, size_t count, void* source) {
+  auto& m = *static_cast<OggMemory*>(source);
+  const size_t want = size * count;
+  const size_t n = std::min(want, m.bytes->size() - m.pos);
+  if (n > 0) std::memcpy(dst, m.bytes->data() + m.pos, n);
+  m.pos += n;
+  return size ? n / size : 0;
+}
+
+// Whether the file ends with a whole Ogg page that closes its stream (the end-of-stream flag):
+// a file cut short ends inside a page, or after one that does not close the stream, and the
+// decoder would otherwise play the first part of it without a word.
+bool endsWithFinalPage(const std::vector<uint8_t>& b) {
+  constexpr size_t kHeader = 27;         // bytes before the segment table
+  constexpr size_t kMaxPage = 65307;     // header + 255 segments of 255 bytes + the table
+  const size_t from = b.size() > kMaxPage ? b.size() - kMaxPage : 0;
+  for (size_t at = b.size() >= kHeader ? b.size() - kHeader : 0;; --at) {
+    if (std::memcmp(b.data() + at, "OggS", 4) == 0 && at + kHeader <= b.size()) {
+      const size_t segments = b[at + 26];
+      if (at + kHeader + segments <= b.size()) {
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += b[at + kHeader + i];
+        if (at + kHeader + segments + body == b.size()) return (b[at + 5] & 0x04) != 0;
+      }
+    }
+    if (at == from) return false;
+  }
+}
+
+const char* vorbisError(long code) {
+  switch (code) {
+    case OV_HOLE:
+      return "damaged: data missing in the stream";
+    case OV_EBADLINK:
+      return "damaged: a broken link in the stream";
+    case OV_EREAD:
+      return "cannot read the stream";
+    case OV_ENOTVORBIS:
+      return "not a Vorbis stream";
+    case OV_EBADHEADER:
+      return "damaged Vorbis header";
+    case OV_EVERSION:
+      return "unsupported Vorbis version";
+    case OV_EFAULT:
+      return "the Vorbis decoder failed";
+    default:
+      return "damaged Ogg Vorbis stream";
+  }
+}
+
+// Decodes with libvorbisfile, Xiph's reference decoder. Any damage (a hole in the data, a
+// broken link, a stream that changes its layout or ends early) is an error: the clip is not
+// half played.
 bool decodeOgg(const std::vector<uint8_t>& b, const std::string& name, Pcm& out, std::string* error) {
-  int channels = 0, rate = 0;
-  short* decoded = nullptr;
-  int frames = stb_vorbis_decode_memory(b.data(), int(b.size()), &channels, &rate, &decoded);
-  if (frames < 0 || !decoded) {
-    std::free(decoded);
-    return fail(error, name, "not a readable Ogg Vorbis stream");
-  }
-  if (channels < 1 || rate < AudioClip::kMinRate || rate > AudioClip::kMaxRate) {
-    std::free(decoded);
+  OggMemory memory{&b};
+  OggVorbis_File vf;
+  // Read as a stream, front to back, without seeking: all a clip needs, and it keeps out the
+  // bisection over a seekable file's links, which leaks on some damaged files (libvorbisfile
+  // 1.3.7).
+  const ov_callbacks callbacks{oggRead, nullptr, nullptr, nullptr};
+  if (const int rc = ov_open_callbacks(&memory, &vf, nullptr, 0, callbacks); rc < 0)
+    return fail(error, name, std::string("Ogg Vorbis: ") + vorbisError(rc));
+  struct Close {
+    OggVorbis_File* vf;
+    ~Close() { ov_clear(vf); }
+  } close{&vf};
+  const vorbis_info* info = ov_info(&vf, -1);
+  if (!info || info->channels < 1 || info->channels > 8 || info->rate < AudioClip::kMinRate ||
+      info->rate > AudioClip::kMaxRate)
     return fail(error, name, "unsupported Ogg Vorbis layout");
+  const int channels = info->channels;
+  const long rate = info->rate;
+  std::vector<int16_t> samples;
+  char buffer[8192];
+  for (;;) {
+    int section = 0;
+    const long got = ov_read(&vf, buffer, sizeof buffer, /*bigendianp=*/0, /*word=*/2, /*sgned=*/1, &section);
+    if (got == 0) break;
+    if (got < 0) return fail(error, name, std::string("Ogg Vorbis: ") + vorbisError(got));
+    const vorbis_info* now = ov_info(&vf, section);
+    if (!now || now->channels != channels || now->rate != rate)
+      return fail(error, name, "Ogg Vorbis: damaged: the stream changes its channels or rate");
+    if (samples.size() + size_t(got) / 2 > kMaxSamples) return fail(error, name, "Ogg Vorbis: longer than 10 minutes");
+    const size_t at = samples.size();
+    samples.resize(at + size_t(got) / 2);
+    std::memcpy(samples.data() + at, buffer, size_t(got) / 2 * 2);
   }
+  if (!endsWithFinalPage(b)) return fail(error, name, "Ogg Vorbis: truncated: the stream ends early");
+  if (samples.size() % size_t(channels) != 0) return fail(error, name, "Ogg Vorbis: damaged: a partial frame");
   out.channels = channels;
-  out.rate = rate;
-  out.samples.assign(decoded, decoded + size_t(frames) * size_t(channels));
-  std::free(decoded);
+  out.rate = int(rate);
+  out.samples = std::move(samples);
   return true;
 }
 

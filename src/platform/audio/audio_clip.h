@@ -14,8 +14,9 @@ class AudioClip {
  public:
   // Reads a .wav (PCM 8/16/24/32-bit integer or 32-bit float, plain or extensible header)
   // or an .ogg (Ogg Vorbis) file, chosen by the file's first bytes, not by its extension.
-  // Files with more than two channels are mixed down to stereo. On failure returns nullptr
-  // and, when `error` is given, a message naming the file and the reason.
+  // Files with more than two channels are mixed down to stereo. On failure (also a damaged or
+  // truncated file: nothing of it is played) returns nullptr and, when `error` is given, a
+  // message naming the file and the reason.
   static std::shared_ptr<AudioClip> load(const std::filesystem::path& path, std::string* error = nullptr);
   // Decodes a file already in memory; `name` names the clip and its messages.
   static std::shared_ptr<AudioClip> decode(const std::vector<uint8_t>& bytes, std::string name,
