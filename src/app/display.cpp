@@ -8,6 +8,8 @@
 
 #include "platform/core/engine.h"
 #include "platform/input/input_pump.h"
+#include "platform/prefs/prefs.h"
+#include "playerdata/pref_keys.h"
 
 #include "platform/render/gl_renderer.h"
 #include "platform/render/renderer.h"
@@ -95,6 +97,17 @@ class Display : public Extension {
     if (text3d_) engine_.removeSubsystem(text3d_.get());
     engine_.removeSubsystem(ui_.get());
     if (engine_.services().gui == gui_.get()) engine_.services().gui = nullptr;
+  }
+
+  // The stored graphics quality, as the first launch chose it from the hardware, takes effect
+  // from the first frame (the first scene has run that block by now). Until the settings
+  // buttons come, nothing else applies it. No stored choice, or one outside 0..2, keeps the
+  // engine's default (1): nothing chose a level then.
+  void started(platform::Engine& engine) override {
+    const platform::Prefs* prefs = engine.services().prefs;
+    if (!prefs || !prefs->hasKey(playerdata::keys::quality)) return;
+    const int quality = prefs->getInt(playerdata::keys::quality);
+    if (quality >= 0 && quality <= platform::Renderer::kMaxQuality) renderer_->setQualityLevel(quality);
   }
 
   bool beforeFrame(platform::Engine&) override {

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <filesystem>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 

@@ -151,8 +151,8 @@ size_t oggRead(void* dst, size_t size, size_t count, void* source) {
 // a file cut short ends inside a page, or after one that does not close the stream, and the
 // decoder would otherwise play the first part of it without a word.
 bool endsWithFinalPage(const std::vector<uint8_t>& b) {
-  constexpr size_t kHeader = 27;         // bytes before the segment table
-  constexpr size_t kMaxPage = 65307;     // header + 255 segments of 255 bytes + the table
+  constexpr size_t kHeader = 27;      // bytes before the segment table
+  constexpr size_t kMaxPage = 65307;  // header + 255 segments of 255 bytes + the table
   const size_t from = b.size() > kMaxPage ? b.size() - kMaxPage : 0;
   for (size_t at = b.size() >= kHeader ? b.size() - kHeader : 0;; --at) {
     if (std::memcmp(b.data() + at, "OggS", 4) == 0 && at + kHeader <= b.size()) {
