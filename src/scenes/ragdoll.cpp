@@ -193,8 +193,8 @@ void buildRagdoll(Node& root, const RiderMaterials& m, const RiderRig& rig, plat
     auto& body = n.addComponent<platform::RigidBody>();
     body.mass = p.mass;
     // Air and cloth slow a tumbling body; a little more so that it settles once down.
-    body.drag = 0.05f;
-    body.angularDrag = 0.8f;
+    body.drag = 0.1f;
+    body.angularDrag = 1.5f;
     body.maxAngularVelocity = 14;
     body.setVelocity(v + cross(w, n.position() - pivot));
     body.setAngularVelocity(w);
@@ -214,8 +214,8 @@ void buildRagdoll(Node& root, const RiderMaterials& m, const RiderRig& rig, plat
     j.angularYLimit = {p.twist, 0};
     j.angularZLimit = {p.swing, 0};
     // A light damping drive at every joint: limbs that swing loose come to rest.
-    j.angularXDrive = {0, 0.4f * p.mass};
-    j.angularYZDrive = {0, 0.4f * p.mass};
+    j.angularXDrive = {0, 1.0f * p.mass};
+    j.angularYZDrive = {0, 1.0f * p.mass};
   }
 }
 

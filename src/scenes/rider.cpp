@@ -225,11 +225,9 @@ void addBoneParts(Node& bone, HumanBone b, const RiderMaterials& m) {
                          : 1.0f;
   switch (b) {
     case HumanBone::Hips:
-      // Baggy shorts round the pelvis, a belt of jersey trim.
+      // Baggy shorts round the pelvis.
       main.limb({-0.13f, -0.03f, -0.01f}, {0.13f, -0.03f, -0.01f}, 0.115f, {1, 1, 0.85f});
       main.attach(bone, "shorts", m.shorts);
-      trim.limb({-0.12f, 0.05f, -0.01f}, {0.12f, 0.05f, -0.01f}, 0.1f, {1, 0.5f, 0.9f});
-      trim.attach(bone, "belt", m.jerseyTrim);
       break;
     case HumanBone::Spine:
       main.limb({0, 0.02f, 0}, {0, 0.16f, 0}, 0.13f, {1.22f, 1, 0.8f});
@@ -249,17 +247,15 @@ void addBoneParts(Node& bone, HumanBone b, const RiderMaterials& m) {
       main.attach(bone, "neck", m.skin);
       break;
     case HumanBone::Head: {
-      // Full-face helmet: the shell, the chin bar, the peak; goggles over the face opening.
+      // Full-face helmet: the shell, a dark chin guard and peak, goggles in the face opening.
       main.add(*Mesh::sphere(0.138f, 20, 14), {0, 0.125f, -0.005f}, {}, {0.94f, 1.0f, 1.1f});
-      main.limb({-0.085f, 0.0f, 0.085f}, {0.085f, 0.0f, 0.085f}, 0.05f, {1, 0.9f, 0.75f});  // chin bar
       main.attach(bone, "helmet", m.helmet);
-      trim.limb({0, 0.235f, 0.08f}, {0, 0.225f, 0.2f}, 0.045f, {2.2f, 1, 0.35f});  // peak
-      trim.limb({0, 0.27f, -0.06f}, {0, 0.22f, -0.12f}, 0.02f, {1, 1, 1});         // a ridge down the back
+      trim.limb({-0.08f, 0.01f, 0.085f}, {0.08f, 0.01f, 0.085f}, 0.048f, {1, 0.85f, 0.8f});  // chin guard
+      trim.add(*Mesh::sphere(0.1f, 14, 6), {0, 0.225f, 0.12f}, Quat::angleAxis(-12, Vec3::right()),
+               {0.95f, 0.16f, 0.75f});  // peak
       trim.attach(bone, "helmet_trim", m.helmetTrim);
-      Parts face, visor;
-      face.add(*Mesh::sphere(0.09f, 12, 8), {0, 0.085f, 0.045f}, {}, {0.9f, 1, 1});
-      face.attach(bone, "face", m.skin);
-      visor.limb({-0.075f, 0.12f, 0.125f}, {0.075f, 0.12f, 0.125f}, 0.035f, {1, 0.9f, 0.55f});
+      Parts visor;
+      visor.limb({-0.07f, 0.125f, 0.142f}, {0.07f, 0.125f, 0.142f}, 0.038f, {1, 0.85f, 0.5f});
       visor.attach(bone, "goggles", m.visor);
       break;
     }
@@ -388,7 +384,7 @@ Pose RiderPoses::footDown() const {
   t.ankle[0] = Vec3{-0.46f, rig_.groundY + 0.08f, -0.04f};
   t.ankle[1] = pedal(1) + kAnkleOverPedal;
   t.kneeBend[0] = {-0.45f, 0.1f, 1};
-  t.kneeBend[1] = {0.2f, 0.15f, 1};
+  t.kneeBend[1] = {0.7f, 0.1f, 1};  // out past the head tube
   t.footTurn[0] = Quat::angleAxis(-8, Vec3::up());
   t.footTurn[1] = Quat::angleAxis(4, Vec3::right());
   for (int i = 0; i < 2; ++i) {

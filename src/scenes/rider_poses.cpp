@@ -67,7 +67,7 @@ class PoseDirector : public platform::Behaviour {
 };
 
 // A camera beside its target (the bicycle, or the ragdoll's hips once there is one),
-// looking at it square from the right.
+// looking at it square from the right (a negative offset.x: from the left).
 class SideCamera : public platform::Behaviour {
  public:
   Node* bike = nullptr;
@@ -139,7 +139,8 @@ void buildRiderPoses(platform::Scene& scene, RiderPose pose) {
   camera.farClipPlane = 500;
   auto& side = cam.addComponent<SideCamera>();
   side.bike = &bike;
-  if (pose == RiderPose::Crash) side.offset = {5.5f, 1.8f, 0};
+  if (pose == RiderPose::Rest) side.offset = {-3.4f, 1.1f, 0.4f};  // from the left: the foot down
+  if (pose == RiderPose::Crash) side.offset = {3.0f, 0.9f, 1.5f};
 }
 
 }  // namespace scenes
