@@ -46,6 +46,9 @@ class AudioBackend {
   virtual double position(VoiceId voice) const = 0;
   // The listener: engine-space pose and the master gain (0..1) applied to every voice.
   virtual void setListener(Vec3 position, Vec3 forward, Vec3 up) = 0;
+  // False for a backend that places nothing in space (the null one): the system then does
+  // not look for the listener every frame.
+  virtual bool placesVoices() const { return true; }
   virtual void setMasterGain(float gain) = 0;
   // Once per frame, after the voices were updated: lets the backend release ended voices.
   virtual void endFrame() {}

@@ -96,6 +96,8 @@ double AudioSystem::position(const AudioSource& source) const {
 }
 
 void AudioSystem::updateListener() {
+  // The listener is the node tagged "MainCamera"; finding it walks the tree.
+  if (!backend_->placesVoices()) return;
   Node* cam = engine_.findWithTag("MainCamera");
   if (cam) {
     backend_->setListener(cam->position(), cam->forward(), cam->up());

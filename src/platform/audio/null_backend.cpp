@@ -58,6 +58,7 @@ class NullAudioBackend final : public AudioBackend {
   }
 
   void setListener(Vec3, Vec3, Vec3) override {}
+  bool placesVoices() const override { return false; }
   void setMasterGain(float) override {}
 
   void endFrame() override {

@@ -56,6 +56,7 @@ bool Input::getButtonUp(std::string_view name) const {
 void Input::beginFrame(float dt) {
   down_.fill(false);
   up_.fill(false);
+  keyEdge_ = false;
   buttonDown_.fill(false);
   buttonUp_.fill(false);
   std::erase_if(pointers_, [](const Pointer& p) { return !p.down; });
@@ -93,6 +94,7 @@ void Input::setKey(Key k, bool held) {
   size_t i = idx(k);
   if (i == 0 || held_[i] == held) return;
   held_[i] = held;
+  keyEdge_ = true;
   if (held)
     down_[i] = true;
   else

@@ -99,6 +99,8 @@ class Input {
   bool getKey(Key k) const { return held_[idx(k)]; }
   bool getKeyDown(Key k) const { return down_[idx(k)]; }
   bool getKeyUp(Key k) const { return up_[idx(k)]; }
+  // True when some key went down or up this frame.
+  bool anyKeyEdge() const { return keyEdge_; }
   // "Horizontal" or "Vertical", -1..1 (keyboard values ramp as the usual engine's do:
   // 3 units per second towards the held direction, snapping through 0). Unknown: 0.
   float getAxis(std::string_view name) const;
@@ -144,6 +146,7 @@ class Input {
   static int buttonIndex(std::string_view name);
 
   std::array<bool, size_t(Key::Count)> held_{}, down_{}, up_{};
+  bool keyEdge_ = false;
   std::array<std::array<float, size_t(AxisSource::Count)>, kAxisCount> axes_{};
   struct AxisKeys {
     std::vector<Key> negative, positive;

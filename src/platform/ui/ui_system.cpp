@@ -50,8 +50,14 @@ void UiSystem::collect() {
 void UiSystem::layout() { collect(); }
 
 void UiSystem::processInput() {
+  // Controls answer to pointers and to the edges of their keys. In a frame with neither
+  // there is nothing to hit-test, so nothing is laid out (drawing lays out for itself):
+  // a headless ride pays nothing here.
+  if (!input_ || (input_->pointers().empty() && !input_->anyKeyEdge())) {
+    items_.clear();
+    return;
+  }
   collect();
-  if (!input_) return;
   auto usable = [](Component* c) { return c && c->isActiveAndEnabled() && !c->pendingDestroy(); };
 
   for (const Pointer& p : input_->pointers()) {
