@@ -89,7 +89,8 @@ void buildShowcase(Scene& scene, const ShowcaseOptions& o) {
                                 .cell = kCell,
                                 .height = slopeHeight});
   kit::buildTerrain(scene, hf, look.palette, &track);
-  const kit::SurfaceStyle dirt{.wornWidth = 1.0f, .wornWander = 0.3f};
+  // Lifted a little more than on a level: the slope is steep for its 2.5 m terrain cells.
+  const kit::SurfaceStyle dirt{.lift = 0.06f, .wornWidth = 1.0f, .wornWander = 0.3f};
   kit::buildTrack(scene, track, look.palette, dirt);
 
   // The lake.

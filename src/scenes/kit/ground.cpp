@@ -103,7 +103,7 @@ platform::Node& buildTerrain(platform::Scene& scene, std::shared_ptr<Heightfield
     platform::Color c = blend(palette.grass, palette.grassDry, platform::mathf::clamp01(patch * 1.6f));
     c = shade(c, 0.92f + 0.16f * hash01(style.seed + 1, int(std::lround(p.x)), int(std::lround(p.z))));
     // The verge beside the dirt is trodden: a little of the dirt's edge shows through.
-    if (i < clear.size()) c = blend(c, palette.dirtEdge, 0.25f * (1 - platform::mathf::clamp01(clear[i] / kVerge)));
+    if (i < clear.size()) c = blend(c, palette.dirtEdge, 0.15f * (1 - platform::mathf::clamp01(clear[i] / kVerge)));
     mesh->colors[i] = c;
   }
   addMesh(ground, mesh, lit(platform::Color::white(), palette.surfaceGloss), true);

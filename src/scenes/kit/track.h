@@ -77,7 +77,7 @@ class Track {
 
 // Dirt surface options.
 struct SurfaceStyle {
-  float lift = 0.04f;       // m above the ground under it, against z-fighting
+  float lift = 0.04f;       // m above the ground under it, against z-fighting; more on steep ground in coarse cells
   float wornWidth = 1.3f;   // m, the darker line the riders keep to
   float wornWander = 0.4f;  // m, how far the worn line wanders either side of the centre
   uint32_t seed = 7;        // mottling of the dirt
