@@ -70,7 +70,13 @@ TEST(Track, ACurveThroughControlPointsIsEvenlySampledAndKeepsTheirWidthAndBank) 
   const Track track(shape);
   const auto& s = track.samples();
   ASSERT_GT(s.size(), 90u);
-  for (size_t i = 1; i + 1 < s.size(); ++i) ASSERT_NEAR(s[i].distance - s[i - 1].distance, 2, 0.02f) << "sample " << i;
+  for (size_t i = 1; i + 2 < s.size(); ++i) ASSERT_NEAR(s[i].distance - s[i - 1].distance, 2, 0.02f) << "sample " << i;
+  // The last step takes up what is left, and the line ends on the last control point.
+  EXPECT_LT(s.back().distance - s[s.size() - 2].distance, 2.6f);
+  EXPECT_LT(distance(s.back().centre, shape.points.back().position), 1e-4f);
+  // A remainder shorter than a quarter step, too: 100.3 m of straight line.
+  const Track straight({.points = {{{0, 0, 0}}, {{0, -5, 50}}, {{0, -10, 100.3f}}}});
+  EXPECT_NEAR(straight.length(), 100.3f, 1e-3f);
   for (const ControlPoint& cp : shape.points) {
     const auto on = track.project(cp.position);
     EXPECT_LT(std::fabs(on.lateral), 0.05f) << "the line misses a control point";

@@ -71,7 +71,11 @@ Track::Track(const TrackShape& shape) {
       }
       along += seg;
     }
-    if (along - next > step * 0.25f) pts.push_back(line.back());
+    // The line ends on the last control point: a short remainder joins the last step.
+    if (along - next > step * 0.25f)
+      pts.push_back(line.back());
+    else if (pts.size() > 1)
+      pts.back() = line.back();
   } else {
     pts = line;
   }
