@@ -208,3 +208,56 @@ TEST(MainMenu, ReturnRidesTheTestTrack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The test track reached from the registered scenes, so that the main menu (scene 0) exists.
+struct RegisteredTrack {
+  ridetest::RideWorld world;
+  platform::UiSystem ui{world.engine, fonts(), &world.input, nullptr};
+  riding::controlHub* hub = nullptr;
+  riding::KelboTest* bike = nullptr;
+  RegisteredTrack() {
+    world.engine.addSubsystem(&ui);
+    world.prefs().setInt(playerdata::keys::kontrol, 0);
+    scenes::registerScenes(world.engine.scenes());
+    world.engine.scenes().loadSceneNow(*world.engine.scenes().resolve("test-track"));
+    hub = world.engine.find("gameScenario")->getComponent<riding::controlHub>();
+    bike = world.engine.find("rigid_bike")->getComponent<riding::KelboTest>();
+  }
+  ~RegisteredTrack() {
+    world.engine.shutdown();
+    world.engine.removeSubsystem(&ui);
+  }
+};
+
+// The rows of the README's control table that the riding screen answers to, key by key.
+// Backspace goes back to the main menu from the riding screen whatever the ride is doing:
+// riding, paused, or crashed (when the crash has switched the input hub off).
+TEST(ControlTable, BackspaceGoesBackToTheMainMenu) {
+  for (const char* state : {"riding", "paused", "crashed"}) {
+    RegisteredTrack t;
+    t.world.frames(3);
+    ASSERT_NE(t.world.engine.scenes().activeSceneIndex(), 0);
+    if (std::string(state) == "paused") {
+      t.world.setKey(Key::Escape, true);
+      t.world.frames(2);
+      t.world.setKey(Key::Escape, false);
+      t.world.frames(2);
+      ASSERT_EQ(t.world.engine.time().timeScale(), 0);
+    } else if (std::string(state) == "crashed") {
+      t.bike->test->setLocalScale({0, 0, 1});  // the crash detector's request
+      t.world.seconds(0.5);
+      ASSERT_TRUE(t.bike->crashed);
+    }
+    t.world.setKey(Key::Backspace, true);
+    t.world.frames(3);
+    EXPECT_EQ(t.world.engine.scenes().activeSceneIndex(), 0) << state;
+    EXPECT_NE(t.world.engine.find("Language"), nullptr) << state << ": the menu's objects";
+    t.world.setKey(Key::Backspace, false);
+    t.world.frames(2);
+    EXPECT_GT(t.world.engine.time().time(), 0) << state;
+  }
+}
+
+}  // namespace
