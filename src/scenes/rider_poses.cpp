@@ -96,14 +96,14 @@ class SideCamera : public platform::Behaviour {
 void buildRiderPoses(platform::Scene& scene, RiderPose pose) {
   kit::applyWeather(scene, kit::Weather::Sunny);
 
-  // A flat field 400 m long, the bicycle riding along +z from near its start.
+  // A flat field 1.2 km long, the bicycle riding along +z from near its start.
   Node& ground = scene.createRoot("Terrain");
   ground.tag = "Terrain";
   auto field = std::make_shared<platform::Heightfield>();
   field->countX = 9;
-  field->countZ = 33;
+  field->countZ = 97;
   field->sizeX = 80;
-  field->sizeZ = 400;
+  field->sizeZ = 1200;
   field->origin = {-40, 0, -40};
   field->heights.assign(size_t(field->countX) * field->countZ, 0.0f);
   ground.addComponent<platform::TerrainCollider>().heightfield = field;

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <functional>
+
 #include "platform/anim/animator.h"
 #include "platform/physics/rigid_body.h"
 #include "ride_fixture.h"
@@ -172,6 +176,28 @@ TEST(LogicAnim, WithoutItsPhysicsJointNothingRuns) {
   r.hub->Horizontal = 1;
   r.world.frames(10);
   EXPECT_EQ(r.logic->bikerLeanAngle, 0);
+}
+
+TEST(LogicAnim, TheSceneDumpCarriesTheBlendValuesLayerWeightsAndTheRagdollFlag) {
+  Rider r;
+  r.hub->Horizontal = 1;
+  r.hub->Vertical = -0.3f;
+  r.animator->setLayerWeight(1, 0.25f);
+  r.world.frames(6);
+  const auto dump = nlohmann::json::parse(r.world.engine.dumpSceneJson());
+  const nlohmann::json* logic = nullptr;
+  std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& n) {
+    for (auto& c : n["components"])
+      if (c["type"] == "Logic_anim") logic = &c;
+    for (auto& ch : n["children"]) walk(ch);
+  };
+  for (auto& n : dump["nodes"]) walk(n);
+  ASSERT_NE(logic, nullptr);
+  EXPECT_FLOAT_EQ((*logic)["lean"].get<float>(), r.logic->bikerLeanAngle);
+  EXPECT_FLOAT_EQ((*logic)["moveAlong"].get<float>(), -0.1f);
+  EXPECT_EQ((*logic)["reverseSpeed"].get<float>(), 0);
+  EXPECT_EQ((*logic)["layerWeights"], (nlohmann::json{1.0f, 0.25f, 0.0f, 1.0f}));
+  EXPECT_EQ((*logic)["ragdollLaunched"], false);
 }
 
 }  // namespace
