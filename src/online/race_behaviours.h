@@ -1,0 +1,89 @@
+#pragma once
+// The race-scene behaviours of the message protocol: the sender on the local rider
+// (CokOyuncuHareket), the finish trigger (bitisyolla), the opponent's name label
+// (MPIkinciOyuncu) and the lead display (multiMesafe); and the online panel's tap buttons.
+
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+
+namespace platform {
+class Node;
+}
+
+namespace online {
+
+class CokOyuncuBaglanti;
+
+// The sender, on the local rider's root; its first child is the rider's moving body.
+class CokOyuncuHareket : public platform::Behaviour {
+ public:
+  std::vector<uint8_t> GonderilicekVeriler;  // the last message built
+  std::vector<uint8_t> VeriListesi;          // the reused buffer each message is built in
+
+  void start() override;
+  void update() override;
+  void Baslat(float PosizyonX, float PosizyonY, float PosizyonZ);
+  void Bitti(float PosizyonX, float PosizyonY, float PosizyonZ);
+  void BittiYolla();
+  void KonumGonder(float PosizyonX, float PosizyonY, float PosizyonZ);
+  void RotasyonGonder(float RostasyonX, float RostasyonY, float RostasyonZ);
+  const char* typeName() const override { return "CokOyuncuHareket"; }
+
+ private:
+  void build(uint8_t type, float a, float b, float c, bool reliable);
+};
+
+// The finish trigger of the race: the first contact sends the finish message.
+class bitisyolla : public platform::Behaviour {
+ public:
+  bool once = true;
+  CokOyuncuHareket* cokoyuncu = nullptr;
+  void onTriggerEnter(platform::Collider& other) override;
+  const char* typeName() const override { return "bitisyolla"; }
+  void dump(nlohmann::json& out) const override;
+};
+
+// The opponent's name label; moves its rigid body to yeniKonum when it changed.
+class MPIkinciOyuncu : public platform::Behaviour {
+ public:
+  platform::Node* kim = nullptr;  // Text3D with the opponent's name
+  platform::Vec3 yeniKonum, eskiKonum, gelenKonum;
+  void start() override;
+  void fixedUpdate() override;
+  const char* typeName() const override { return "MPIkinciOyuncu"; }
+};
+
+// The lead display: "1st :" or "2st :", the gap in whole metres and ".m".
+class multiMesafe : public platform::Behaviour {
+ public:
+  platform::Node* OtherPlayer = nullptr;
+  platform::Node* Bitis = nullptr;
+  platform::Node* te = nullptr;  // UIText
+  void lateUpdate() override;
+  const char* typeName() const override { return "multiMesafe"; }
+  void dump(nlohmann::json& out) const override;
+};
+
+// Tap buttons of the online panel; each plays its own object's sound first.
+class quickMatch : public platform::Behaviour {
+ public:
+  CokOyuncuBaglanti* CokOyuncu = nullptr;
+  void onTap() override;
+  const char* typeName() const override { return "quickMatch"; }
+};
+class playWitfFriends : public platform::Behaviour {
+ public:
+  CokOyuncuBaglanti* CokOyuncu = nullptr;
+  void onTap() override;
+  const char* typeName() const override { return "playWitfFriends"; }
+};
+class invations : public platform::Behaviour {
+ public:
+  CokOyuncuBaglanti* CokOyuncu = nullptr;
+  void onTap() override;
+  const char* typeName() const override { return "invations"; }
+};
+
+}  // namespace online

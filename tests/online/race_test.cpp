@@ -1,0 +1,194 @@
+// The race messages byte by byte, what the receiver does with each, the finish trigger, the
+// opponent's label and the lead display.
+
+#include <gtest/gtest.h>
+
+#include "online/race_message.h"
+#include "online_world.h"
+#include "platform/physics/collider.h"
+#include "platform/text/text3d.h"
+#include "platform/ui/ui_text.h"
+
+using onlinetest::OnlineWorld;
+using onlinetest::RaceScene;
+
+namespace {
+
+std::vector<uint8_t> bytes(std::initializer_list<int> b) { return {b.begin(), b.end()}; }
+
+void deliver(const std::vector<uint8_t>& m) {
+  online::CokOyuncuBaglanti::Instance()->OnRealTimeMessageReceived(true, "7", m);
+}
+
+}  // namespace
+
+TEST(RaceMessages, TheSenderWritesThirteenLittleEndianBytesOnTheirChannels) {
+  OnlineWorld w;
+  RaceScene r;
+  w.load([&](platform::Scene& s) { r = onlinetest::buildRace(s); }, 22);
+  w.frames(1);
+  ASSERT_GE(w.games.sent.size(), 3u);
+  // Scene start: the start message, reliable; then position and rotation, unreliable.
+  EXPECT_EQ(w.games.sent[0].bytes, bytes({0x73, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(w.games.sent[0].reliable);
+  EXPECT_EQ(w.games.sent[1].bytes[0], 'P');
+  EXPECT_FALSE(w.games.sent[1].reliable);
+  EXPECT_EQ(w.games.sent[2].bytes[0], 'R');
+  EXPECT_FALSE(w.games.sent[2].reliable);
+
+  r.sender->KonumGonder(1.5f, -2.0f, 0.0f);
+  EXPECT_EQ(r.sender->GonderilicekVeriler, bytes({0x50, 0, 0, 0xC0, 0x3F, 0, 0, 0, 0xC0, 0, 0, 0, 0}));
+  r.sender->BittiYolla();
+  EXPECT_EQ(w.games.sent.back().bytes, bytes({0x66, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(w.games.sent.back().reliable);
+
+  // Each frame: the body's world position then its rotation.
+  r.localBody->setPosition({3, 4, 5});
+  w.games.sent.clear();
+  w.frames(1);
+  ASSERT_EQ(w.games.sent.size(), 2u);
+  const auto m = online::readRaceMessage(w.games.sent[0].bytes);
+  ASSERT_TRUE(m);
+  EXPECT_FLOAT_EQ(m->values.x, 3);
+  EXPECT_FLOAT_EQ(m->values.z, 5);
+}
+
+TEST(RaceMessages, TheReceiverActsByTypeAndIgnoresShortAndUnknownMessages) {
+  OnlineWorld w;
+  RaceScene r;
+  w.load([&](platform::Scene& s) { r = onlinetest::buildRace(s, false); }, 22);
+  w.frames(1);
+  r.remoteBody->setPosition({9, 9, 9});
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> msg;
+  };
+  const Case ignored[] = {
+      {"empty", {}},
+      {"12 bytes", bytes({0x50, 0, 0, 0xC0, 0x3F, 0, 0, 0, 0xC0, 0, 0, 0})},
+      {"unknown type", bytes({0x51, 0, 0, 0xC0, 0x3F, 0, 0, 0, 0xC0, 0, 0, 0, 0})},
+      {"lower-case p", bytes({0x70, 0, 0, 0xC0, 0x3F, 0, 0, 0, 0xC0, 0, 0, 0, 0})},
+  };
+  for (const auto& c : ignored) {
+    deliver(c.msg);
+    EXPECT_FLOAT_EQ(r.remoteBody->position().x, 9) << c.what;
+    EXPECT_FALSE(r.countdown->Basla) << c.what;
+    EXPECT_FALSE(r.canvas->children()[15]->activeSelf()) << c.what;
+  }
+  deliver(bytes({0x50, 0, 0, 0xC0, 0x3F, 0, 0, 0, 0xC0, 0, 0, 0, 0}));
+  EXPECT_NEAR(r.remoteBody->position().x, 1.5f, 1e-5);
+  EXPECT_NEAR(r.remoteBody->position().y, -2.0f, 1e-5);
+  std::vector<uint8_t> rot = {'R'};
+  for (float v : {10.0f, 20.0f, 30.0f}) online::appendFloatLE(rot, v);
+  deliver(rot);
+  EXPECT_NEAR(r.remoteBody->eulerAngles().y, 20.0f, 1e-3);
+
+  deliver(bytes({0x73, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(r.countdown->Basla);
+  w.frames(1);  // the countdown takes the raised flag at the end of the frame
+  EXPECT_FALSE(r.countdown->Basla);
+
+  const size_t ads = w.calls.interstitialsAt.size();
+  deliver(bytes({0x66, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(r.canvas->children()[15]->activeSelf());
+  EXPECT_EQ(w.calls.interstitialsAt.size(), ads + 1);
+}
+
+TEST(RaceMessages, NothingHappensBeforeTheRaceSceneIsThere) {
+  OnlineWorld w;
+  w.load([](platform::Scene& s) { s.createRoot("menu"); }, 0);
+  deliver(bytes({0x73, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(online::CokOyuncuBaglanti::Instance()->canvas, nullptr);
+  // Then the race scene loads: the next message finds its objects.
+  RaceScene r;
+  w.load([&](platform::Scene& s) { r = onlinetest::buildRace(s, false); }, 22);
+  deliver(bytes({0x50, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_FLOAT_EQ(r.remoteBody->position().x, 1.0f);
+}
+
+TEST(RaceFinish, TouchingTheFinishTriggerTwiceSendsOneFinishMessage) {
+  OnlineWorld w;
+  RaceScene r;
+  online::bitisyolla* trigger = nullptr;
+  platform::Collider* wheel = nullptr;
+  w.load(
+      [&](platform::Scene& s) {
+        r = onlinetest::buildRace(s);
+        trigger = &s.createRoot("finishTrigger").addComponent<online::bitisyolla>();
+        trigger->cokoyuncu = r.sender;
+        wheel = &r.localBody->addComponent<platform::SphereCollider>();
+      },
+      22);
+  w.frames(1);
+  auto finishes = [&] {
+    return std::count_if(w.games.sent.begin(), w.games.sent.end(), [](const auto& m) { return m.bytes[0] == 'f'; });
+  };
+  trigger->onTriggerEnter(*wheel);  // the front wheel
+  trigger->onTriggerEnter(*wheel);  // the rear wheel, the ragdoll...
+  EXPECT_EQ(finishes(), 1);
+  EXPECT_FALSE(trigger->once);
+}
+
+TEST(RaceLabel, TheOpponentsNameAndOwnName) {
+  OnlineWorld w;
+  w.games.self = platform::Participant{"1", "Me"};
+  w.games.participants = {{"1", "Me"}, {"2", "Rival"}};
+  platform::Text3D* label = nullptr;
+  online::MPIkinciOyuncu* mp = nullptr;
+  w.load(
+      [&](platform::Scene& s) {
+        platform::Node& n = s.createRoot("labelHolder");
+        platform::Node& k = s.createRoot("kim");
+        label = &k.addComponent<platform::Text3D>();
+        label->text = "scene";
+        mp = &n.addComponent<online::MPIkinciOyuncu>();
+        mp->kim = &k;
+      },
+      22);
+  w.frames(1);
+  EXPECT_EQ(label->text, "Rival");
+  EXPECT_EQ(mp->node().name, "Me");
+  // Alone in the room: the label keeps its text.
+  w.games.participants = {{"1", "Me"}};
+  label->text = "kept";
+  mp->start();
+  EXPECT_EQ(label->text, "kept");
+}
+
+TEST(LeadDisplay, AheadBehindAndEqualDistances) {
+  struct Case {
+    platform::Vec3 own, other;
+    const char* text;
+    bool green;
+  };
+  // The finish at the origin.
+  const Case cases[] = {
+      {{0, 0, 10}, {0, 0, 22.7f}, "1st :12.m", true},
+      {{0, 0, 22.7f}, {0, 0, 10}, "2st :12.m", false},
+      {{0, 0, 10}, {0, 0, -10}, "2st :20.m", false},  // equally far: second, in red
+      {{0, 0, 5}, {0, 0, 5.5f}, "1st :0.m", true},
+  };
+  for (const auto& c : cases) {
+    OnlineWorld w;
+    platform::UIText* text = nullptr;
+    w.load(
+        [&](platform::Scene& s) {
+          platform::Node& own = s.createRoot("own");
+          own.setPosition(c.own);
+          platform::Node& other = s.createRoot("other");
+          other.setPosition(c.other);
+          platform::Node& finish = s.createRoot("finish");
+          platform::Node& te = s.createRoot("lead");
+          text = &te.addComponent<platform::UIText>();
+          auto& m = own.addComponent<online::multiMesafe>();
+          m.OtherPlayer = &other;
+          m.Bitis = &finish;
+          m.te = &te;
+        },
+        22);
+    w.frames(1);
+    EXPECT_EQ(text->text, c.text);
+    EXPECT_EQ(text->color.g, c.green ? 1.0f : 0.0f) << c.text;
+    EXPECT_EQ(text->color.r, c.green ? 0.0f : 1.0f) << c.text;
+  }
+}
