@@ -105,4 +105,16 @@ Node& lamp(platform::Scene& scene, const std::string& name, Vec3 foot, float hei
   return l;
 }
 
+int lampsAlong(platform::Scene& scene, const Track& track, const std::string& name, float from, float to, float every,
+               float lateral, bool alternate, const platform::Heightfield* ground, Scatter* scatter) {
+  int n = 0;
+  for (float d = from; d <= to + 1e-3f && every > 0; d += every) {
+    const float side = alternate && n % 2 ? -1.0f : 1.0f;
+    Vec3 foot = track.place(d, side * lateral).at;
+    if (ground) foot.y = ground->heightAt(foot.x, foot.z);
+    lamp(scene, name + std::to_string(++n), foot, 4, 18, 2.2f, scatter);
+  }
+  return n;
+}
+
 }  // namespace scenes::kit

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/heightfield.h"
 #include "platform/core/math.h"
 #include "scenes/kit/fwd.h"
 
@@ -37,5 +38,12 @@ platform::Node& sign(platform::Scene& scene, const Track& track, const std::stri
 // A lamp post with a warm point light `height` m above `foot` (world, on the ground).
 platform::Node& lamp(platform::Scene& scene, const std::string& name, platform::Vec3 foot, float height = 4,
                      float range = 18, float intensity = 2.2f, Scatter* scatter = nullptr);
+
+// Lamps every `every` m from `from` to `to` m along the line, `lateral` m beside it (sides
+// alternate when `alternate`), named name + "1", name + "2"...; returns how many. The renderer
+// lights with the four lamps nearest the camera, so a night track wants them every 20-40 m.
+int lampsAlong(platform::Scene& scene, const Track& track, const std::string& name, float from, float to, float every,
+               float lateral, bool alternate, const platform::Heightfield* ground = nullptr,
+               Scatter* scatter = nullptr);
 
 }  // namespace scenes::kit
