@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/node.h"
+#include "platform/physics/collider.h"
 #include "platform/render/mesh_renderer.h"
 #include "riding/ride_fixture.h"
 #include "scenes/kit/kit.h"
@@ -137,6 +138,32 @@ TEST(RockGarden, RocksLieOnTheDirtApartAndAreGround) {
   ASSERT_NE(garden, nullptr);
   EXPECT_EQ(garden->tag, "Terrain");
   EXPECT_NE(c.world.engine.find("Rocks")->tag, "Terrain");
+}
+
+TEST(Gate, PostsStopARiderAndAFinishVolumeIsATriggerThatIsNoGround) {
+  Course c;
+  c.world.load([&](platform::Scene& s) {
+    gate(s, c.track, "FinishGate", 30, "FINISH", {.trigger = true});
+    gate(s, c.track, "StartGate", 10, "START");
+  });
+  c.world.frames(1);
+  const Place at = c.track.place(30, 0);
+  // Along the line through the gate: nothing solid, but the volume for a finish behaviour.
+  platform::RaycastHit h;
+  const Vec3 from = c.track.place(27, 0).at + Vec3{0, 1, 0};
+  EXPECT_FALSE(c.world.physics.raycast(from, at.tangent, 6, h)) << "a wheel ray would stop at a finish line";
+  ASSERT_TRUE(c.world.physics.raycast(from, at.tangent, 6, h, 0xffffffffu, true));
+  EXPECT_EQ(h.node()->name, "volume");
+  EXPECT_TRUE(h.collider->isTrigger);
+  EXPECT_EQ(c.world.engine.find("StartGate/volume"), nullptr);
+  // Across the line at a rider's height: a post.
+  for (const char* gate : {"FinishGate", "StartGate"}) {
+    const Place g = c.track.place(std::string(gate) == "StartGate" ? 10 : 30, 0);
+    Node* post = c.hit(g.at + Vec3{0, 1, 0} + g.right * 1.0f, g.right, 4);
+    ASSERT_NE(post, nullptr) << gate;
+    EXPECT_EQ(post->name, "post");
+    EXPECT_NE(post->tag, "Terrain");
+  }
 }
 
 }  // namespace

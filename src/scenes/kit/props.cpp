@@ -62,6 +62,13 @@ Node& gate(platform::Scene& scene, const Track& track, const std::string& name, 
     c.height = style.height;
     if (scatter) scatter->keepClear(track.place(distance, x).at, 1.5f);
   }
+  if (style.trigger) {
+    Node& v = g.addChild("volume");
+    v.setLocalPosition({0, style.height / 2, 0});
+    auto& box = v.addComponent<platform::BoxCollider>();
+    box.isTrigger = true;
+    box.size = {2 * postX - 2 * kPostRadius, style.height, 2};
+  }
   board(g, "banner", text, {0, style.height - 0.15f, 0}, {2 * postX + 0.2f, 0.8f, 0.08f}, 0.5f, lit(style.banner, 0.2f),
         style.ink);
   return g;

@@ -23,6 +23,9 @@ struct GateStyle {
   platform::Color ink{1, 1, 1};
   float clearance = 1.3f;  // m between the dirt's edge and each post
   float height = 3.5f;     // m, posts
+  // A trigger volume between the posts (the child "volume", 2 m deep, as tall as the posts)
+  // for the behaviour of a start, checkpoint or finish line to sit on.
+  bool trigger = false;
 };
 // A gate square to the track at `distance` m: two posts, a banner with `text` facing the
 // riders. The node stands on the centre line.

@@ -30,6 +30,7 @@ class TrackPath : public platform::Component {
   // centimetres between frames, so a window of segments around the last one holds the answer.
   // The whole line is searched when the window cannot vouch for it: the point jumped (a
   // respawn, another caller), lies far off the line, or its best segment is the window's edge.
+  // The hint is the path's own state: one caller at a time (the engine's thread).
   Projection project(platform::Vec3 p) const;
   // The same answer from every segment of the line (no hint).
   Projection projectAll(platform::Vec3 p) const;
