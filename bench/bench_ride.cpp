@@ -3,11 +3,14 @@
 // the bicycle's controllers, the riding screen and the autopilot, to the end of the ride
 // (stopped past the finish). Reports game seconds ridden per wall second of riding as
 // `realtime_factor` (target: 500 or more; every level's check rides a whole level on every
-// CI run) and the wall time of building the scene as `load_s`.
+// CI run), the same per second of this thread's CPU time as `cpu_realtime_factor` (what a
+// loaded machine does not blur), and the wall time of building the scene as `load_s`.
 
 #include <benchmark/benchmark.h>
 
 #include "support/temp_dir.h"
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,9 +21,15 @@
 
 namespace {
 
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 void BM_TestTrackRide(benchmark::State& state) {
   using clock = std::chrono::steady_clock;
-  double rideWall = 0, rideGame = 0, loadWall = 0;
+  double rideWall = 0, rideCpu = 0, rideGame = 0, loadWall = 0;
   int64_t frames = 0;
   for (auto _ : state) {
     testsupport::TempDir dir;
@@ -38,8 +47,10 @@ void BM_TestTrackRide(benchmark::State& state) {
     }
     const auto t1 = clock::now();
     const double gameStart = session->engine().time().time();
+    const double cpuStart = threadCpuSeconds();
     while (session->frame()) {}
     const auto t2 = clock::now();
+    rideCpu += threadCpuSeconds() - cpuStart;
     const double ride = session->engine().time().time() - gameStart;
     if (session->finish() != 0) {
       state.SkipWithError("the ride ended with a failure");
@@ -54,6 +65,7 @@ void BM_TestTrackRide(benchmark::State& state) {
   }
   const double n = double(state.iterations());
   state.counters["realtime_factor"] = rideWall > 0 ? rideGame / rideWall : 0;
+  state.counters["cpu_realtime_factor"] = rideCpu > 0 ? rideGame / rideCpu : 0;
   state.counters["game_s"] = rideGame / n;
   state.counters["frames"] = double(frames) / n;
   state.counters["frame_us"] = frames > 0 ? rideWall * 1e6 / double(frames) : 0;

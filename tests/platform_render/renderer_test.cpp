@@ -276,3 +276,35 @@ TEST_F(RenderFixture, TheNextFrameShowsEveryChangeOfTheScene) {
   engine.frame(1.0 / 60);
   EXPECT_EQ(renderer.stats().staticBatches, batches + 1);
 }
+
+// Opaque items are grouped by material and mesh in the order they first appear in the tree,
+// never by address: where two surfaces meet at one depth the first drawn shows, and the
+// picture must not change with where the heap placed their materials.
+TEST(RenderOrder, OpaqueGroupsFollowTheTreeNotTheHeap) {
+  Engine engine;
+  NullRenderer renderer{engine};
+  engine.addSubsystem(&renderer);
+  // Made in the opposite order to their use, so that their addresses run the other way.
+  std::vector<std::shared_ptr<Material>> materials;
+  for (int i = 0; i < 6; ++i) materials.push_back(std::make_shared<Material>(shaders::Standard, Color(0.1f * i, 0, 0)));
+  engine.scenes().registerScene(0, "t", [&](Scene& s) {
+    Node& cam = s.createRoot("cam");
+    cam.tag = "MainCamera";
+    cam.addComponent<Camera>();
+    auto box = Mesh::box();
+    for (int i = 0; i < 6; ++i) {
+      Node& n = s.createRoot("box" + std::to_string(i));
+      n.setPosition({float(i) - 2.5f, 0, 10});
+      n.addComponent<MeshRenderer>(box, materials[size_t(5 - i)]);
+    }
+  });
+  ASSERT_TRUE(engine.scenes().loadSceneNow(0));
+  engine.frame(1.0 / 60);
+  const RenderFrame& f = renderer.lastFrame();
+  ASSERT_EQ(f.views.size(), 1u);
+  std::vector<const Material*> order;
+  for (uint32_t i : f.views[0].visible) order.push_back(f.items[i].material);
+  const std::vector<const Material*> tree = {materials[5].get(), materials[4].get(), materials[3].get(),
+                                             materials[2].get(), materials[1].get(), materials[0].get()};
+  EXPECT_EQ(order, tree);
+}

@@ -268,6 +268,14 @@ void Renderer::gather() {
   // the lamps.
   std::stable_sort(cameras_.begin(), cameras_.end(),
                    [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  // Each item's drawing group: (rank of its material, rank of its mesh) by first appearance.
+  groupKey_.resize(frame_.items.size());
+  ranks_.clear();
+  auto rankOf = [&](const void* p) { return ranks_.try_emplace(p, uint32_t(ranks_.size())).first->second; };
+  for (size_t i = 0; i < frame_.items.size(); ++i) {
+    const uint64_t material = rankOf(frame_.items[i].material);
+    groupKey_[i] = material << 32 | rankOf(frame_.items[i].mesh);
+  }
   float aspect = frame_.height > 0 ? float(frame_.width) / float(frame_.height) : 1;
   for (const Camera* cam : cameras_) {
     ViewData v;
@@ -292,10 +300,12 @@ void Renderer::gather() {
       if (!fr.intersects(it.worldBounds)) continue;
       (it.transparent ? transparent : v.visible).push_back(i);
     }
-    // Opaque: grouped by material then mesh to spare state changes.
+    // Opaque: grouped by material then mesh to spare state changes, in the order they first
+    // appear in the frame's items. Not by address: where two surfaces meet at the same depth
+    // the first drawn shows, and that must not depend on where the heap put them.
     std::sort(v.visible.begin(), v.visible.end(), [&](uint32_t a, uint32_t b) {
-      const DrawItem &x = frame_.items[a], &y = frame_.items[b];
-      return x.material != y.material ? x.material < y.material : x.mesh < y.mesh;
+      const uint64_t x = groupKey_[a], y = groupKey_[b];
+      return x != y ? x < y : a < b;
     });
     // Transparent: far to near.
     std::sort(transparent.begin(), transparent.end(), [&](uint32_t a, uint32_t b) {

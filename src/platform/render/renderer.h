@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/component_index.h"
@@ -112,6 +113,8 @@ class Renderer : public Subsystem {
   std::vector<const Light*> lights_;
   std::vector<MeshRenderer*> statics_;
   std::vector<Terrain*> terrains_;
+  std::vector<uint64_t> groupKey_;                   // per item: material rank << 32 | mesh rank
+  std::unordered_map<const void*, uint32_t> ranks_;  // materials and meshes by first appearance
 
   // Static batches, rebuilt when the set of static renderers changes.
   struct Batch {
