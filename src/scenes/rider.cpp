@@ -219,10 +219,6 @@ std::array<BoneFrame, platform::kHumanBoneCount> boneFrames(const Pose& pose) {
 
 void addBoneParts(Node& bone, HumanBone b, const RiderMaterials& m) {
   Parts main, trim;
-  const float side = (b == HumanBone::LeftUpperArm || b == HumanBone::LeftForearm || b == HumanBone::LeftHand ||
-                      b == HumanBone::LeftThigh || b == HumanBone::LeftShin || b == HumanBone::LeftFoot)
-                         ? -1.0f
-                         : 1.0f;
   switch (b) {
     case HumanBone::Hips:
       // Baggy shorts round the pelvis.
@@ -297,7 +293,6 @@ void addBoneParts(Node& bone, HumanBone b, const RiderMaterials& m) {
       main.limb({0, -0.045f, -0.06f}, {0, -0.05f, 0.15f}, 0.048f, {1, 1, 1});
       main.add(*Mesh::sphere(0.05f, 10, 6), {0, -0.01f, -0.02f});  // ankle collar
       main.attach(bone, "shoe", m.shoes);
-      (void)side;
       break;
     }
   }

@@ -14,13 +14,7 @@ void AnimationSystem::remove(Animator& a) { std::erase(animators_, &a); }
 
 void AnimationSystem::animate(float dt) {
   // By index: an IK callback may deactivate an object, which removes its animator.
-  for (size_t i = 0; i < animators_.size(); ++i) {
-    Animator* a = animators_[i];
-    const bool poses = a->evaluatePoses;
-    if (!drawPoses_) a->evaluatePoses = false;
-    a->animate(dt);
-    a->evaluatePoses = poses;
-  }
+  for (size_t i = 0; i < animators_.size(); ++i) animators_[i]->animate(dt, drawPoses_);
 }
 
 }  // namespace platform

@@ -60,8 +60,8 @@ void Animator::clearGoals() {
   lookAtWeight_ = 0;
 }
 
-void Animator::animate(float dt) {
-  const bool poses = evaluatePoses && source && skeleton.complete();
+void Animator::animate(float dt, bool buildPoses) {
+  const bool poses = buildPoses && evaluatePoses && source && skeleton.complete();
   if (poses) {
     source->advance(*this, dt);
     if (!source->layerPose(*this, 0, pose_)) pose_ = skeleton.current();

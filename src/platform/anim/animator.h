@@ -83,8 +83,9 @@ class Animator : public Component {
   Vec3 lookAtPosition() const { return lookAt_; }
   float lookAtWeight() const { return lookAtWeight_; }
 
-  // Runs one frame of this animator: pose, then the IK passes (called by the system).
-  void animate(float dt);
+  // Runs one frame of this animator (called by the system): the pose when `buildPoses` and
+  // evaluatePoses are set, then the IK passes.
+  void animate(float dt, bool buildPoses = true);
 
   const char* typeName() const override { return "Animator"; }
   void dump(nlohmann::json& out) const override;
