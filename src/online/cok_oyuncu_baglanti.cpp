@@ -8,6 +8,7 @@
 #include "level/gerisay.h"
 #include "level/scene_numbers.h"
 #include "online/race_message.h"
+#include "online/remote_rider_interpolation.h"
 #include "platform/ads/interstitials.h"
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
@@ -279,11 +280,20 @@ void CokOyuncuBaglanti::OnRealTimeMessageReceived(bool, const std::string&, std:
   if (!m) return;
   platform::Node* body = childAt(digerOyuncu, 0);
   switch (m->type) {
+    // With an interpolation on the body the pose is reached smoothly over the message interval.
     case kPosition:
-      if (body) body->setPosition(m->values);
+      if (!body) break;
+      if (auto* smooth = body->getComponent<RemoteRiderInterpolation>())
+        smooth->receivePosition(m->values);
+      else
+        body->setPosition(m->values);
       break;
     case kRotation:
-      if (body) body->setEulerAngles(m->values);
+      if (!body) break;
+      if (auto* smooth = body->getComponent<RemoteRiderInterpolation>())
+        smooth->receiveEulerAngles(m->values);
+      else
+        body->setEulerAngles(m->values);
       break;
     case kFinish:
       if (platform::Node* panel = childAt(canvas, kOpponentFinishedPanel)) panel->setActive(true);
