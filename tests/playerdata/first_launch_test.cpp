@@ -7,11 +7,12 @@
 #include "platform/input/input.h"
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/prefs.h"
+#include "platform/resources/resources.h"
 #include "playerdata/first_launch.h"
 #include "playerdata/item_loader.h"
 #include "playerdata/pref_keys.h"
 #include "scenes/scene_registry.h"
-#include "support/temp_dir.h"
+#include "support/menu_world.h"
 
 using namespace playerdata;
 using platform::Language;
@@ -93,8 +94,10 @@ TEST_F(Store, MainMenuRunsTheBlockAtCreationAndShowsTheLaunchPanel) {
   // The services outlive the engine, which tears its scenes down first.
   platform::PhysicsWorld physics;
   platform::Input input;
+  platform::Resources resources({testsupport::projectAssets()});
   platform::Engine engine;
   platform::Device device(platform::DeviceInfo{2, 2000, 4000, Language::Japanese});
+  engine.services().resources = &resources;
   engine.services().prefs = prefs.get();
   engine.services().device = &device;
   engine.services().physics = &physics;

@@ -180,6 +180,7 @@ void Renderer::rebuildDetails(const std::vector<Terrain*>& terrains) {
   for (const Terrain* t : terrains) {
     key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(t->heightfield.get())));
     key = mix(key, uint64_t(t->detailPerSquareMetre * 1000));
+    key = mix(key, uint64_t(mathf::clamp01(t->detailDensity) * 1000));
     key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(t->detailMask.get())));
   }
   if (key == detailKey_) return;
@@ -192,7 +193,7 @@ void Renderer::rebuildDetails(const std::vector<Terrain*>& terrains) {
     const Heightfield* hf = t->heightfield.get();
     if (!hf || hf->countX < 2 || hf->countZ < 2) continue;
     Mat4 toWorld = t->node().localToWorld();
-    float perM2 = mathf::clamp(t->detailPerSquareMetre, 0, 4) * density;
+    float perM2 = mathf::clamp(t->detailPerSquareMetre, 0, 4) * density * mathf::clamp01(t->detailDensity);
     size_t count = std::min(kMaxTufts, size_t(hf->sizeX * hf->sizeZ * perM2));
     std::vector<std::shared_ptr<Mesh>> chunks(kChunks * kChunks);
     for (auto& c : chunks) c = std::make_shared<Mesh>();

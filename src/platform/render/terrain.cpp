@@ -10,6 +10,7 @@ void Terrain::dump(nlohmann::json& out) const {
     out["countZ"] = heightfield->countZ;
   }
   out["detailPerSquareMetre"] = detailPerSquareMetre;
+  out["detailDensity"] = detailDensity;
 }
 
 }  // namespace platform

@@ -17,6 +17,9 @@ class Terrain : public Component {
   Color detailColor{0.36f, 0.55f, 0.22f, 1};  // grass tint
   float detailPerSquareMetre = 0.5f;          // tufts per m² at density 1, 0..4
   float detailMaxSlope = 0.55f;               // no tufts where the slope (1 - normal.y) is steeper
+  // This terrain's share of the tufts, 0..1, times the scene's density (RenderSettings): the
+  // graphics-quality setting thins the grass of one terrain through it.
+  float detailDensity = 1;
   // Where tufts grow: one weight 0..1 per heightfield sample (index z * countX + x), bilinear
   // between samples; a tuft stands where a draw in 0..1 falls below it. Empty or of another
   // size: everywhere. Keeps grass off tracks, roads and water.

@@ -1,4 +1,4 @@
-#include "riding/presentation.h"
+#include "playerdata/presentation.h"
 
 #include "platform/core/node.h"
 
@@ -6,7 +6,7 @@
 #include "platform/text/text3d.h"
 #include "platform/ui/ui_text.h"
 
-namespace riding {
+namespace playerdata {
 
 void playSound(platform::Node* node) {
   if (node)
@@ -48,4 +48,4 @@ std::string text(platform::Node* node) {
   return {};
 }
 
-}  // namespace riding
+}  // namespace playerdata

@@ -1,0 +1,54 @@
+#pragma once
+// Two test behaviours outside the localisation flow.
+//
+// `TestGUI`: a test language button over the platform's string table. Each tap makes the
+// table of `currentLang`, then advances `currentLang` along the ring English, French, German,
+// TR, Arabic, Spanish, Chinese, Porteguese, Russian, and shows the table's "singleplayer"
+// text: the previous language's, since the table was made before the advance.
+// `yollaDil`: empty; holds nothing and does nothing.
+
+#include <string>
+#include <string_view>
+
+#include "platform/core/component.h"
+
+namespace platform {
+class Node;
+}
+
+namespace playerdata {
+
+// The language after `name` on the test ring; a name outside the ring is returned unchanged.
+std::string nextTestLanguage(std::string_view name);
+
+class TestGUI : public platform::Behaviour {
+ public:
+  std::string currentLang = "French";
+  platform::Node* singleplayer = nullptr;  // 3D text showing the table's "singleplayer"
+  // Held by the scene, never used.
+  platform::Node* checkpoint = nullptr;
+  platform::Node* multiplayer = nullptr;
+  platform::Node* settings = nullptr;
+  platform::Node* quality = nullptr;
+  platform::Node* language = nullptr;
+  platform::Node* control = nullptr;
+  platform::Node* sound = nullptr;
+  platform::Node* onn = nullptr;
+  platform::Node* off = nullptr;
+  platform::Node* vibration = nullptr;
+  platform::Node* buy = nullptr;
+  platform::Node* watchVideo = nullptr;
+  platform::Node* energy = nullptr;
+  platform::Node* tilt = nullptr;
+
+  const char* typeName() const override { return "TestGUI"; }
+  void onTap() override;
+  void dump(nlohmann::json& out) const override;
+};
+
+class yollaDil : public platform::Behaviour {
+ public:
+  const char* typeName() const override { return "yollaDil"; }
+};
+
+}  // namespace playerdata

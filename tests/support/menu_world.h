@@ -1,0 +1,97 @@
+#pragma once
+// A small world for the menu's behaviours: an engine with preferences in a fresh directory,
+// silent sound, the headless renderer (quality levels, taps by ray), a device that counts
+// vibrations, and shipped data from the project's assets or from a test's own folder.
+// Scenes are built by lambdas under a build index.
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
+#include "platform/core/engine.h"
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/core/time.h"
+#include "platform/device/device.h"
+#include "platform/input/input.h"
+#include "platform/input/input_pump.h"
+#include "platform/prefs/prefs.h"
+#include "platform/render/renderer.h"
+#include "platform/resources/resources.h"
+#include "support/temp_dir.h"
+
+namespace testsupport {
+
+// The project's assets/ (the tests run with TRELVAN_ASSET_DIR set).
+inline std::filesystem::path projectAssets() {
+  const char* d = std::getenv("TRELVAN_ASSET_DIR");
+  return d ? std::filesystem::path(d) : std::filesystem::path();
+}
+
+class MenuWorld {
+ public:
+  static constexpr double kFrame = 1.0 / 60.0;
+  static constexpr int kEmptyScene = 30;
+
+  // `assets`: the one asset root (default: the project's assets); `info`: the device's report.
+  explicit MenuWorld(std::filesystem::path assets = projectAssets(),
+                     platform::DeviceInfo info = {4, 2400, 4000, platform::Language::English})
+      : device(info),
+        resources({std::move(assets)}),
+        audio(engine, platform::makeNullAudioBackend()),
+        renderer(engine) {
+    std::string error;
+    prefs_ = platform::Prefs::open(dir_.path(), error);
+    if (!prefs_) throw std::runtime_error(error);
+    auto& s = engine.services();
+    s.prefs = prefs_.get();
+    s.input = &input;
+    s.device = &device;
+    s.audio = &audio;
+    s.resources = &resources;
+    s.renderer = &renderer;
+    device.setVibrateHandler([this] { ++vibrations; });
+    engine.addSubsystem(&pump);
+    engine.addSubsystem(&audio);
+    engine.addSubsystem(&renderer);
+    engine.scenes().registerScene(kEmptyScene, "empty", [](platform::Scene&) {});
+  }
+  ~MenuWorld() { engine.scenes().loadSceneNow(kEmptyScene); }
+
+  platform::Prefs& prefs() { return *prefs_; }
+
+  // Registers `builder` as scene `index` and makes it the active scene now.
+  void load(const platform::SceneBuilder& builder, int index = 5) {
+    engine.scenes().registerScene(index, "test" + std::to_string(index), builder);
+    engine.scenes().loadSceneNow(index);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) engine.frame(kFrame);
+  }
+
+  platform::Engine engine;
+  platform::Input input;
+  platform::InputPump pump{engine, input};
+  platform::Device device;
+  platform::Resources resources;
+  platform::AudioSystem audio;
+  platform::NullRenderer renderer;
+  int vibrations = 0;
+
+ private:
+  TempDir dir_;
+  std::unique_ptr<platform::Prefs> prefs_;
+};
+
+// Writes `text` to `dir`/`name`.
+inline void writeFile(const std::filesystem::path& dir, const std::string& name, const std::string& text) {
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / name, std::ios::binary) << text;
+}
+
+}  // namespace testsupport
