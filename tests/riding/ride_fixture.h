@@ -19,6 +19,7 @@
 #include "platform/input/input_pump.h"
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/prefs.h"
+#include "platform/resources/resources.h"
 #include "support/temp_dir.h"
 
 namespace ridetest {
@@ -37,6 +38,7 @@ class RideWorld {
     s.physics = &physics;
     s.device = &device;
     s.animation = &animation;
+    s.resources = &resources;
     engine.addSubsystem(&physics);
     engine.addSubsystem(&pump);
     engine.addSubsystem(&animation);
@@ -71,6 +73,8 @@ class RideWorld {
   platform::PhysicsWorld physics;
   platform::Device device;
   platform::AnimationSystem animation;
+  // Shipped data (the menu's localisation) from the project's assets.
+  platform::Resources resources{{std::getenv("TRELVAN_ASSET_DIR") ? std::getenv("TRELVAN_ASSET_DIR") : "assets"}};
 
  private:
   static constexpr int kTestScene = 5;

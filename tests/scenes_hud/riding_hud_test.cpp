@@ -10,7 +10,6 @@
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/prefs/prefs.h"
-#include "platform/resources/resources.h"
 #include "platform/text/font_system.h"
 #include "platform/ui/pressable_control.h"
 #include "platform/ui/ui_system.h"
@@ -192,10 +191,6 @@ namespace {
 
 TEST(MainMenu, ReturnRidesTheTestTrack) {
   ridetest::RideWorld world;
-  // The menu's texts come from the shipped localisation asset.
-  const char* assets = std::getenv("TRELVAN_ASSET_DIR");
-  platform::Resources resources({std::filesystem::path(assets ? assets : "assets")});
-  world.engine.services().resources = &resources;
   platform::UiSystem ui{world.engine, fonts(), &world.input, nullptr};
   world.engine.addSubsystem(&ui);
   scenes::registerScenes(world.engine.scenes());
