@@ -9,6 +9,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/wheel_collider.h"
 #include "riding/control_hub.h"
+#include "riding/countdown_go.h"
 #include "riding/kelbo_test.h"
 #include "riding/keyboard_controls.h"
 #include "scenes/test_track.h"
@@ -38,13 +39,24 @@ float signedRoll(const platform::Node& n) {
   return z > 180 ? z - 360 : z;
 }
 
-class Autopilot final : public Extension {
+class Autopilot final : public Extension, public AutopilotSwitch {
  public:
   void started(platform::Engine& engine) override { bind(engine); }
 
+  // Disengaged it lets go of every control once and then leaves them to others.
+  void setEngaged(bool engaged) override {
+    if (engaged_ && !engaged && controls_) releaseAll();
+    engaged_ = engaged;
+    everEngaged_ = engaged || (everEngaged_ && startTimeSet_);
+  }
+
   bool beforeFrame(platform::Engine& engine) override {
+    if (!engaged_) return true;
     if (!bike_ && !bind(engine)) return true;
     if (!controls_ || !hub_) return true;
+    level_ = engine.scenes().activeSceneIndex();
+    // The countdown first: nothing is pressed before its go.
+    if (countdown_ && !countdown_->reachedGo()) return true;
     const float t = engine.time().time();
     if (!startTimeSet_) {
       startTime_ = t;
@@ -79,12 +91,17 @@ class Autopilot final : public Extension {
   }
 
   void finished(platform::Engine&) override {
+    if (!everEngaged_) return;
     if (bike_) measure();
     const bool upright = bike_ && !bike_->crashed && std::fabs(signedRoll(bike_->node())) < kUprightDegrees;
     const float speed = bike_ ? std::fabs(riding::KelboTest::bikeSpeed) : 0.0f;
-    std::printf("ride: distance=%.1f speed=%.1f upright=%s crashed=%s finished=%s time=%.2f\n", double(distance_),
+    std::printf("ride: distance=%.1f speed=%.1f upright=%s crashed=%s finished=%s time=%.2f", double(distance_),
                 double(speed), upright ? "yes" : "no", everCrashed_ ? "yes" : "no", finished_ ? "yes" : "no",
                 double(lastTime_ - startTime_));
+    // On a level: its number and the run timer as the finish line saw it.
+    if (level_ >= 1 && level_ <= 21) std::printf(" level=%d", level_);
+    if (controls_) std::printf(" run=%.2f", double(controls_->Timer));
+    std::printf("\n");
     std::fflush(stdout);
   }
 
@@ -97,6 +114,7 @@ class Autopilot final : public Extension {
     controls_ = g->getComponent<riding::keyboardControls>();
     hub_ = g->getComponent<riding::controlHub>();
     body_ = b->getComponent<platform::RigidBody>();
+    if (platform::Node* canvas = engine.findWithTag("canvas")) countdown_ = canvas->getComponent<riding::CountdownGo>();
     if (platform::Node* tr = engine.find("track")) path_ = tr->getComponent<scenes::TrackPath>();
     if (!bike_) return false;
     startPos_ = lastPos_ = b->position();
@@ -236,6 +254,10 @@ class Autopilot final : public Extension {
   bool everCrashed_ = false;
   float startTime_ = 0, lastTime_ = 0;
   bool startTimeSet_ = false;
+  bool engaged_ = true;
+  bool everEngaged_ = true;
+  const riding::CountdownGo* countdown_ = nullptr;
+  int level_ = -1;
   float stoppedSince_ = 0;  // game time the bicycle came to a stop past the finish
   bool stoppedSinceSet_ = false;
 };

@@ -5,7 +5,10 @@
 // end without one), ends the run once the bicycle stands still there (or after 600 s of
 // game time), and prints one ride line at quit:
 //   ride: distance=<m along the track> speed=<km/h> upright=<yes|no> crashed=<yes|no>
-//         finished=<yes|no> time=<run seconds>
+//         finished=<yes|no> time=<ride seconds> [level=<N>] run=<run timer, s>
+// On a level it waits out the countdown (the canvas's go) before it presses anything; time
+// counts from then. level= names the level (scenes 1 to 21); run= is the run timer of
+// keyboardControls, which the finish line stops at the finish.
 
 #include <memory>
 

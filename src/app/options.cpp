@@ -36,6 +36,7 @@ int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& 
   auto* services = cli.add_option("--services", out.services,
                                   "The game-services server, HOST:PORT (without it: 127.0.0.1:7777, started in "
                                   "the background when none answers)");
+  cli.add_option("--input-script", out.inputScript, "Play the steps of FILE as a simulated player (see the README)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

@@ -21,6 +21,7 @@ struct Options {
   bool autopilot = false;                   // ride the bicycle by itself and report the ride
   std::string services = "127.0.0.1:7777";  // the game-services server, HOST:PORT
   bool servicesGiven = false;               // --services was given: never start a server
+  std::string inputScript;                  // play the steps of this file as a simulated player
   std::vector<std::string> unparsed;
 };
 

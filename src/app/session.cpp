@@ -2,11 +2,13 @@
 
 #include "app/autopilot.h"
 #include "app/display.h"
+#include "app/input_script.h"
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 #include "platform/anim/animation_system.h"
@@ -27,14 +29,36 @@ namespace app {
 
 namespace {
 
-// Extensions that options turn on; each lives in its own file of src/app.
-std::vector<std::unique_ptr<Extension>> makeExtensions(const Options& options, platform::Engine& engine,
-                                                       platform::InputPump& pump) {
-  std::vector<std::unique_ptr<Extension>> out;
+// Extensions that options turn on; each lives in its own file of src/app. False, with a
+// message on stderr, when one of them cannot start (an unreadable or bad input script).
+bool makeExtensions(const Options& options, platform::Engine& engine, platform::InputPump& pump,
+                    std::vector<std::unique_ptr<Extension>>& out) {
   // The window and renderer, the autopilot and others add themselves here.
   out.push_back(makeDisplay(options, engine, pump));
-  if (options.autopilot) out.push_back(makeAutopilot());
-  return out;
+  AutopilotSwitch* autopilot = nullptr;
+  // A script may switch the autopilot on: it is there, disengaged, unless --autopilot asked for it.
+  if (options.autopilot || !options.inputScript.empty()) {
+    out.push_back(makeAutopilot());
+    autopilot = dynamic_cast<AutopilotSwitch*>(out.back().get());
+    if (autopilot && !options.autopilot) autopilot->setEngaged(false);
+  }
+  if (!options.inputScript.empty()) {
+    std::ifstream in(options.inputScript);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in.is_open() || in.bad()) {
+      std::fprintf(stderr, "trelvan: cannot read the input script %s\n", options.inputScript.c_str());
+      return false;
+    }
+    std::vector<ScriptStep> steps;
+    std::string error;
+    if (!parseInputScript(text.str(), options.inputScript, steps, error)) {
+      std::fprintf(stderr, "trelvan: %s\n", error.c_str());
+      return false;
+    }
+    out.push_back(makeInputScript(std::move(steps), options.inputScript, pump, autopilot));
+  }
+  return true;
 }
 
 // The game-services client: connects on the first sign-in. Without --services it starts a
@@ -124,7 +148,10 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
   services.scores = p.games.get();
   engine.addSubsystem(p.games.get());
 
-  p.extensions = makeExtensions(session->options_, engine, p.pump);
+  if (!makeExtensions(session->options_, engine, p.pump, p.extensions)) {
+    status = 2;
+    return nullptr;
+  }
 
   scenes::registerScenes(engine.scenes());
   auto first = engine.scenes().resolve(options.scene);

@@ -32,11 +32,21 @@ class Extension {
   virtual int exitStatus() const { return 0; }
 };
 
+// The autopilot as other extensions switch it (the input script's "autopilot on|off").
+class AutopilotSwitch {
+ public:
+  virtual void setEngaged(bool engaged) = 0;
+
+ protected:
+  ~AutopilotSwitch() = default;
+};
+
 class Session {
  public:
   // Opens the preference store, wires the engine, its services and the extensions, and
   // loads the first scene. nullptr after printing why on stderr, with the exit status in
-  // `status` (1: the store cannot be opened, 2: an unknown scene).
+  // `status` (1: the store cannot be opened, 2: an unknown scene, or an input script that cannot be
+  // read or has a bad line).
   static std::unique_ptr<Session> start(const Options& options, const char* argv0, int& status);
   ~Session();
   Session(const Session&) = delete;
