@@ -1,5 +1,7 @@
 #include "scenes/riding_hud.h"
 
+#include "scenes/hud_parts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -27,9 +29,6 @@ using platform::Vec2;
 
 namespace {
 
-constexpr float kW = 1280, kH = 720;  // reference resolution, pixels
-constexpr float kMargin = 24;         // pixels from the screen's edges
-
 // A white disc with a soft edge, tinted per control: round buttons and the joystick.
 std::shared_ptr<platform::Image> discImage(int size, float ringWidth) {
   auto img = std::make_shared<platform::Image>();
@@ -48,10 +47,11 @@ std::shared_ptr<platform::Image> discImage(int size, float ringWidth) {
   return img;
 }
 
-struct Kit {
-  std::shared_ptr<platform::Image> disc = discImage(128, 0);
-  std::shared_ptr<platform::Image> ring = discImage(128, 5);
-};
+}  // namespace
+
+namespace hud {
+
+Kit::Kit() : disc(discImage(128, 0)), ring(discImage(128, 5)) {}
 
 Node& element(Node& parent, const char* name, Vec2 topLeft, Vec2 size) {
   Node& n = parent.addChild(name);
@@ -64,8 +64,7 @@ Node& element(Node& parent, const char* name, Vec2 topLeft, Vec2 size) {
   return n;
 }
 
-platform::UIText& label(Node& n, const std::string& text, int size, Color color = Color::white(),
-                        platform::TextAnchor align = platform::TextAnchor::MiddleCenter) {
+platform::UIText& label(Node& n, const std::string& text, int size, Color color, platform::TextAnchor align) {
   auto& t = n.addComponent<platform::UIText>();
   t.text = text;
   t.fontSize = size;
@@ -76,7 +75,7 @@ platform::UIText& label(Node& n, const std::string& text, int size, Color color 
   return t;
 }
 
-Node& fillChild(Node& parent, const char* name, float inset = 0) {
+Node& fillChild(Node& parent, const char* name, float inset) {
   Node& n = parent.addChild(name);
   n.layer = platform::layers::UI;
   n.addComponent<platform::RectTransform>().stretch(inset);
@@ -85,7 +84,7 @@ Node& fillChild(Node& parent, const char* name, float inset = 0) {
 
 // A round button: a dark translucent disc, a light ring, and a glyph.
 Node& roundButton(const Kit& kit, Node& parent, const char* name, Vec2 topLeft, float size, const char* glyph,
-                  Color tint = {0.06f, 0.08f, 0.11f, 0.55f}) {
+                  Color tint) {
   Node& n = element(parent, name, topLeft, {size, size});
   auto& face = n.addComponent<platform::RawImage>();
   face.texture = kit.disc;
@@ -101,7 +100,9 @@ Node& roundButton(const Kit& kit, Node& parent, const char* name, Vec2 topLeft, 
 
 platform::PressableControl& control(Node& n) { return *n.getComponent<platform::PressableControl>(); }
 
-}  // namespace
+}  // namespace hud
+
+using namespace hud;
 
 void HudResume::Resume() {
   time().setTimeScale(1);

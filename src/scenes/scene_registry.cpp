@@ -1,6 +1,9 @@
 #include "scenes/scene_registry.h"
 
+#include <string>
+
 #include "platform/core/scene.h"
+#include "scenes/level_scene.h"
 #include "scenes/main_menu.h"
 #include "scenes/rider_poses.h"
 #include "scenes/showcase.h"
@@ -10,6 +13,10 @@ namespace scenes {
 
 void registerScenes(platform::SceneManager& manager) {
   manager.registerScene(0, "MainMenu", buildMainMenu);
+  for (int level = 1; level <= 21; ++level)
+    manager.registerScene(level, "Level" + std::to_string(level),
+                          [level](platform::Scene& s) { buildLevel(s, level - 1); });
+  manager.registerScene(22, "RaceTrack", buildRaceTrack);
   // Named scenes (indices after the game's 23) are registered below, one line each.
   manager.registerNamedScene("showcase", [](platform::Scene& s) { buildShowcase(s); });
   manager.registerNamedScene("showcase-night", buildShowcaseNight);

@@ -1,0 +1,253 @@
+#include "scenes/level_hud.h"
+
+#include <memory>
+#include <string>
+
+#include "level/carp_algila.h"
+#include "level/finish.h"
+#include "level/gerisay.h"
+#include "level/resettt.h"
+#include "level/zaman.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
+#include "platform/core/engine.h"
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/core/time.h"
+#include "platform/render/camera.h"
+#include "platform/ui/pressable_control.h"
+#include "platform/ui/raw_image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_text.h"
+#include "riding/kelbo_test.h"
+#include "riding/keyboard_controls.h"
+#include "scenes/hud_parts.h"
+#include "scenes/riding_hud.h"
+
+namespace scenes {
+
+using platform::Color;
+using platform::Node;
+using platform::Vec2;
+using platform::Vec3;
+using namespace hud;
+
+namespace {
+
+platform::PressableControl& control(Node& n) { return *n.getComponent<platform::PressableControl>(); }
+
+Node& panel(Node& parent, const char* name, Vec2 topLeft, Vec2 size, Color color) {
+  Node& n = element(parent, name, topLeft, size);
+  auto& p = n.addComponent<platform::Panel>();
+  p.color = color;
+  p.raycastTarget = false;
+  return n;
+}
+
+// A wide button with a word on it, for the panels.
+Node& wordButton(const Kit& kit, Node& parent, const char* name, Vec2 topLeft, const char* word, Color tint) {
+  Node& n = element(parent, name, topLeft, {260, 64});
+  n.addComponent<platform::Panel>().color = tint;
+  label(fillChild(n, "label"), word, 30);
+  n.addComponent<platform::PressableControl>();
+  (void)kit;
+  return n;
+}
+
+void clip(platform::Scene& scene, std::shared_ptr<platform::AudioClip>& out, const char* name) {
+  if (platform::AudioSystem* audio = scene.engine().services().audio) out = audio->clip(name);
+}
+
+}  // namespace
+
+void GoFlash::update() {
+  if (!countdown || !text) return;
+  if (!shown_ && countdown->Basladi) {
+    shown_ = true;
+    text->setActive(true);
+  }
+  if (shown_ && text->activeSelf()) {
+    since_ += time().unscaledDeltaTime();
+    if (since_ > seconds) text->setActive(false);
+  }
+}
+
+void NoticeTimeout::update() {
+  if (!notice || !notice->activeSelf()) {
+    shownFor_ = 0;
+    return;
+  }
+  shownFor_ += time().unscaledDeltaTime();
+  if (shownFor_ > seconds) notice->setActive(false);
+}
+
+void CrashView::lateUpdate() {
+  auto* cam = node().getComponent<platform::Camera>();
+  if (!cam || !target || !ridingView) return;
+  const bool riding = ridingView->activeInHierarchy();
+  if (riding) {
+    lastRidingEye_ = ridingView->position();
+    if (cam->enabled()) cam->setEnabled(false);
+    return;
+  }
+  if (!cam->enabled()) {
+    node().setPosition(lastRidingEye_ + Vec3{0, lift, 0});
+    cam->setEnabled(true);
+  }
+  const Vec3 at = target->position();
+  Vec3 eye = node().position();
+  const Vec3 off = eye - at;
+  if (off.length() > keepWithin) eye = at + off.normalized() * keepWithin;
+  node().setPosition(eye);
+  const Vec3 look = at - eye;
+  if (look.lengthSquared() > 1e-4f) node().setRotation(platform::Quat::lookRotation(look, Vec3::up()));
+}
+
+void addCrashView(platform::Scene& scene, Node& bike) {
+  Node& n = scene.createRoot("CrashCamera");
+  n.tag = "MainCamera";
+  auto& cam = n.addComponent<platform::Camera>();
+  cam.fieldOfView = 55;
+  cam.nearClipPlane = 0.1f;
+  cam.farClipPlane = 900;
+  cam.setEnabled(false);
+  auto& view = n.addComponent<CrashView>();
+  view.target = &bike;
+  view.ridingView = bike.find("chase_camera");
+}
+
+void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, riding::KelboTest& bike,
+                   level::finish& finishLine, Node& crashSensor, bool raceTrack) {
+  const Kit kit;
+  RidingHud ride = buildRidingHud(scene, controls, &bike);
+  Node& canvas = *ride.canvas;
+  Node& game = controls.node();
+
+  // The race canvas's panels sit at child indices 14 and 15: straight after the riding
+  // controls, in front of the pause panel (which moves to the end below).
+  if (raceTrack) {
+    Node& over =
+        panel(canvas, "MatchOverPanel", {kW * 0.5f - 320, kH * 0.5f - 120}, {640, 240}, {0.03f, 0.04f, 0.06f, 0.8f});
+    label(element(over, "text", {0, 40}, {640, 80}), "MATCH OVER", 56);
+    over.setActive(false);
+    Node& done =
+        panel(canvas, "OpponentFinishedPanel", {kW * 0.5f - 320, 150}, {640, 120}, {0.40f, 0.08f, 0.06f, 0.75f});
+    label(element(done, "text", {0, 20}, {640, 80}), "OPPONENT FINISHED", 44);
+    done.setActive(false);
+    ride.pausePanel->setParent(nullptr, false);
+    ride.pausePanel->setParent(&canvas, false);
+  }
+
+  // The countdown: a big number in the middle of the screen, then the "GO".
+  auto& voice = canvas.addComponent<platform::AudioSource>();
+  voice.playOnAwake = false;
+  Node& countdownPanel = element(canvas, "Countdown", {kW * 0.5f - 110, kH * 0.5f - 170}, {220, 200});
+  Node& count = element(countdownPanel, "count", {0, 0}, {220, 200});
+  auto& countText = label(count, "9", 150, Color(1, 0.86f, 0.2f, 1));
+  countText.raycastTarget = false;
+  auto& countdown = canvas.addComponent<level::gerisay>();
+  countdown.te = &count;
+  clip(scene, countdown.uc, "sounds/count_three");
+  clip(scene, countdown.iki, "sounds/count_two");
+  clip(scene, countdown.bir, "sounds/count_one");
+  clip(scene, countdown.go, "sounds/count_go");
+  if (raceTrack) countdown.Basla = false;
+  Node& goText = element(canvas, "GoText", {kW * 0.5f - 200, kH * 0.5f - 170}, {400, 200});
+  label(goText, "GO", 150, Color(0.35f, 1, 0.35f, 1));
+  goText.setActive(false);
+  auto& flash = canvas.addComponent<GoFlash>();
+  flash.countdown = &countdown;
+  flash.text = &goText;
+
+  // The run timer, top middle.
+  Node& timeBack = panel(canvas, "RunTimeBack", {kW * 0.5f - 130, kMargin}, {260, 58}, {0.04f, 0.05f, 0.07f, 0.55f});
+  Node& runTime = element(timeBack, "RunTime", {0, 0}, {260, 58});
+  label(runTime, "00:00:00", 40);
+  controls.zaman = &runTime;
+  controls.Canvas = &canvas;
+
+  // Slow motion, left under the drink: the button, its charges and the bar of the one running.
+  Node& slow = roundButton(kit, canvas, "SlowButton", {kMargin, kMargin + 126}, 68, "◷", {0.18f, 0.16f, 0.42f, 0.6f});
+  Node& slowCount = element(canvas, "SlowCount", {kMargin + 76, kMargin + 126}, {90, 68});
+  label(slowCount, "x3", 28, Color::white(), platform::TextAnchor::MiddleLeft);
+  Node& slowFrame = panel(canvas, "SlowFrame", {kMargin, kMargin + 200}, {200, 12}, {0.04f, 0.05f, 0.07f, 0.6f});
+  Node& slowBar = slowFrame.addChild("SlowBar");
+  slowBar.layer = platform::layers::UI;
+  auto& barRect = slowBar.addComponent<platform::RectTransform>();
+  barRect.stretch(2);
+  barRect.pivot = {0, 0.5f};
+  barRect.anchoredPosition = {2, 0};
+  auto& barImage = slowBar.addComponent<platform::RawImage>();
+  barImage.color = {0.62f, 0.55f, 1.0f, 0.95f};
+  barImage.raycastTarget = false;
+  slowBar.setLocalScale({0, 1, 1});
+  auto& slowMotion = slow.addComponent<level::zaman>();
+  slowMotion.te = &slowCount;
+  slowMotion.image = &slowBar;
+  control(slow).bind([z = &slowMotion] { z->SlowMotion(); });
+  control(slow).keys = {platform::Key::Q};
+
+  // The checkpoint notice: the restart button brings the rider back to the last checkpoint.
+  Node& notice = panel(canvas, "CheckpointNotice", {kW * 0.5f - 300, 110}, {600, 70}, {0.95f, 0.62f, 0.08f, 0.85f});
+  label(element(notice, "text", {0, 0}, {600, 70}), "↻  restarts at the last checkpoint", 28, {0.08f, 0.08f, 0.1f, 1});
+  notice.setActive(false);
+  canvas.addComponent<NoticeTimeout>().notice = &notice;
+  if (auto* detector = crashSensor.getComponent<level::carpAlgila>()) detector->Checkkk = &notice;
+
+  // The pause panel's actions, on "gameScenario".
+  auto& menu = game.addComponent<level::resettt>();
+  menu.PuasePanel = ride.pausePanel;
+  menu.GameScenerio = &game;
+  menu.finis = &finishLine.node();
+  level::resettt* m = &menu;
+  riding::KelboTest* k = &bike;
+  auto& resume = control(*ride.resume);
+  resume.onPress.clear();
+  resume.bind([m] { m->Play(); });
+  Node& pp = *ride.pausePanel;
+  const float row = kH * 0.5f + 150;
+  control(wordButton(kit, pp, "ReloadButton", {kW * 0.5f - 410, row}, "RELOAD", {0.15f, 0.2f, 0.3f, 0.85f})).bind([m] {
+    m->Reserr();
+  });
+  control(wordButton(kit, pp, "FromStartButton", {kW * 0.5f - 130, row}, "FROM START", {0.15f, 0.2f, 0.3f, 0.85f}))
+      .bind([m, k] {
+        m->PlayerRes();
+        m->finisSifirla();
+        k->Restart();
+      });
+  control(wordButton(kit, pp, "PauseMenuButton", {kW * 0.5f + 150, row}, "MENU", {0.3f, 0.12f, 0.1f, 0.85f})).bind([m] {
+    m->MainMenu();
+  });
+
+  // The finish panel: the final time, the balance, ride again or back to the menu.
+  Node& fin =
+      panel(canvas, "FinishPanel", {kW * 0.5f - 340, kH * 0.5f - 200}, {680, 400}, {0.03f, 0.04f, 0.06f, 0.78f});
+  label(element(fin, "title", {0, 20}, {680, 70}), "FINISH", 60, Color(1, 0.3f, 0.25f, 1));
+  Node& finTime = element(fin, "time", {0, 110}, {680, 80});
+  label(finTime, "00:00:00", 64);
+  label(element(fin, "balanceLabel", {60, 200}, {300, 60}), "$", 40, Color(0.6f, 0.95f, 0.5f, 1),
+        platform::TextAnchor::MiddleRight);
+  Node& balance = element(fin, "balance", {370, 200}, {260, 60});
+  label(balance, "0", 40, Color(0.6f, 0.95f, 0.5f, 1), platform::TextAnchor::MiddleLeft);
+  control(wordButton(kit, fin, "AgainButton", {60, 300}, "RIDE AGAIN", {0.10f, 0.34f, 0.14f, 0.85f})).bind([m, k] {
+    m->PlayerRes();
+    m->finisSifirla();
+    k->Restart();
+    m->Play();
+  });
+  control(wordButton(kit, fin, "MenuButton", {360, 300}, "MENU", {0.3f, 0.12f, 0.1f, 0.85f})).bind([m] {
+    m->MainMenu();
+  });
+  Node* finPanel = &fin;
+  control(*fin.find("AgainButton")).bind([finPanel] { finPanel->setActive(false); });
+  fin.setActive(false);
+  finishLine.BitisPanel = &fin;
+  finishLine.zaman = &finTime;
+  finishLine.Dollar = &balance;
+
+  // The pause panel draws over everything and shields it from presses.
+  ride.pausePanel->setParent(nullptr, false);
+  ride.pausePanel->setParent(&canvas, false);
+}
+
+}  // namespace scenes

@@ -1,0 +1,594 @@
+#include "scenes/level_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "level/carp_algila.h"
+#include "level/checkpoint.h"
+#include "level/finish.h"
+#include "level/ses_control.h"
+#include "level/sess.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
+#include "platform/core/engine.h"
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_settings.h"
+#include "riding/control_hub.h"
+#include "riding/kelbo_test.h"
+#include "riding/keyboard_controls.h"
+#include "scenes/bicycle.h"
+#include "scenes/chase_camera.h"
+#include "scenes/kit/kit.h"
+#include "scenes/level_hud.h"
+#include "scenes/level_table.h"
+#include "world/yagmur_takip.h"
+
+namespace scenes {
+
+using platform::Color;
+using platform::Mat4;
+using platform::Mesh;
+using platform::Node;
+using platform::Quat;
+using platform::Vec3;
+using platform::mathf::clamp;
+using platform::mathf::clamp01;
+using platform::mathf::lerp;
+
+namespace {
+
+constexpr float kStep = 2;               // m between centre-line points
+constexpr float kRunOut = 70;            // m of line beyond the finish gate, to stop in
+constexpr float kMaxHeading = 50;        // degrees either side of +z: the line never turns back
+constexpr float kDriftLimit = 70;        // m either side of x = 0 before the curves lean back
+constexpr float kCheckpointEvery = 270;  // m: about 25 s of riding
+
+// ---- the plan ----
+
+// One piece of the centre line: `length` m turning at `curvature` 1/m (positive right).
+struct Piece {
+  float length;
+  float curvature;
+  bool calm;  // a straight where jumps and rock gardens may go
+};
+
+std::vector<Piece> pieces(const LevelRow& row, float total) {
+  const kit::Dice dice{row.seed};
+  const float d = row.difficulty;
+  std::vector<Piece> out;
+  out.push_back({60, 0, false});  // the start: straight, in view of the first curve
+  float along = 60, heading = 0, x = 0;
+  float side = dice.sign(0, 1);
+  for (int i = 1; along < total; ++i) {
+    // A calm straight, shorter on the harder levels.
+    const float calm = dice.range(i, 2, 30, 70) * (1 - 0.35f * d);
+    out.push_back({calm, 0, true});
+    along += calm;
+    x += std::sin(heading * platform::kDeg2Rad) * calm;
+    // One curve, or an S-bend of two.
+    const int bends = dice.chance(i, 3, 0.35f + 0.45f * d) ? 2 : 1;
+    for (int b = 0; b < bends; ++b) {
+      const float radius = dice.range(i * 4 + b, 4, lerp(105, 48, d), lerp(170, 85, d));
+      float angle = dice.range(i * 4 + b, 5, 28, lerp(55, 85, d));
+      if (b == 0 && dice.chance(i, 6, 0.7f)) side = -side;
+      if (b == 1) side = -side;
+      // Lean back towards the valley's middle, and never past the heading limit.
+      if (x > kDriftLimit) side = -1;
+      if (x < -kDriftLimit) side = 1;
+      if (std::fabs(heading + side * angle) > kMaxHeading) {
+        side = -side;
+        angle = std::min(angle, kMaxHeading + std::fabs(heading) * (heading * side < 0 ? 1 : -1));
+      }
+      angle = std::max(angle, 10.0f);
+      const float len = radius * angle * platform::kDeg2Rad;
+      out.push_back({len, side / radius, false});
+      heading += side * angle;
+      along += len;
+      x += std::sin(heading * platform::kDeg2Rad) * len * 0.5f;
+    }
+  }
+  out.push_back({kRunOut + 20, 0, false});  // the finish straight and the run-out
+  return out;
+}
+
+// A hump of height h over `len` m centred at s0 (cosine), for a jump.
+float hump(float s, float s0, float len, float h) {
+  const float u = (s - s0) / len;
+  return u > -0.5f && u < 0.5f ? h * 0.5f * (1 + std::cos(2 * platform::kPi * u)) : 0;
+}
+
+}  // namespace
+
+LevelPlan planLevel(const LevelRow& row) {
+  LevelPlan plan;
+  const float d = row.difficulty;
+  const kit::Dice dice{row.seed ^ 0x5eedu};
+  const float total = plan.runUp + row.length;
+  const std::vector<Piece> line = pieces(row, total);
+
+  // Features along the calm straights, away from the start and the finish.
+  struct Span {
+    float from, to;
+  };
+  std::vector<Span> calms;
+  float at = 0;
+  for (const Piece& p : line) {
+    if (p.calm) calms.push_back({at, at + p.length});
+    if (p.curvature != 0 && std::fabs(p.curvature) > 1 / lerp(80, 95, d)) {
+      const float side = p.curvature > 0 ? -1.0f : 1.0f;  // the outside of the bend
+      plan.features.push_back({LevelFeature::Kind::Fence, at, at + p.length, side, 0});
+    }
+    at += p.length;
+  }
+  int k = 0;
+  for (const Span& c : calms) {
+    ++k;
+    if (c.from < plan.runUp + 80 || c.to > total - 60 || c.to - c.from < 28) continue;
+    const float mid = (c.from + c.to) * 0.5f;
+    if (dice.chance(k, 1, 0.45f + 0.35f * d)) {
+      plan.features.push_back(
+          {LevelFeature::Kind::Jump, mid - 6, mid + 6, 0, dice.range(k, 2, 0.45f, 0.6f + 0.5f * d)});
+    } else if (dice.chance(k, 3, 0.35f + 0.5f * d)) {
+      plan.features.push_back({LevelFeature::Kind::RockGarden, mid - 12, mid + 12, dice.sign(k, 4), 0});
+    }
+  }
+
+  // The line itself, every kStep m: heading, height and the dirt's width and banking.
+  const float grade = 0.10f + 0.035f * d;
+  float heading = 0, s = 0, y = 0;
+  Vec3 p{0, 0, 0};
+  plan.shape.step = kStep;
+  plan.shape.smooth = false;
+  for (const Piece& piece : line) {
+    for (float u = 0; u < piece.length; u += kStep) {
+      float extra = 0;
+      for (const LevelFeature& f : plan.features)
+        if (f.kind == LevelFeature::Kind::Jump) extra += hump(s, (f.from + f.to) * 0.5f, f.to - f.from, f.size);
+      const float width = lerp(5.8f, 4.3f, d) + 0.5f * kit::valueNoise(s * 0.02f, 3.5f, row.seed);
+      // Berms: the curve's outside raised, more in the tighter ones.
+      const float bank = clamp(piece.curvature * 650, -13, 13);
+      plan.shape.points.push_back({{p.x, y + extra, p.z}, width, bank});
+      heading += piece.curvature * kStep;
+      // The slope eases in the curves and steepens a little on the straights between.
+      const float g =
+          grade * (piece.curvature != 0 ? 0.8f : 1.1f) * (1 + 0.25f * kit::valueNoise(s * 0.01f, 7.5f, row.seed));
+      p.x += std::sin(heading) * kStep;
+      p.z += std::cos(heading) * kStep;
+      y -= g * kStep;
+      s += kStep;
+    }
+  }
+  plan.finishAt = total;
+  for (float c = plan.runUp + kCheckpointEvery; c < total - 120; c += kCheckpointEvery) {
+    // Never on a jump: the spawn must stand on even dirt.
+    float place = c;
+    for (const LevelFeature& f : plan.features)
+      if (f.kind == LevelFeature::Kind::Jump && place > f.from - 12 && place < f.to + 12) place = f.to + 14;
+    plan.checkpoints.push_back(place);
+  }
+  return plan;
+}
+
+namespace {
+
+// ---- the ground ----
+
+// The line by z: the track never turns back, so each z has one centre and one height.
+struct LineByZ {
+  float z0 = 0, dz = 1;
+  std::vector<float> x, y;
+  explicit LineByZ(const kit::Track& track) {
+    const auto& pts = track.centreLine();
+    z0 = pts.front().z;
+    const float z1 = pts.back().z;
+    const size_t n = size_t(std::ceil((z1 - z0) / dz)) + 1;
+    x.resize(n), y.resize(n);
+    size_t j = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const float z = z0 + float(i) * dz;
+      while (j + 2 < pts.size() && pts[j + 1].z < z) ++j;
+      const Vec3 a = pts[j], b = pts[j + 1];
+      const float t = b.z > a.z ? clamp01((z - a.z) / (b.z - a.z)) : 0;
+      x[i] = a.x + (b.x - a.x) * t;
+      y[i] = a.y + (b.y - a.y) * t;
+    }
+  }
+  void at(float z, float& cx, float& cy) const {
+    const float f = clamp((z - z0) / dz, 0, float(x.size() - 1));
+    const size_t i = std::min(size_t(f), x.size() - 2);
+    const float t = f - float(i);
+    cx = x[i] + (x[i + 1] - x[i]) * t;
+    cy = y[i] + (y[i + 1] - y[i]) * t;
+  }
+};
+
+// The valley: flat beside the dirt, then sides that rise into rolling hills.
+float valley(float x, float z, float lateral, uint32_t seed) {
+  const float out = std::min(std::max(0.0f, lateral - 6), 110.0f);
+  const float rise = out < 40 ? 0.008f * out * out : 12.8f + 0.45f * (out - 40);
+  const float ramp = clamp01(out / 12);
+  return rise + ramp * (2.5f * kit::valueNoise(x * 0.025f, z * 0.025f, seed) +
+                        1.2f * kit::valueNoise(x * 0.08f, z * 0.08f, seed + 1) + 1.2f);
+}
+
+std::shared_ptr<platform::Heightfield> groundFor(const kit::Track& track, uint32_t seed) {
+  const LineByZ byZ(track);
+  kit::TerrainShape shape;
+  shape.minX = shape.minZ = 1e9f;
+  shape.maxX = shape.maxZ = -1e9f;
+  for (const Vec3& q : track.centreLine()) {
+    shape.minX = std::min(shape.minX, q.x), shape.maxX = std::max(shape.maxX, q.x);
+    shape.minZ = std::min(shape.minZ, q.z), shape.maxZ = std::max(shape.maxZ, q.z);
+  }
+  constexpr float kMargin = 75;
+  shape.minX -= kMargin, shape.maxX += kMargin, shape.minZ -= kMargin * 0.6f, shape.maxZ += kMargin * 0.6f;
+  shape.cell = 2.5f;
+  shape.height = [&track, byZ, seed](float x, float z) {
+    float cx = 0, cy = 0;
+    byZ.at(z, cx, cy);
+    const float lateral = std::fabs(x - cx) * 0.85f;  // across a line that runs up to 50° off z
+    const float ground = cy + valley(x, z, lateral, seed);
+    return lateral < 24 ? kit::carve(track, x, z, ground, 1.2f, 5) : ground;
+  };
+  return kit::sampleTerrain(shape);
+}
+
+// ---- obstacles of our own: rocks on the dirt's edges and fences; one draw per material ----
+
+struct Obstacles {
+  Mesh rocks, posts, rails;
+  Node* root = nullptr;
+  void collider(Vec3 centre, Vec3 size, float yaw, const char* name) {
+    Node& n = root->addChild(name);
+    n.setPosition(centre);
+    n.setEulerAngles({0, yaw, 0});
+    n.addComponent<platform::BoxCollider>().size = size;
+  }
+};
+
+void rockGarden(Obstacles& o, const kit::Track& track, const LevelFeature& f, uint32_t seed, float difficulty) {
+  const kit::Dice dice{seed};
+  auto ball = Mesh::sphere(1, 8, 5);
+  int i = 0;
+  for (float s = f.from; s < f.to; s += dice.range(i, 1, 2.2f, 4.0f - 1.5f * difficulty), ++i) {
+    const float half = track.at(s).width * 0.5f;
+    const float side = f.side != 0 ? f.side : dice.sign(i, 2);
+    // On the dirt's edge, leaving the middle metre and a half either side clear.
+    const float lateral = side * dice.range(i, 3, std::max(1.5f, half - 0.7f), half + 0.8f);
+    const kit::Place pl = track.place(s, lateral);
+    const Vec3 size{dice.range(i, 4, 0.3f, 0.55f), dice.range(i, 5, 0.22f, 0.4f), dice.range(i, 6, 0.3f, 0.55f)};
+    const float yaw = dice.range(i, 7, 0, 360);
+    o.rocks.append(*ball, Mat4::trs(pl.at, Quat::euler(0, yaw, 0), size));
+    o.collider(pl.at + Vec3{0, size.y * 0.4f, 0}, size * 1.6f, yaw, "rock");
+  }
+}
+
+void fence(Obstacles& o, const kit::Track& track, const LevelFeature& f) {
+  auto post = Mesh::box({0.12f, 1.1f, 0.12f});
+  auto rail = Mesh::box({0.06f, 0.1f, 1});
+  constexpr float kSpacing = 3;
+  kit::Place last{};
+  bool first = true;
+  for (float s = f.from; s <= f.to; s += kSpacing) {
+    const float lateral = f.side * (track.at(s).width * 0.5f + 1.1f);
+    const kit::Place pl = track.place(s, lateral);
+    o.posts.append(*post, Mat4::trs(pl.at + Vec3{0, 0.55f, 0}, Quat::euler(0, pl.yaw, 0), Vec3::one()));
+    o.collider(pl.at + Vec3{0, 0.55f, 0}, {0.2f, 1.1f, 0.2f}, pl.yaw, "fencePost");
+    if (!first) {
+      const Vec3 a = last.at, b = pl.at, mid = (a + b) * 0.5f;
+      const float len = platform::distance(a, b);
+      const float yaw = std::atan2(b.x - a.x, b.z - a.z) * platform::kRad2Deg;
+      for (float h : {0.45f, 0.9f})
+        o.rails.append(*rail, Mat4::trs(mid + Vec3{0, h, 0}, Quat::euler(0, yaw, 0), Vec3{1, 1, len}));
+      o.collider(mid + Vec3{0, 0.7f, 0}, {0.1f, 0.6f, len}, yaw, "fenceRail");
+    }
+    last = pl;
+    first = false;
+  }
+}
+
+void buildObstacles(platform::Scene& scene, const kit::Track& track, const LevelPlan& plan, const LevelRow& row,
+                    const kit::Palette& palette) {
+  Obstacles o;
+  o.root = &scene.createRoot("Obstacles");
+  int i = 0;
+  for (const LevelFeature& f : plan.features) {
+    if (f.kind == LevelFeature::Kind::RockGarden) rockGarden(o, track, f, row.seed + uint32_t(++i), row.difficulty);
+    if (f.kind == LevelFeature::Kind::Fence) fence(o, track, f);
+  }
+  auto plant = [&](const char* name, Mesh& mesh, Color c) {
+    if (mesh.vertexCount() == 0) return;
+    Node& n = o.root->addChild(name);
+    kit::addMesh(n, std::make_shared<Mesh>(std::move(mesh)), kit::lit(c, 0.05f), true);
+  };
+  plant("GardenRocks", o.rocks, kit::shade(palette.rock, 0.92f));
+  plant("FencePosts", o.posts, Color(0.40f, 0.28f, 0.17f));
+  plant("FenceRails", o.rails, Color(0.62f, 0.48f, 0.30f));
+}
+
+// ---- gates and triggers ----
+
+// The spawn point `number` at `along` m: the body's origin at axle height over the dirt.
+Node& spawnPoint(platform::Scene& scene, const std::string& name, const kit::Track& track, float along, int number) {
+  Node& n = scene.createRoot(name);
+  const kit::Place p = track.place(along, 0);
+  n.setPosition(p.at + Vec3{0, 0.4f, 0});
+  n.setEulerAngles({0, p.yaw, 0});
+  if (number > 0) {
+    n.addComponent<level::checkpoint>().Check = number;
+    // Across the whole dirt and its shoulders, so that no line past the gate misses it.
+    auto& volume = n.addComponent<platform::BoxCollider>();
+    volume.size = {track.at(along).width + 5, 5, 1.5f};
+    volume.isTrigger = true;
+  }
+  return n;
+}
+
+void addSound(platform::Scene& scene, Node& node, const char* clip, bool loop = false, float volume = 1) {
+  auto& source = node.addComponent<platform::AudioSource>();
+  source.playOnAwake = false;
+  source.loop = loop;
+  source.volume = volume;
+  if (platform::AudioSystem* audio = scene.engine().services().audio) source.clip = audio->clip(clip);
+}
+
+platform::AudioSource& soundChild(platform::Scene& scene, Node& parent, const char* name, const char* clip,
+                                  bool loop = false, float volume = 1) {
+  Node& n = parent.addChild(name);
+  addSound(scene, n, clip, loop, volume);
+  return *n.getComponent<platform::AudioSource>();
+}
+
+// Tall striped poles either side of the finish, in the finish banner's red: a mark that reads
+// against sky and forest from far up the track.
+void finishMarkers(platform::Scene& scene, const kit::Track& track, float along) {
+  Node& n = scene.createRoot("FinishMarkers");
+  auto red = kit::lit(Color(0.86f, 0.10f, 0.08f), 0.3f);
+  auto white = kit::lit(Color(0.96f, 0.96f, 0.94f), 0.3f);
+  Mesh reds, whites;
+  auto band = Mesh::cylinder(0.16f, 1, 10);
+  const float half = track.at(along).width * 0.5f + 2.4f;
+  for (float side : {-1.0f, 1.0f}) {
+    const kit::Place pl = track.place(along, side * half);
+    for (int b = 0; b < 8; ++b)
+      (b % 2 ? whites : reds).append(*band, Mat4::trs(pl.at + Vec3{0, 0.5f + float(b), 0}, {}, Vec3::one()));
+    Node& post = n.addChild("pole");
+    post.setPosition(pl.at + Vec3{0, 4, 0});
+    post.addComponent<platform::BoxCollider>().size = {0.35f, 8, 0.35f};
+  }
+  Node& r = n.addChild("red");
+  kit::addMesh(r, std::make_shared<Mesh>(std::move(reds)), red, true);
+  Node& w = n.addChild("white");
+  kit::addMesh(w, std::make_shared<Mesh>(std::move(whites)), white, true);
+}
+
+// ---- weather that is more than the sky ----
+
+// Rain: streaks in a box that follows the bicycle (yagmurTakip keeps it above the rider).
+void rain(platform::Scene& scene, Node& bike) {
+  Node& n = scene.createRoot("Rain");
+  n.addComponent<world::yagmurTakip>().RigidBikes = &bike;
+  const kit::Dice dice{77};
+  Mesh streaks;
+  auto streak = Mesh::box({0.012f, 0.7f, 0.012f});
+  for (int i = 0; i < 900; ++i) {
+    const Vec3 at{dice.range(i, 1, -14, 14), dice.range(i, 2, -10, 2), dice.range(i, 3, -8, 22)};
+    streaks.append(*streak, Mat4::trs(at, Quat::euler(8, 0, 0), Vec3::one()));
+  }
+  Node& drops = n.addChild("streaks");
+  auto mat = kit::lit(Color(0.72f, 0.78f, 0.86f, 0.55f), 0.6f);
+  kit::addMesh(drops, std::make_shared<Mesh>(std::move(streaks)), mat, false).castShadows = false;
+  // The steady rain sound, everywhere alike.
+  addSound(scene, n, "sounds/wind_low", true, 0.35f);
+  n.getComponent<platform::AudioSource>()->playOnAwake = true;
+}
+
+// Snow: flakes around the rider, following as the rain does.
+void snow(platform::Scene& scene, Node& bike) {
+  Node& n = scene.createRoot("Snowfall");
+  n.addComponent<world::yagmurTakip>().RigidBikes = &bike;
+  const kit::Dice dice{91};
+  Mesh flakes;
+  auto flake = Mesh::sphere(0.035f, 4, 3);
+  for (int i = 0; i < 700; ++i) {
+    const Vec3 at{dice.range(i, 1, -14, 14), dice.range(i, 2, -10, 3), dice.range(i, 3, -8, 24)};
+    flakes.append(*flake, Mat4::trs(at, {}, Vec3::one()));
+  }
+  Node& f = n.addChild("flakes");
+  kit::addMesh(f, std::make_shared<Mesh>(std::move(flakes)), kit::lit(Color(0.97f, 0.98f, 1.0f), 0.1f), false)
+      .castShadows = false;
+}
+
+// Night: the head lamp, a light that rides ahead of the bicycle and lights the dirt in front.
+void headLamp(Node& bike) {
+  Node& lamp = bike.addChild("headLamp");
+  lamp.setLocalPosition({0, 1.6f, 6});
+  auto& light = lamp.addComponent<platform::Light>();
+  light.type = platform::LightType::Point;
+  light.color = Color(1.0f, 0.95f, 0.82f);
+  light.intensity = 2.6f;
+  light.range = 22;
+  lamp.layer = platform::layers::Bike;
+}
+
+}  // namespace
+
+// ---- the level ----
+
+namespace {
+
+struct Built {
+  Node* bike = nullptr;
+  Node* game = nullptr;
+  riding::KelboTest* kelbo = nullptr;
+  riding::keyboardControls* controls = nullptr;
+  level::finish* finish = nullptr;
+  Node* finishNode = nullptr;
+  Node* sensor = nullptr;
+};
+
+Built buildRun(platform::Scene& scene, const LevelRow& row, bool raceTrack) {
+  const LevelPlan plan = planLevel(row);
+  const kit::Track track(plan.shape);
+  const kit::WeatherLook& look = kit::weatherLook(row.weather);
+  kit::applyLook(scene, look);
+
+  auto heights = groundFor(track, row.seed);
+  kit::buildTerrain(scene, heights, look.palette, &track);
+  kit::buildTrack(scene, track, look.palette);
+  kit::Scatter scatter(*heights, &track, row.seed);
+  // The view from the start stays open.
+  for (float s : {plan.runUp - 12, plan.runUp - 2, plan.runUp + 8}) scatter.keepClear(track.place(s, 0).at, 14);
+
+  const bool night = row.weather == kit::Weather::Night;
+  const kit::GateStyle startStyle{.banner = {0.10f, 0.22f, 0.48f}, .ink = {1, 1, 1}};
+  const kit::GateStyle checkStyle{.banner = {0.95f, 0.62f, 0.08f}, .ink = {0.08f, 0.08f, 0.10f}};
+  const kit::GateStyle finishStyle{.banner = {0.86f, 0.10f, 0.08f}, .ink = {1, 1, 1}, .height = 4.6f};
+  Node& startGate = kit::gate(scene, track, "StartGate", plan.runUp + 2, "START", startStyle, &scatter);
+  std::vector<Node*> gates{&startGate};
+  for (size_t i = 0; i < plan.checkpoints.size(); ++i)
+    gates.push_back(&kit::gate(scene, track, "CheckpointGate" + std::to_string(i + 1), plan.checkpoints[i],
+                               "CHECKPOINT", checkStyle, &scatter));
+  Node& finishGate = kit::gate(scene, track, "FinishGate", plan.finishAt, "FINISH", finishStyle, &scatter);
+  gates.push_back(&finishGate);
+  finishMarkers(scene, track, plan.finishAt);
+  if (night)
+    for (size_t g = 0; g < gates.size(); ++g) {
+      const float along = g == 0 ? plan.runUp + 2 : g + 1 == gates.size() ? plan.finishAt : plan.checkpoints[g - 1];
+      const kit::Place pl = track.place(along, track.at(along).width * 0.5f + 1.6f);
+      kit::lamp(scene, "GateLamp" + std::to_string(g), pl.at, 4.2f, 20, 2.4f, &scatter);
+    }
+  buildObstacles(scene, track, plan, row, look.palette);
+
+  // Forest: close trees beside the dirt where a wide line meets them, more beyond.
+  const float len = track.length();
+  scatter.rocksAlong(int(len / 5), 4, 9, 0.25f, 0.8f);
+  scatter.treesAlong(int(len * (0.25f + 0.2f * row.difficulty)), 5.5f, 12, 0.65f, 40);
+  scatter.treesAlong(int(len * 1.1f), 12, 70, 0.65f, 40);
+  scatter.build(scene, look.palette);
+
+  Built b;
+  Node& game = scene.createRoot("gameScenario");
+  addSound(scene, game.addChild("exhausted"), "sounds/exhausted");
+  addSound(scene, game, "sounds/drink");
+  game.addComponent<riding::controlHub>();
+  auto& controls = game.addComponent<riding::keyboardControls>();
+  b.game = &game;
+  b.controls = &controls;
+
+  std::vector<Node*> spawns{&spawnPoint(scene, "start", track, plan.runUp, 0)};
+  for (size_t i = 0; i < plan.checkpoints.size(); ++i) {
+    Node& cp = spawnPoint(scene, "checkpoint" + std::to_string(i + 1), track, plan.checkpoints[i], int(i + 1));
+    addSound(scene, cp, "sounds/checkpoint");
+    spawns.push_back(&cp);
+  }
+
+  Node& bike = scene.createRoot("rigid_bike");
+  bike.setPosition(spawns[0]->position());
+  bike.setRotation(spawns[0]->rotation());
+  riding::KelboTest& kelbo = buildBicycle(bike);
+  wireBicycle(bike, game, spawns);
+  controls.bike = &bike;
+  Node& kalk = bike.addChild("kalk");
+  kalk.setLocalEulerAngles({0, 180, 0});
+  controls.kalk = &kalk;
+  b.bike = &bike;
+  b.kelbo = &kelbo;
+
+  // The crash detector: a volume around bicycle and rider, so that a tree, rock or post that
+  // the frame, a wheel or the rider meets counts.
+  Node& sensor = bike.addChild("crashSensor");
+  sensor.layer = platform::layers::Bike;
+  sensor.setLocalPosition({0, 0.55f, 0});
+  auto& volume = sensor.addComponent<platform::BoxCollider>();
+  volume.size = {0.7f, 1.5f, 1.9f};
+  volume.isTrigger = true;
+  auto& detector = sensor.addComponent<level::carpAlgila>();
+  detector.bikeRigid = bike.getComponent<platform::RigidBody>();
+  detector.test = bike.find("signal");
+  b.sensor = &sensor;
+
+  // Sounds of the ride.
+  auto& ses = bike.addComponent<level::sesControl>();
+  ses.bike = bike.getComponent<platform::RigidBody>();
+  ses.test = bike.find("signal");
+  ses.gameSenario = &game;
+  if (Node* cam = bike.find("chase_camera")) ses.anaKamera = cam->getComponent<platform::Camera>();
+  ses.temasSesi = &soundChild(scene, bike, "rollSound", "sounds/roll", true);
+  ses.rüzgarSesi = &soundChild(scene, bike, "windSound", "sounds/wind_low", true, 0);
+  ses.rüzgarSesi2 = &soundChild(scene, bike, "windSound2", "sounds/wind_high", true, 0);
+  ses.zincirSesi = &soundChild(scene, bike, "chainSound", "sounds/chain", true);
+  ses.kazaAdamSes = &soundChild(scene, bike, "crySound", "sounds/cry");
+  ses.carpmaSesi = {nullptr, &soundChild(scene, bike, "crash1", "sounds/crash1"),
+                    &soundChild(scene, bike, "crash2", "sounds/crash2"),
+                    &soundChild(scene, bike, "crash3", "sounds/crash3")};
+  scene.createRoot("sound").addComponent<level::sess>();
+
+  // The finish trigger across the gate.
+  Node& finishNode = scene.createRoot("finish");
+  const kit::Place fp = track.place(plan.finishAt, 0);
+  finishNode.setPosition(fp.at + Vec3{0, 1.5f, 0});
+  finishNode.setEulerAngles({0, fp.yaw, 0});
+  auto& finishVolume = finishNode.addComponent<platform::BoxCollider>();
+  finishVolume.size = {track.at(plan.finishAt).width + 6, 4, 1.5f};
+  finishVolume.isTrigger = true;
+  addSound(scene, finishNode, "sounds/finish");
+  auto& line = finishNode.addComponent<level::finish>();
+  line.CarpmaAliglaayci = &sensor;
+  line.runTimer = &controls;
+  line.ScoreTablo = row.ScoreTablo;
+  line.ZamanEniyi = row.ZamanEniyi;
+  line.NormalZaman = row.NormalZaman;
+  line.EnIyiPara = row.EnIyiPara;
+  line.OrtaPara = row.OrtaPara;
+  line.EnKotuPara = row.EnKotuPara;
+  b.finish = &line;
+  b.finishNode = &finishNode;
+
+  if (row.weather == kit::Weather::Rain) rain(scene, bike);
+  if (row.weather == kit::Weather::Snow) snow(scene, bike);
+  if (night) headLamp(bike);
+
+  // The view of the crash once the riding camera is off; and the trees the riding camera
+  // keeps out of.
+  addCrashView(scene, bike);
+  (void)raceTrack;
+  return b;
+}
+
+}  // namespace
+
+void buildLevel(platform::Scene& scene, int index) {
+  const LevelRow& row = levelTable()[size_t(std::clamp(index, 0, kLevelTableSize - 1))];
+  Built b = buildRun(scene, row, false);
+  buildLevelHud(scene, *b.controls, *b.kelbo, *b.finish, *b.sensor, false);
+}
+
+void buildRaceTrack(platform::Scene& scene) {
+  // The race track: a sunny course of its own, the length of a mid-table level.
+  static const LevelRow kRace{kit::Weather::Sunny, 0, 0, 0, 0, 0, 0, "CgkIt9rv3lYQEAIQ22", 2222u, 1100, 0.35f};
+  Built b = buildRun(scene, kRace, true);
+  buildLevelHud(scene, *b.controls, *b.kelbo, *b.finish, *b.sensor, true);
+
+  // The opponent: a second bicycle beside the start, moved by the online code once connected;
+  // until then it stands kinematic and still.
+  Node& remote = scene.createRoot("remote_bike");
+  remote.setPosition(b.bike->position() + b.bike->right() * 1.6f);
+  remote.setRotation(b.bike->rotation());
+  buildBicycle(remote, {}, {.frame = {0.10f, 0.45f, 0.85f, 1}, .jersey = {0.85f, 0.20f, 0.12f, 1}});
+  if (auto* k = remote.getComponent<riding::KelboTest>()) k->setEnabled(false);
+  if (auto* rb = remote.getComponent<platform::RigidBody>()) rb->isKinematic = true;
+  if (Node* cam = remote.find("chase_camera")) cam->setActive(false);
+  remote.tag = "iki";
+}
+
+}  // namespace scenes

@@ -1,0 +1,61 @@
+#pragma once
+// The single-player levels (scenes 1 to 21) from their rows of the level table, and the online
+// race track (scene 22), all made by one builder on the scene kit.
+//
+// A level's track falls through its terrain as a rhythm of calm straights, curves with berms
+// (S-bends more often as the levels go on), jumps over humps with a landing beyond, rock
+// gardens at the dirt's edges and fences on the outside of the tighter curves. Checkpoints
+// stand every 20 to 30 s of riding, each a gate with a `checkpoint` trigger whose node is the
+// spawn point; the finish gate carries `finish`. Scene contract kept for the behaviours:
+//
+//   gameScenario   controlHub, keyboardControls (child 0 the exhausted sound), and the
+//                  level's pause-panel actions `resettt`
+//   rigid_bike     the bicycle (KelboTest) with `sesControl` and its sounds; child
+//                  "crashSensor" the crash detector `carpAlgila`
+//   start, checkpoint1..N   spawn points (cheacPoints); checkpoint k carries `checkpoint`
+//   FinishGate     the gate; "finish" the finish trigger with `finish`
+//   RidingCanvas   tagged "canvas": `gerisay` and the riding screen (see level_hud.h)
+//   track          the centre line (TrackPath) for the autopilot
+//
+// The race track has two riders (the local one and "remote_bike", kinematic until the online
+// issue drives it), the tag "iki" on the remote rider, and `Basla` false on its countdown.
+
+#include <vector>
+
+#include "scenes/kit/track.h"
+
+namespace platform {
+class Scene;
+}
+
+namespace scenes {
+
+struct LevelRow;
+
+// What the track of a level is made of, in metres along its centre line from the line's first
+// point (the start stands `runUp` m along it).
+struct LevelFeature {
+  enum class Kind { Jump, RockGarden, Fence };
+  Kind kind;
+  float from, to;  // m along the line
+  float side = 0;  // fences and rock gardens: -1 left, 1 right, 0 both
+  float size = 0;  // jumps: height of the hump, m
+};
+
+struct LevelPlan {
+  kit::TrackShape shape;
+  float runUp = 20;                // m of line behind the start
+  float finishAt = 0;              // m along the line: the finish gate
+  std::vector<float> checkpoints;  // m along the line, in riding order
+  std::vector<LevelFeature> features;
+};
+
+// The track of a row: deterministic in the row's seed, length and difficulty.
+LevelPlan planLevel(const LevelRow& row);
+
+// Builds level index `index` (0..20) as scene index + 1.
+void buildLevel(platform::Scene& scene, int index);
+// Builds the online race track.
+void buildRaceTrack(platform::Scene& scene);
+
+}  // namespace scenes

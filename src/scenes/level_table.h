@@ -1,0 +1,36 @@
+#pragma once
+// The level table: one row per single-player level, index 0 to 20 (level index i is scene
+// i + 1). A row is the data of a level: its weather (the one the level selector's signs show),
+// what its finish pays and for which times, its price in the shop, its leaderboard, and the
+// seed, length and difficulty from which the level builder makes its track.
+//
+// Time limits are calibrated against the autopilot's ride of each track: its time earns
+// OrtaPara, a rider faster than ZamanEniyi earns EnIyiPara.
+
+#include <array>
+#include <cstdint>
+
+#include "scenes/kit/look.h"
+
+namespace scenes {
+
+struct LevelRow {
+  kit::Weather weather;
+  float ZamanEniyi;        // s: a faster run earns EnIyiPara
+  float NormalZaman;       // s: a faster run earns OrtaPara; slower ones EnKotuPara
+  int EnIyiPara;           // money
+  int OrtaPara;            // money
+  int EnKotuPara;          // money
+  int price;               // money to unlock; 0 for the first level, which is always open
+  const char* ScoreTablo;  // leaderboard identifier, 18 characters
+  uint32_t seed;           // the track's shape and scenery
+  float length;            // m of track from the start to the finish gate
+  float difficulty;        // 0 (first level) .. 1 (last): tighter curves, narrower dirt, more obstacles
+};
+
+inline constexpr int kLevelTableSize = 21;
+
+// The rows, index 0 to 20.
+const std::array<LevelRow, kLevelTableSize>& levelTable();
+
+}  // namespace scenes
