@@ -6,6 +6,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
+#include "platform/input/input.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/wheel_collider.h"
 #include "riding/control_hub.h"
@@ -24,12 +25,15 @@ using platform::Vec3;
 constexpr float kCruiseKmh = 50;        // pedal below this ...
 constexpr float kPedalBandKmh = 3;      // ... by more than this
 constexpr float kBrakeAboveKmh = 58;    // brake above this (and before curves, below)
-constexpr float kLateralAccel = 3;      // m/s^2 the autopilot allows in a curve
+constexpr float kLateralAccel = 1.6f;   // m/s^2 the autopilot allows in a curve
 constexpr float kLookAheadMin = 8;      // m
 constexpr float kLookAheadTime = 0.9f;  // s of travel
 constexpr float kSteerBand = 0.04f;     // tolerated steering error (units of Horizontal)
 constexpr float kUprightDegrees = 30;   // roll within this counts as upright
 constexpr float kRestartStamina = 3;    // s of stamina before pedalling again after exhaustion
+constexpr float kOffLine = 1.0f;        // m off the centre line before the autopilot slows ...
+constexpr float kSlowerPerMetre = 8;    // ... by this many km/h per metre further off ...
+constexpr float kSlowest = 22;          // ... down to this
 constexpr float kStoppedKmh = 0.5f;     // slower than this counts as standing still ...
 constexpr float kStoppedFor = 0.5f;     // ... once it has lasted this long (s of game time)
 constexpr float kLongestRide = 600;     // s of game time: the ride ends here whatever happens
@@ -114,6 +118,7 @@ class Autopilot final : public Extension, public AutopilotSwitch {
     controls_ = g->getComponent<riding::keyboardControls>();
     hub_ = g->getComponent<riding::controlHub>();
     body_ = b->getComponent<platform::RigidBody>();
+    input_ = engine.services().input;
     if (platform::Node* canvas = engine.findWithTag("canvas")) countdown_ = canvas->getComponent<riding::CountdownGo>();
     if (platform::Node* tr = engine.find("track")) path_ = tr->getComponent<scenes::TrackPath>();
     if (!bike_) return false;
@@ -165,6 +170,17 @@ class Autopilot final : public Extension, public AutopilotSwitch {
     const float steerDeg = std::atan(2 * wheelbase * std::sin(alpha) / look) * platform::kRad2Deg;
     const float perUnit = bike_->tempMaxWheelAngle * bike_->senss;
     const float wanted = perUnit > 0 ? std::clamp(steerDeg / perUnit, -1.0f, 1.0f) : 0.0f;
+    // The steering source of the control mode: the joystick's axis, the tilt, or the buttons.
+    if (input_ && controls_->joy) {
+      input_->setAxis("Horizontal", platform::AxisSource::Script, wanted);
+      return;
+    }
+    if (input_ && controls_->Accelo) {
+      platform::Vec3 g = input_->acceleration();
+      g.x = wanted;
+      input_->setAcceleration(g, true);
+      return;
+    }
     const float h = hub_->Horizontal;
     if (h < wanted - kSteerBand) {
       press(left_, false);
@@ -192,8 +208,11 @@ class Autopilot final : public Extension, public AutopilotSwitch {
     const float kmh = std::fabs(riding::KelboTest::bikeSpeed);
     const float k = curvatureAhead();
     const float curveLimit = k > 1e-4f ? std::sqrt(kLateralAccel / k) * 3.6f : 1e9f;
-    const float brakeAbove = std::min(kBrakeAboveKmh, curveLimit + 3);
-    const float cruise = std::min(kCruiseKmh, curveLimit);
+    float cruise = std::min(kCruiseKmh, curveLimit);
+    // Off the line: slower until back on it, a wide line in a curve only grows at speed.
+    const float off = std::fabs(here_.lateral);
+    if (off > kOffLine) cruise = std::max(kSlowest, cruise - (off - kOffLine) * kSlowerPerMetre);
+    const float brakeAbove = std::min(kBrakeAboveKmh, cruise + 3);
     if (kmh > brakeAbove) {
       setPedal(Pedal::Brake);
     } else if (kmh < cruise - kPedalBandKmh) {
@@ -235,6 +254,7 @@ class Autopilot final : public Extension, public AutopilotSwitch {
     setPedal(Pedal::None);
     press(left_, false);
     press(right_, false);
+    if (input_) input_->setAxis("Horizontal", platform::AxisSource::Script, 0);
   }
 
   riding::KelboTest* bike_ = nullptr;
@@ -257,6 +277,7 @@ class Autopilot final : public Extension, public AutopilotSwitch {
   bool engaged_ = true;
   bool everEngaged_ = true;
   const riding::CountdownGo* countdown_ = nullptr;
+  platform::Input* input_ = nullptr;
   int level_ = -1;
   float stoppedSince_ = 0;  // game time the bicycle came to a stop past the finish
   bool stoppedSinceSet_ = false;

@@ -20,6 +20,7 @@
 #include "platform/resources/resources.h"
 #include "platform/services/services_client.h"
 #include "protocol/boards.h"
+#include "playerdata/first_launch.h"
 #include "scenes/scene_registry.h"
 
 #include "platform/audio/audio_system.h"
@@ -162,6 +163,9 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
     status = 2;
     return nullptr;
   }
+  // A run that starts past the menu (a level straight from the command line) gets the first
+  // launch that the menu would have given it: the wallet, the charges, the first level.
+  if (*first != 0) playerdata::runFirstLaunchBlock(*p.prefs, p.device);
   engine.scenes().loadSceneNow(*first);
   for (auto& e : p.extensions) e->started(engine);
   session->last_ = std::chrono::steady_clock::now();

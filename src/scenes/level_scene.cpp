@@ -77,8 +77,8 @@ std::vector<Piece> pieces(const LevelRow& row, float total) {
     // One curve, or an S-bend of two.
     const int bends = dice.chance(i, 3, 0.35f + 0.45f * d) ? 2 : 1;
     for (int b = 0; b < bends; ++b) {
-      const float radius = dice.range(i * 4 + b, 4, lerp(105, 48, d), lerp(170, 85, d));
-      float angle = dice.range(i * 4 + b, 5, 28, lerp(55, 85, d));
+      const float radius = dice.range(i * 4 + b, 4, lerp(110, 62, d), lerp(170, 95, d));
+      float angle = dice.range(i * 4 + b, 5, 25, lerp(50, 75, d));
       if (b == 0 && dice.chance(i, 6, 0.7f)) side = -side;
       if (b == 1) side = -side;
       // Lean back towards the valley's middle, and never past the heading limit.
@@ -123,7 +123,7 @@ LevelPlan planLevel(const LevelRow& row) {
   float at = 0;
   for (const Piece& p : line) {
     if (p.calm) calms.push_back({at, at + p.length});
-    if (p.curvature != 0 && std::fabs(p.curvature) > 1 / lerp(80, 95, d)) {
+    if (p.curvature != 0 && std::fabs(p.curvature) > 1 / lerp(85, 100, d)) {
       const float side = p.curvature > 0 ? -1.0f : 1.0f;  // the outside of the bend
       plan.features.push_back({LevelFeature::Kind::Fence, at, at + p.length, side, 0});
     }
@@ -135,10 +135,10 @@ LevelPlan planLevel(const LevelRow& row) {
     if (c.from < plan.runUp + 80 || c.to > total - 60 || c.to - c.from < 28) continue;
     const float mid = (c.from + c.to) * 0.5f;
     if (dice.chance(k, 1, 0.45f + 0.35f * d)) {
-      plan.features.push_back(
-          {LevelFeature::Kind::Jump, mid - 6, mid + 6, 0, dice.range(k, 2, 0.45f, 0.6f + 0.5f * d)});
-    } else if (dice.chance(k, 3, 0.35f + 0.5f * d)) {
-      plan.features.push_back({LevelFeature::Kind::RockGarden, mid - 12, mid + 12, dice.sign(k, 4), 0});
+      plan.features.push_back({LevelFeature::Kind::Jump, mid - 7, mid + 7, 0, dice.range(k, 2, 0.4f, 0.5f + 0.2f * d)});
+    } else if (c.to - c.from >= 45 && dice.chance(k, 3, 0.45f + 0.5f * d)) {
+      // Late in the straight, where a rider out of the bend before has settled on a line.
+      plan.features.push_back({LevelFeature::Kind::RockGarden, c.from + 25, c.to - 3, dice.sign(k, 4), 0});
     }
   }
 
@@ -263,7 +263,7 @@ void rockGarden(Obstacles& o, const kit::Track& track, const LevelFeature& f, ui
     const float half = track.at(s).width * 0.5f;
     const float side = f.side != 0 ? f.side : dice.sign(i, 2);
     // On the dirt's edge, leaving the middle metre and a half either side clear.
-    const float lateral = side * dice.range(i, 3, std::max(1.5f, half - 0.7f), half + 0.8f);
+    const float lateral = side * dice.range(i, 3, std::max(1.9f, half - 0.4f), half + 1.0f);
     const kit::Place pl = track.place(s, lateral);
     const Vec3 size{dice.range(i, 4, 0.3f, 0.55f), dice.range(i, 5, 0.22f, 0.4f), dice.range(i, 6, 0.3f, 0.55f)};
     const float yaw = dice.range(i, 7, 0, 360);
@@ -279,7 +279,7 @@ void fence(Obstacles& o, const kit::Track& track, const LevelFeature& f) {
   kit::Place last{};
   bool first = true;
   for (float s = f.from; s <= f.to; s += kSpacing) {
-    const float lateral = f.side * (track.at(s).width * 0.5f + 1.1f);
+    const float lateral = f.side * (track.at(s).width * 0.5f + 1.9f);
     const kit::Place pl = track.place(s, lateral);
     o.posts.append(*post, Mat4::trs(pl.at + Vec3{0, 0.55f, 0}, Quat::euler(0, pl.yaw, 0), Vec3::one()));
     o.collider(pl.at + Vec3{0, 0.55f, 0}, {0.2f, 1.1f, 0.2f}, pl.yaw, "fencePost");
