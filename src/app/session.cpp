@@ -163,9 +163,11 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
     status = 2;
     return nullptr;
   }
-  // A run that starts past the menu (a level straight from the command line) gets the first
-  // launch that the menu would have given it: the wallet, the charges, the first level.
-  if (*first != 0) playerdata::runFirstLaunchBlock(*p.prefs, p.device);
+  // A run that starts in one of the game's levels or the race track, past the menu, gets the
+  // first launch that the menu would have given it: the wallet, the charges, the first level.
+  // (The named scenes for testing the engine keep the store as it is.)
+  if (*first >= 1 && *first < platform::SceneManager::kGameSceneCount)
+    playerdata::runFirstLaunchBlock(*p.prefs, p.device);
   engine.scenes().loadSceneNow(*first);
   for (auto& e : p.extensions) e->started(engine);
   session->last_ = std::chrono::steady_clock::now();

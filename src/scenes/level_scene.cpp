@@ -584,7 +584,7 @@ void buildRaceTrack(platform::Scene& scene) {
   Node& remote = scene.createRoot("remote_bike");
   remote.setPosition(b.bike->position() + b.bike->right() * 1.6f);
   remote.setRotation(b.bike->rotation());
-  buildBicycle(remote, {}, {.frame = {0.10f, 0.45f, 0.85f, 1}, .jersey = {0.85f, 0.20f, 0.12f, 1}});
+  buildBicycle(remote, {}, {.frame = {0.10f, 0.45f, 0.85f, 1}, .rider = 1});
   if (auto* k = remote.getComponent<riding::KelboTest>()) k->setEnabled(false);
   if (auto* rb = remote.getComponent<platform::RigidBody>()) rb->isKinematic = true;
   if (Node* cam = remote.find("chase_camera")) cam->setActive(false);

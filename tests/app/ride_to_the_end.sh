@@ -16,7 +16,7 @@ echo "whole ride: $line (status $status)"
 [[ "$line" == *" finished=yes "* ]] || fail "not finished"
 [[ "$line" == *" speed=0.0 "* ]] || fail "not stopped"
 # It stopped on the run-out, long before the 600 s cap.
-time="${line##*time=}"
+time="$(sed -E 's/.* time=([0-9.]+).*/\1/' <<<"$line")"
 awk -v t="$time" 'BEGIN { exit !(t > 10 && t < 300) }' || fail "ride time $time"
 
 "$game" --headless --scene test-track --autopilot --frames 300 --data-dir "$dir/short" > "$dir/short.txt"
@@ -27,5 +27,5 @@ echo "300 frames: $line (status $status)"
 [[ "$line" == *" finished=no "* ]] || fail "finished within 300 frames"
 # 300 frames of 1/60 s: the run stops at 5 s of game time (the ride clock starts at the
 # first frame).
-time="${line##*time=}"
+time="$(sed -E 's/.* time=([0-9.]+).*/\1/' <<<"$line")"
 awk -v t="$time" 'BEGIN { exit !(t > 4.8 && t <= 5.0) }' || fail "ride time $time with --frames 300"
