@@ -65,9 +65,9 @@ class Display : public Extension {
     // window draws; without one (--headless, or no display to open) nothing lays out
     // texts, fills draw lists, gathers meshes or batches them, and the renderer serves
     // taps alone.
-    drawing_ = window_ != nullptr;
+    const bool drawing = window_ != nullptr;
     engine.addSubsystem(ui_.get());
-    if (drawing_) {
+    if (drawing) {
       text3d_ = std::make_unique<platform::Text3DSystem>(engine, *fonts_);
       text3d_->setOutput(&renderer_->drawList());
       ui_->setOutput(&renderer_->drawList());
@@ -141,7 +141,6 @@ class Display : public Extension {
   std::unique_ptr<platform::SdlWindow> window_;
   std::unique_ptr<platform::Renderer> renderer_;
   std::unique_ptr<platform::TapPicker> taps_;
-  bool drawing_ = false;
   std::unique_ptr<platform::FontSystem> fonts_;
   std::unique_ptr<platform::Text3DSystem> text3d_;
   std::unique_ptr<platform::Gui> gui_;
