@@ -10,6 +10,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
+#include "sdl_events.h"
 #include "support/offscreen_window.h"
 
 namespace {
@@ -30,11 +31,7 @@ class EventPump : public testing::Test {
     window_->pumpEvents(engine_, input_);
   }
   void key(SDL_Keycode k, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.sym = k;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&e);
+    windowtest::pushKey(k, down);
     pump();
   }
   void padButton(SDL_GameControllerButton b, bool down) {

@@ -1,25 +1,18 @@
 // The whole way of the menu key in a real run: a Backspace press that SDL delivers to the
 // game's window takes the riding screen of the test track back to the main menu.
 
-#include <SDL.h>
-
 #include <gtest/gtest.h>
 
 #include "app/options.h"
 #include "app/session.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
+#include "sdl_events.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-void pushKey(SDL_Keycode k, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.keysym.sym = k;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  SDL_PushEvent(&e);
-}
+using windowtest::pushKey;
 
 TEST(MenuKey, BackspaceInTheWindowReturnsToTheMainMenu) {
   testsupport::TempDir dir;
