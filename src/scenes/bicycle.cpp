@@ -227,6 +227,7 @@ riding::Logic_anim& buildRiderOn(Node& root, Node& rider, Node& handlebar, platf
   rig.crank = root.find("frame/crank");
   const RiderMaterials materials = RiderMaterials::of(riderLook(look.rider));
   buildRider(rider, rig, materials);
+  auto* animator = rider.getComponent<platform::Animator>();
   auto& logic = rider.addComponent<riding::Logic_anim>();
 
   Node& joint = root.addChild("fakeCharPhysJoint");
@@ -245,7 +246,7 @@ riding::Logic_anim& buildRiderOn(Node& root, Node& rider, Node& handlebar, platf
   logic.camPoint = &camPoint;
   logic.bikeRideOn = &root;
   logic.oldRagDoll = rider.find("root/Hips");
-  logic.ragDoll = ragdollTemplate(materials, rig, &body);
+  logic.ragDoll = ragdollTemplate(materials, rig, &body, animator);
   return logic;
 }
 

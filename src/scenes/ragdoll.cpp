@@ -1,5 +1,6 @@
 #include "scenes/ragdoll.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -59,15 +60,28 @@ float angleAboutX(Quat q) {
   return 2 * std::atan2(q.x, q.w) * platform::kRad2Deg;
 }
 
-void buildRagdoll(Node& root, const RiderMaterials& m, const RiderRig& rig, platform::RigidBody* bike) {
+// The rider's bones as they are now, in the frame of `root`; the seated riding pose with
+// level cranks when there is no rider to copy.
+std::array<BoneFrame, platform::kHumanBoneCount> startFrames(const Node& root, const RiderRig& rig,
+                                                             const platform::Animator* rider) {
+  if (!rider || !rider->skeleton.complete()) return boneFrames(RiderPoses(rig).riding(0, 0, 0));
+  std::array<BoneFrame, platform::kHumanBoneCount> f{};
+  const Quat toRoot = root.rotation().inverse();
+  for (int b = 0; b < platform::kHumanBoneCount; ++b) {
+    const Node& bone = *rider->skeleton.bone(HumanBone(b));
+    f[size_t(b)] = {root.inverseTransformPoint(bone.position()), (toRoot * bone.rotation()).normalized()};
+  }
+  return f;
+}
+
+void buildRagdoll(Node& root, const RiderMaterials& m, const RiderRig& rig, platform::RigidBody* bike,
+                  const platform::Animator* rider) {
   root.layer = platform::layers::Ragdoll;
   root.addComponent<RagdollShell>();
   Node& dolls = root.addChild("char_ragDoll(Clone)");
   dolls.layer = platform::layers::Ragdoll;
-  // Where the rider sat: the seated riding pose, cranks level.
-  RiderPoses poses(rig);
-  const platform::Pose pose = poses.riding(0, 0, 0);
-  const auto frames = boneFrames(pose);
+  // The bodies start where the rider's bones were, so the crash shows no jump.
+  const auto frames = startFrames(root, rig, rider);
 
   // The copy flies on with the bicycle, pitching forward over the bars.
   Vec3 v{}, spinAxis = root.rotation() * Vec3::right();
@@ -148,8 +162,10 @@ void RagdollShell::lateUpdate() {
   if (!dolls || dolls->pendingDestroy()) engine().destroy(node());
 }
 
-platform::Template ragdollTemplate(const RiderMaterials& materials, const RiderRig& rig, platform::RigidBody* bike) {
-  return platform::Template{"adam3-", [materials, rig, bike](Node& root) { buildRagdoll(root, materials, rig, bike); }};
+platform::Template ragdollTemplate(const RiderMaterials& materials, const RiderRig& rig, platform::RigidBody* bike,
+                                   const platform::Animator* rider) {
+  return platform::Template{
+      "adam3-", [materials, rig, bike, rider](Node& root) { buildRagdoll(root, materials, rig, bike, rider); }};
 }
 
 }  // namespace scenes

@@ -11,7 +11,7 @@
 // carries its hand, a shin its foot, the spine the chest, the neck the head), dressed with
 // the rider's parts, joined to their parents by ConfigurableJoints limited like a human body
 // (knees and elbows bend one way, the spine and neck a little), 72 kg in all (the rider's
-// share of the bicycle's 85 kg). They start in the seated riding pose, where the rider was.
+// share of the bicycle's 85 kg). They start where the rider's bones were at the crash.
 
 #include "platform/core/component.h"
 #include "platform/core/scene.h"
@@ -33,8 +33,10 @@ class RagdollShell : public platform::Behaviour {
 };
 
 // The template ("adam3-"; copies "adam3-(Clone)"). `bike` is the body whose velocity the
-// copy takes when it is made (null: at rest); it must outlive the template, as the
-// bicycle's own rider does.
-platform::Template ragdollTemplate(const RiderMaterials& materials, const RiderRig& rig, platform::RigidBody* bike);
+// copy takes when it is made (null: at rest), `rider` the animator whose bones it starts
+// on (null: the seated pose); both must outlive the template, as the bicycle's own rider
+// and body do.
+platform::Template ragdollTemplate(const RiderMaterials& materials, const RiderRig& rig, platform::RigidBody* bike,
+                                   const platform::Animator* rider);
 
 }  // namespace scenes

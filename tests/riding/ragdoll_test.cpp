@@ -65,6 +65,13 @@ TEST(Ragdoll, ACrashAt40KmhThrowsOneRagdollThatComesToRestAboveTheGround) {
     EXPECT_GT(dot(b->velocity(), f.bike->forward()), 8.0f) << b->node().name;
   }
   EXPECT_FLOAT_EQ(mass, scenes::kRiderMass);
+  // It starts where the rider's bones were (the pedal stroke has moved the legs a frame on
+  // since: 12 degrees of crank at 40 km/h).
+  for (auto* b : bodies) {
+    Node* bone = f.bike->find("rider/root")->findDeep(b->node().name);
+    ASSERT_NE(bone, nullptr) << b->node().name;
+    EXPECT_LT((b->node().position() - bone->position()).length(), 0.05f) << b->node().name;
+  }
   const float startZ = dolls->find("Hips")->position().z;
 
   // The crash request stays on until a respawn: still one ragdoll.
