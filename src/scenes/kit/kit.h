@@ -19,12 +19,14 @@
 //   kicker(scene, track, "Jump1", 60, 4, 0.8f, look.palette);       // ground: a jump
 //   bridge(scene, track, "Bridge1", 150, 170, heights.get(), &forest);
 //   fence(scene, track, "Fence1", 80, 140, -4.5f, heights.get(), 2.5f, &forest);
+//   // at night, before the forest so that it keeps clear of the lamps:
+//   //   lampsAlong(scene, track, "Lamp", 20, track.length(), 25, 3.8f, true, heights.get(), &forest);
+//   // a finish line's behaviour goes on gate(..., {.trigger = true})'s child "volume".
 //   forest.rockGarden(40, 100, 115, 0.1f, 0.25f);                  // ground: ridden over
 //   forest.addRock(track.place(120, 4).at, {0.6f, 0.4f, 0.5f}, 30); // an obstacle
 //   forest.rocksAlong(150, 3.5f, 8, 0.25f, 0.8f);
 //   forest.treesAlong(1500, 8, 60);
 //   forest.build(scene, look.palette);                             // "Trunks", "Pines", "Leafy", "Rocks"
-//   // night: lamp(scene, "Lamp1", track.place(40, 3.5f).at) every few tens of metres.
 //
 // Units are metres and degrees; lateral offsets are positive to the right of the riding
 // direction; distances run along the centre line from its first point. What is ridden on
