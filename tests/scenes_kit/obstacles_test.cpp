@@ -164,6 +164,20 @@ TEST(Gate, PostsStopARiderAndAFinishVolumeIsATriggerThatIsNoGround) {
     EXPECT_EQ(post->name, "post");
     EXPECT_NE(post->tag, "Terrain");
   }
+  // On a berm each post reaches down to the surface under it and up to the banner.
+  Course berm;
+  const Track banked(TrackShape{.points = {{{0, 10, 0}, 4.5f, 12}, {{0, 0, 100}, 4.5f, 12}}});
+  berm.world.load([&](platform::Scene& s) { gate(s, banked, "Gate", 50, "BERM"); });
+  berm.world.frames(1);
+  for (float side : {-1.0f, 1.0f}) {
+    const Place foot = banked.place(50, side * (2.25f + 1.3f));
+    Vec3 top;
+    ASSERT_EQ(berm.hit(foot.at + Vec3{0, 10, 0}, {0, -1, 0}, 20, &top)->name, "post");
+    EXPECT_NEAR(top.y, banked.place(50, 0).at.y + 3.5f, 0.05f) << "side " << side;
+    // A hand's breadth above the surface under it, the post is there.
+    Node* low = berm.hit(foot.at + Vec3{-1, 0.05f, 0}, {1, 0, 0}, 2);
+    ASSERT_NE(low, nullptr) << "the post floats above the surface on side " << side;
+  }
 }
 
 }  // namespace

@@ -54,12 +54,14 @@ Node& gate(platform::Scene& scene, const Track& track, const std::string& name, 
   auto post = lit(kMetal, 0.4f);
   constexpr float kPostRadius = 0.09f;  // m
   for (float x : {-postX, postX}) {
+    // Each post stands on the surface under it: on a berm one foot is lower than the other.
+    const float foot = track.surfaceHeight(distance, x) - pl.at.y, length = style.height - foot;
     Node& p = g.addChild("post");
-    p.setLocalPosition({x, style.height / 2, 0});
-    addMesh(p, Mesh::cylinder(kPostRadius, style.height, 10), post, false);
+    p.setLocalPosition({x, foot + length / 2, 0});
+    addMesh(p, Mesh::cylinder(kPostRadius, length, 10), post, false);
     auto& c = p.addComponent<platform::CapsuleCollider>();
     c.radius = kPostRadius;
-    c.height = style.height;
+    c.height = length;
     if (scatter) scatter->keepClear(track.place(distance, x).at, 1.5f);
   }
   if (style.trigger) {
