@@ -40,17 +40,20 @@ struct RaceListener final : platform::RealTimeMultiplayerListener {
   bool started = false;
 };
 
-std::filesystem::path dataDir() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("trelvan-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
+// One directory per fuzzing process for the account file, removed at exit. Held on the heap
+// and never freed, so that the exit handler still finds it after static destructors ran.
+const std::filesystem::path& dataDir() {
+  static const std::filesystem::path* dir = [] {
+    auto* d = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                        ("trelvan-fuzz-" + std::to_string(::getpid())));
+    std::filesystem::create_directories(*d);
     std::atexit([] {
       std::error_code ec;
-      std::filesystem::remove_all(dataDir(), ec);
+      std::filesystem::remove_all(*dir, ec);
     });
     return d;
   }();
-  return dir;
+  return *dir;
 }
 
 }  // namespace
