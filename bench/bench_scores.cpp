@@ -71,14 +71,14 @@ int main(int argc, char** argv) {
            t,
            {services::spanStart(protocol::TimeSpan::Daily, t), services::spanStart(protocol::TimeSpan::Weekly, t), 0}});
     }
-    store->submitMany("level-01", batch);
+    store->submitMany("CgkIt9rv3lYQEAIQ01", batch);
   }
   const double fillSeconds = std::chrono::duration<double>(Clock::now() - fillStart).count();
 
   std::vector<double> storeUs, serverUs;
   for (long q = 0; q < queries; ++q) {
     const auto t0 = Clock::now();
-    const auto top = store->top("level-01", protocol::TimeSpan::Weekly, weekStart, 3, std::nullopt);
+    const auto top = store->top("CgkIt9rv3lYQEAIQ01", protocol::TimeSpan::Weekly, weekStart, 3, std::nullopt);
     storeUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     if (top.size() != 3) {
       std::fprintf(stderr, "bench_scores: the week holds %zu rows\n", top.size());
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   server.onConnect(0);
   server.onPacket(0, 0, protocol::encode(protocol::Register{1, "Bencher", {}}), 0);
   const auto request = protocol::encode(
-      protocol::LoadScores{2, "level-01", 3, protocol::Collection::Public, protocol::TimeSpan::Weekly});
+      protocol::LoadScores{2, "CgkIt9rv3lYQEAIQ01", 3, protocol::Collection::Public, protocol::TimeSpan::Weekly});
   for (long q = 0; q < queries; ++q) {
     net.sent.clear();
     const auto t0 = Clock::now();

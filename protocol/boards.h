@@ -1,8 +1,9 @@
 #pragma once
 
 // The leaderboard identifiers a server offers when its operator configures none
-// (trelvan-services --boards FILE): one per single-player level, "level-01" for level 1 to
-// "level-21" for level 21. The game's level table names the same identifiers.
+// (trelvan-services --boards FILE): one per single-player level, 18 characters each,
+// "CgkIt9rv3lYQEAIQ01" for level 1 to "CgkIt9rv3lYQEAIQ21" for level 21. The game's level table
+// names the same identifiers (a test holds the two together).
 
 #include <cstdio>
 #include <string>
@@ -13,8 +14,8 @@ namespace protocol {
 inline constexpr int kLevelBoards = 21;
 
 inline std::string levelBoardId(int level) {
-  char id[16];
-  std::snprintf(id, sizeof id, "level-%02d", level);
+  char id[24];
+  std::snprintf(id, sizeof id, "CgkIt9rv3lYQEAIQ%02d", level);
   return id;
 }
 

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   app.add_option("--listen", listen, "address and port to listen on, HOST:PORT")->capture_default_str();
   app.add_option("--db", db, "the SQLite database file (created when missing)")->capture_default_str();
   app.add_option("--boards", boardsFile,
-                 "file with the leaderboard identifiers, one per line (default: level-01 to level-21)");
+                 "file with the leaderboard identifiers, one per line (default: CgkIt9rv3lYQEAIQ01 to CgkIt9rv3lYQEAIQ21)");
   app.add_option("--idle-exit", idleExit, "stop after this many seconds without players (0: never)")
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str();

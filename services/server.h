@@ -71,7 +71,7 @@ class Server {
   size_t playersOnline() const { return byPlayer_.size(); }
   uint64_t relayed() const { return relayed_; }
   const DropCounts& drops() const { return drops_; }
-  // The default board identifiers when no list is configured: "level-01" to "level-21".
+  // The default board identifiers when no list is configured: "CgkIt9rv3lYQEAIQ01" to "CgkIt9rv3lYQEAIQ21".
   static std::vector<std::string> defaultBoards();
 
  private:

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "level/gerisay.h"
+#include "level/level_selection.h"
 #include "level/scene_numbers.h"
 #include "online/race_message.h"
 #include "online/remote_rider_interpolation.h"
@@ -189,7 +190,7 @@ platform::Routine CokOyuncuBaglanti::yazdirDol(float waitTime) {
 
 void CokOyuncuBaglanti::TabloOlustur() {
   if (!pro) return;
-  const int sayi = *pro;
+  const int sayi = pro->sayi;
   if (sayi < 0 || sayi > 20 || static_cast<size_t>(sayi) >= leaderboards.size()) return;
   platform::GameServices* g = games();
   if (!g) return;

@@ -23,6 +23,10 @@ class Engine;
 class Node;
 }  // namespace platform
 
+namespace level {
+class singleSagsol;
+}
+
 namespace online {
 
 class CokOyuncuBaglanti : public platform::Behaviour, public platform::RealTimeMultiplayerListener {
@@ -38,8 +42,7 @@ class CokOyuncuBaglanti : public platform::Behaviour, public platform::RealTimeM
   std::string süreliSkorTablosu;                                        // the board skorEkle reports to
   std::string başarılar1, başarılar2, başarılar3;                       // achievement identifiers (unread)
   platform::Node *Sira1 = nullptr, *Sira2 = nullptr, *Sira3 = nullptr;  // rows for ranks 1-3 (Text3D)
-  // The main menu's level selector's `sayi` (0-based index of the level shown).
-  const int* pro = nullptr;
+  level::singleSagsol* pro = nullptr;  // the main menu's level selector; `sayi` is the level shown
   // The 21 leaderboard identifiers, level 1 to level 21 (configuration).
   std::vector<std::string> leaderboards;
 

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "level/level_selection.h"
 #include "online_world.h"
 #include "platform/text/text3d.h"
 #include "platform/ui/ui_text.h"
+#include "protocol/boards.h"
+#include "scenes/level_table.h"
 
 using online::CokOyuncuBaglanti;
 using onlinetest::OnlineWorld;
@@ -16,7 +19,7 @@ struct Menu {
   CokOyuncuBaglanti* manager = nullptr;
   platform::Node *panel = nullptr, *status = nullptr;
   platform::Text3D *row1 = nullptr, *row2 = nullptr, *row3 = nullptr;
-  int selected = 0;  // the level selector's index
+  level::singleSagsol* selector = nullptr;
 };
 
 // The main menu's online panel: the manager with its panel, status line and three rows.
@@ -43,7 +46,8 @@ void buildMenu(OnlineWorld& w, Menu& m) {
         c.Sira1 = &m.row1->node();
         c.Sira2 = &m.row2->node();
         c.Sira3 = &m.row3->node();
-        c.pro = &m.selected;
+        m.selector = &s.createRoot("selector").addComponent<level::singleSagsol>();
+        c.pro = m.selector;
         m.manager = &c;
       },
       0);
@@ -210,14 +214,14 @@ TEST(OnlineLeaderboard, RefreshEveryTwoSecondsFillsTheRowsOfTheSelectedLevel) {
   OnlineWorld w;
   Menu m;
   buildMenu(w, m);
-  m.selected = 4;
+  m.selector->sayi = 4;
   w.seconds(2.05);
   ASSERT_EQ(w.games.scoreRequests.size(), 1u);
-  EXPECT_EQ(w.games.scoreRequests[0].board, "level-05");
+  EXPECT_EQ(w.games.scoreRequests[0].board, "CgkIt9rv3lYQEAIQ05");
   EXPECT_EQ(w.games.scoreRequests[0].rows, 3);
   EXPECT_TRUE(w.games.scoreRequests[0].weekly);
   w.games.profiles = {{"10", "Ann"}, {"11", "Bob"}};
-  platform::LeaderboardScoreData d{"level-05",
+  platform::LeaderboardScoreData d{"CgkIt9rv3lYQEAIQ05",
                                    true,
                                    {{"10", 1, "65030", 65030},
                                     {"11", 2, "600000", 600000},
@@ -228,10 +232,10 @@ TEST(OnlineLeaderboard, RefreshEveryTwoSecondsFillsTheRowsOfTheSelectedLevel) {
   EXPECT_EQ(m.row2->text, "2-Bob 10:0:0");
   EXPECT_EQ(m.row3->text, "old Sira3") << "a score without a profile leaves its row";
   // Another level at the next refresh; an out-of-range selection asks nothing.
-  m.selected = 20;
+  m.selector->sayi = 20;
   w.seconds(2);
-  EXPECT_EQ(w.games.scoreRequests.back().board, "level-21");
-  m.selected = 21;
+  EXPECT_EQ(w.games.scoreRequests.back().board, "CgkIt9rv3lYQEAIQ21");
+  m.selector->sayi = 21;
   const size_t asked = w.games.scoreRequests.size();
   w.seconds(2);
   EXPECT_EQ(w.games.scoreRequests.size(), asked);
@@ -244,7 +248,7 @@ TEST(OnlineLeaderboard, SkorEkleReportsMillisecondsToTheTimedBoard) {
   m.manager->skorEkle(65.03f);
   m.manager->skorEkle(12.345f);
   ASSERT_EQ(w.games.reports.size(), 2u);
-  EXPECT_EQ(w.games.reports[0], (std::pair<int64_t, std::string>{65030, "level-01"}));
+  EXPECT_EQ(w.games.reports[0], (std::pair<int64_t, std::string>{65030, "CgkIt9rv3lYQEAIQ01"}));
   EXPECT_EQ(w.games.reports[1].first, 12345);
 }
 
@@ -258,4 +262,10 @@ TEST(OnlineManager, ResultsAfterTheMenuIsGoneAreIgnored) {
   done(true);                               // the manager and its status line are gone
   invitation({"5", {"1", "X"}, 0}, false);  // nothing to store it in
   SUCCEED();
+}
+
+TEST(OnlineLeaderboard, TheLevelTableAndTheServerNameTheSameBoards) {
+  const auto ids = protocol::defaultBoardIds();
+  ASSERT_EQ(ids.size(), scenes::levelTable().size());
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], scenes::levelTable()[i].ScoreTablo) << "level " << i + 1;
 }

@@ -180,13 +180,13 @@ TEST(ServicesClient, ScoreReportsAndTheWeeksTopRows) {
   ASSERT_TRUE(signIn(a));
   ASSERT_TRUE(signIn(b));
   int acks = 0;
-  a.client->ReportScore(75000, "level-02", [&](bool ok) { acks += ok; });
-  b.client->ReportScore(65030, "level-02", [&](bool ok) { acks += ok; });
-  a.client->ReportScore(65000, "level-02", [&](bool ok) { acks += ok; });
+  a.client->ReportScore(75000, "CgkIt9rv3lYQEAIQ02", [&](bool ok) { acks += ok; });
+  b.client->ReportScore(65030, "CgkIt9rv3lYQEAIQ02", [&](bool ok) { acks += ok; });
+  a.client->ReportScore(65000, "CgkIt9rv3lYQEAIQ02", [&](bool ok) { acks += ok; });
   a.client->ReportScore(1, "not-a-board", [&](bool ok) { acks += ok ? 100 : 0; });
   ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return acks >= 3; }));
   std::optional<LeaderboardScoreData> data;
-  a.client->LoadScores("level-02", LeaderboardStart::TopScores, 3, LeaderboardCollection::Public,
+  a.client->LoadScores("CgkIt9rv3lYQEAIQ02", LeaderboardStart::TopScores, 3, LeaderboardCollection::Public,
                        LeaderboardTimeSpan::Weekly, [&](const LeaderboardScoreData& d) { data = d; });
   ASSERT_TRUE(pumpUntil({&a}, [&] { return data.has_value(); }));
   ASSERT_TRUE(data->Valid);

@@ -126,7 +126,7 @@ TEST(ServicesLoopback, AnAcknowledgedScoreSurvivesSigkillAndRestart) {
     EnetTestClient c;
     ASSERT_TRUE(connectSoon(c, port));
     id = registerAs(c, "Keeper", 7);
-    c.send(SubmitScore{2, "level-03", 65030});
+    c.send(SubmitScore{2, "CgkIt9rv3lYQEAIQ03", 65030});
     const auto ack = c.waitFor<Result>();
     // No pause between the acknowledgement and the kill: the score must already be on disk.
     kill(pid, SIGKILL);
@@ -143,7 +143,7 @@ TEST(ServicesLoopback, AnAcknowledgedScoreSurvivesSigkillAndRestart) {
   const auto res = c.waitFor<SignInResult>();
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, Status::Ok);
-  c.send(LoadScores{4, "level-03", 3, Collection::Public, TimeSpan::AllTime});
+  c.send(LoadScores{4, "CgkIt9rv3lYQEAIQ03", 3, Collection::Public, TimeSpan::AllTime});
   const auto scores = c.waitFor<ScoreList>();
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);

@@ -91,7 +91,7 @@ TEST(ServerSession, RegisterSignInAndBadSecrets) {
 TEST(ServerSession, RequestsWithoutASessionAreRefusedAndCounted) {
   Harness h;
   h.server->onConnect(1);
-  h.send(1, SubmitScore{8, "level-01", 1000});
+  h.send(1, SubmitScore{8, "CgkIt9rv3lYQEAIQ01", 1000});
   EXPECT_EQ(h.net.take<Result>(1).at(0).status, Status::NotSignedIn);
   h.send(1, RoomMessage{{1, 2, 3}});
   h.send(1, QuickMatch{9, 1, 1, 0});
@@ -271,22 +271,22 @@ TEST(ServerLeaderboards, ReportsToConfiguredBoardsAndTopRows) {
   Harness h;
   const uint64_t a = h.join(1, "Aaa");
   const uint64_t b = h.join(2, "Bbb");
-  h.send(1, SubmitScore{1, "level-01", 70000});
-  h.send(2, SubmitScore{2, "level-01", 65030});
-  h.send(1, SubmitScore{3, "level-01", 80000});
+  h.send(1, SubmitScore{1, "CgkIt9rv3lYQEAIQ01", 70000});
+  h.send(2, SubmitScore{2, "CgkIt9rv3lYQEAIQ01", 65030});
+  h.send(1, SubmitScore{3, "CgkIt9rv3lYQEAIQ01", 80000});
   h.send(1, SubmitScore{4, "no-such-board", 1});
   const auto r1 = h.net.take<Result>(1);
   ASSERT_EQ(r1.size(), 3u);
   EXPECT_EQ(r1[0].status, Status::Ok);
   EXPECT_EQ(r1[2].status, Status::NotFound);
-  h.send(1, LoadScores{5, "level-01", 3, Collection::Public, TimeSpan::Weekly});
+  h.send(1, LoadScores{5, "CgkIt9rv3lYQEAIQ01", 3, Collection::Public, TimeSpan::Weekly});
   const auto top = h.net.take<ScoreList>(1).at(0).rows;
   EXPECT_EQ(top, (std::vector<ScoreList::Row>{{b, 1, 65030}, {a, 2, 70000}}));
   // A week later the weekly board is empty, the all-time board is not.
   h.now += 7 * 86400;
-  h.send(1, LoadScores{6, "level-01", 3, Collection::Public, TimeSpan::Weekly});
+  h.send(1, LoadScores{6, "CgkIt9rv3lYQEAIQ01", 3, Collection::Public, TimeSpan::Weekly});
   EXPECT_TRUE(h.net.take<ScoreList>(1).at(0).rows.empty());
-  h.send(1, LoadScores{7, "level-01", 1, Collection::Public, TimeSpan::AllTime});
+  h.send(1, LoadScores{7, "CgkIt9rv3lYQEAIQ01", 1, Collection::Public, TimeSpan::AllTime});
   EXPECT_EQ(h.net.take<ScoreList>(1).at(0).rows, (std::vector<ScoreList::Row>{{b, 1, 65030}}));
   h.send(1, LoadProfiles{8, {b, 999, a}});
   EXPECT_EQ(h.net.take<ProfileList>(1).at(0).profiles, (std::vector<Participant>{{b, "Bbb"}, {a, "Aaa"}}));

@@ -100,7 +100,7 @@ TEST(SqliteStore, AccountsFriendsAndScoresSurviveAReopen) {
     ASSERT_TRUE(s->createAccount("Rider", {1}, {2}));
     ASSERT_TRUE(s->createAccount("Other", {}, {}));
     s->addFriend(1, 2, false);
-    s->submitScore("level-01", 1, 65030, kMonday, startsAt(kMonday));
+    s->submitScore("CgkIt9rv3lYQEAIQ01", 1, 65030, kMonday, startsAt(kMonday));
   }
   auto s = openOrFail(path);
   const auto a = s->account(1);
@@ -108,7 +108,7 @@ TEST(SqliteStore, AccountsFriendsAndScoresSurviveAReopen) {
   EXPECT_EQ(a->salt[0], 1);
   EXPECT_EQ(a->hash[0], 2);
   EXPECT_EQ(s->friends(1).size(), 1u);
-  EXPECT_EQ(rows(s->top("level-01", TimeSpan::Weekly, kMonday, 3, std::nullopt)),
+  EXPECT_EQ(rows(s->top("CgkIt9rv3lYQEAIQ01", TimeSpan::Weekly, kMonday, 3, std::nullopt)),
             (std::vector<std::pair<uint64_t, int64_t>>{{1, 65030}}));
 }
 
