@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "garage/rider_choice.h"
 #include "platform/core/node.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
@@ -225,9 +226,26 @@ riding::Logic_anim& buildRiderOn(Node& root, Node& rider, Node& handlebar, platf
   rig.grip = kBar + Vec3{kGripX, 0.02f, 0};
   rig.rearWheel = &rearWheel;
   rig.crank = root.find("frame/crank");
-  const RiderMaterials materials = RiderMaterials::of(riderLook(look.rider));
-  buildRider(rider, rig, materials);
+  // Every rider's set. A fixed rider is made in its own; the player's rider in the default
+  // rider's, and the garage's dressers put on the one in use ("acilanAdam") when the scene
+  // starts and when a ragdoll is made.
+  std::vector<garage::RiderMaterial> wardrobe;
+  std::vector<RiderMaterials> sets;
+  for (int i = 0; i < kRiderCount; ++i) {
+    sets.push_back(RiderMaterials::of(riderLook(i)));
+    wardrobe.push_back({sets.back().slots()});
+  }
+  const bool player = look.rider < 0;
+  const RiderMaterials& made = sets[size_t(player ? 0 : look.rider % kRiderCount)];
+  buildRider(rider, rig, made);
   auto* animator = rider.getComponent<platform::Animator>();
+  if (player) {
+    auto& dress = rider.addComponent<garage::adamMat>();
+    dress.mat = wardrobe;
+    dress.Adam = {rider.find("root/Hips")};
+  } else {
+    wardrobe.clear();  // a fixed rider's ragdoll keeps its clothes
+  }
   auto& logic = rider.addComponent<riding::Logic_anim>();
 
   Node& joint = root.addChild("fakeCharPhysJoint");
@@ -246,7 +264,7 @@ riding::Logic_anim& buildRiderOn(Node& root, Node& rider, Node& handlebar, platf
   logic.camPoint = &camPoint;
   logic.bikeRideOn = &root;
   logic.oldRagDoll = rider.find("root/Hips");
-  logic.ragDoll = ragdollTemplate(materials, rig, &body, animator);
+  logic.ragDoll = ragdollTemplate({made, wardrobe, rig, &body, animator});
   return logic;
 }
 

@@ -8,7 +8,8 @@
 //     2 frame            the visible frame, crank and saddle (re-activated by Restart)
 //     3 handlebar        turned with the front wheel: bar, stem, crown and upper fork
 //     4 CoM              centre-of-mass marker
-//     5 rider            Animator, Logic_anim: the rider (rider.h); its "root/Hips" is the
+//     5 rider            Animator, Logic_anim: the rider (rider.h); the player's rider also
+//                        adamMat, which dresses it in the rider in use; its "root/Hips" is the
 //                        Driver that a respawn shows again and the body a crash hides
 //     6 chase_camera     the riding view (cameraAgain): Camera tagged "MainCamera", ChaseCamera
 //     7 signal           signal node: local scale x airborne, y crashed, z crash requested
@@ -65,11 +66,13 @@ struct BicycleSettings {
   float airRes = 1.0f;          // drag factor: coasting settles near 50 km/h on a 12 % slope
 };
 
-// The bicycle's colours and its rider. The frame colour is one material shared by every frame tube, so a
+// The bicycle's colours and its rider's. The frame colour is one material shared by every frame tube, so a
 // garage recolours the whole frame through bicycleFrameMaterial.
 struct BicycleLook {
   platform::Color frame{0.86f, 0.16f, 0.10f, 1};  // frame tubes and swingarm
-  int rider = 0;                                  // the rider's clothes: an index into riderLook's table (rider.h)
+  // The rider's clothes: an index into riderLook's table (rider.h), or -1 for the player's
+  // rider in use, which the garage's dressers put on at scene start ("acilanAdam").
+  int rider = -1;
 };
 
 // Builds the bicycle under `root` (the caller names it "rigid_bike").

@@ -74,14 +74,21 @@ std::array<BoneFrame, platform::kHumanBoneCount> startFrames(const Node& root, c
   return f;
 }
 
-void buildRagdoll(Node& root, const RiderMaterials& m, const RiderRig& rig, platform::RigidBody* bike,
-                  const platform::Animator* rider) {
+void buildRagdoll(Node& root, const RagdollSettings& settings) {
+  const RiderMaterials& m = settings.materials;
+  platform::RigidBody* bike = settings.bike;
   root.layer = platform::layers::Ragdoll;
   root.addComponent<RagdollShell>();
   Node& dolls = root.addChild("char_ragDoll(Clone)");
   dolls.layer = platform::layers::Ragdoll;
+  // Dressed, when it wakes, in the rider in use (a fixed rider has no wardrobe).
+  if (!settings.wardrobe.empty()) {
+    auto& dress = root.addComponent<garage::adamRagdoll>();
+    dress.mat = settings.wardrobe;
+    dress.Adam = {&dolls};
+  }
   // The bodies start where the rider's bones were, so the crash shows no jump.
-  const auto frames = startFrames(root, rig, rider);
+  const auto frames = startFrames(root, settings.rig, settings.rider);
 
   // The copy flies on with the bicycle, pitching forward over the bars.
   Vec3 v{}, spinAxis = root.rotation() * Vec3::right();
@@ -162,10 +169,8 @@ void RagdollShell::lateUpdate() {
   if (!dolls || dolls->pendingDestroy()) engine().destroy(node());
 }
 
-platform::Template ragdollTemplate(const RiderMaterials& materials, const RiderRig& rig, platform::RigidBody* bike,
-                                   const platform::Animator* rider) {
-  return platform::Template{
-      "adam3-", [materials, rig, bike, rider](Node& root) { buildRagdoll(root, materials, rig, bike, rider); }};
+platform::Template ragdollTemplate(const RagdollSettings& settings) {
+  return platform::Template{"adam3-", [settings](Node& root) { buildRagdoll(root, settings); }};
 }
 
 }  // namespace scenes

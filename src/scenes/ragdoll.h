@@ -13,6 +13,9 @@
 // (knees and elbows bend one way, the spine and neck a little), 72 kg in all (the rider's
 // share of the bicycle's 85 kg). They start where the rider's bones were at the crash.
 
+#include <vector>
+
+#include "garage/rider_choice.h"
 #include "platform/core/component.h"
 #include "platform/core/scene.h"
 #include "scenes/rider.h"
@@ -32,11 +35,19 @@ class RagdollShell : public platform::Behaviour {
   const char* typeName() const override { return "RagdollShell"; }
 };
 
-// The template ("adam3-"; copies "adam3-(Clone)"). `bike` is the body whose velocity the
-// copy takes when it is made (null: at rest), `rider` the animator whose bones it starts
-// on (null: the seated pose); both must outlive the template, as the bicycle's own rider
-// and body do.
-platform::Template ragdollTemplate(const RiderMaterials& materials, const RiderRig& rig, platform::RigidBody* bike,
-                                   const platform::Animator* rider);
+struct RagdollSettings {
+  RiderMaterials materials;  // what the parts are built in
+  // Every rider's set: adamRagdoll dresses the copy in the one in use (empty: no dresser).
+  std::vector<garage::RiderMaterial> wardrobe;
+  RiderRig rig;  // the bicycle's contact points (for the seated pose)
+  // The body whose velocity the copy takes when it is made (null: at rest), and the
+  // animator whose bones it starts on (null: the seated pose). Both must outlive the
+  // template, as the bicycle's own body and rider do.
+  platform::RigidBody* bike = nullptr;
+  const platform::Animator* rider = nullptr;
+};
+
+// The template ("adam3-"; copies "adam3-(Clone)").
+platform::Template ragdollTemplate(const RagdollSettings& settings);
 
 }  // namespace scenes

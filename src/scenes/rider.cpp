@@ -159,6 +159,10 @@ RiderMaterials RiderMaterials::of(const RiderLook& l) {
   return m;
 }
 
+std::vector<std::shared_ptr<platform::Material>> RiderMaterials::slots() const {
+  return {jersey, jerseyTrim, shorts, pads, helmet, helmetTrim, skin, gloves, shoes, visor};
+}
+
 Vec3 wristOnGrip(Vec3 grip, float side) { return grip + gripRotation(side) * Vec3{0, 0.075f, 0}; }
 
 Quat gripRotation(float side) {

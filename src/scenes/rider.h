@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "platform/anim/animator.h"
 #include "platform/anim/skeleton.h"
@@ -40,6 +41,8 @@ const RiderLook& riderLook(int index);
 struct RiderMaterials {
   std::shared_ptr<platform::Material> jersey, jerseyTrim, shorts, pads, helmet, helmetTrim, skin, gloves, shoes, visor;
   static RiderMaterials of(const RiderLook& look);
+  // The body-part slots in the order every rider shares (the garage swaps slot k for slot k).
+  std::vector<std::shared_ptr<platform::Material>> slots() const;
 };
 
 // Where the bicycle puts the rider's contact points, in the bicycle's frame.

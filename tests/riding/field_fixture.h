@@ -25,7 +25,9 @@ struct Field {
   riding::Logic_anim* logic = nullptr;
   Node* bike = nullptr;
 
-  explicit Field(const char* bikeName = "rigid_bike") {
+  // `before` runs on the preference store before the scene loads.
+  explicit Field(const char* bikeName = "rigid_bike", const std::function<void(platform::Prefs&)>& before = {}) {
+    if (before) before(world.prefs());
     world.load([this, bikeName](platform::Scene& s) {
       Node& ground = s.createRoot("Terrain");
       ground.tag = "Terrain";

@@ -10,10 +10,14 @@
 #include "platform/core/heightfield.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
+#include "playerdata/pref_keys.h"
 #include "riding/control_hub.h"
 #include "riding/kelbo_test.h"
 #include "riding/logic_anim.h"
 #include "scenes/ragdoll.h"
+#include "scenes/rider.h"
 
 namespace {
 
@@ -143,6 +147,19 @@ TEST(Ragdoll, TheRestartKeyTakesTheBodiesAwayAndACrashedBicycleThrowsANewOne) {
   EXPECT_EQ(f.count("adam3-(Clone)"), 0);
   EXPECT_EQ(f.count("char_ragDoll(Clone)"), 0);
   EXPECT_TRUE(f.riderShown());
+}
+
+TEST(Ragdoll, TheRiderAndItsRagdollWearTheRiderInUse) {
+  Field f("rigid_bike", [](platform::Prefs& p) { p.setInt(playerdata::keys::acilanAdam, 2); });
+  f.world.frames(2);
+  const platform::Color jersey = scenes::riderLook(2).jersey;
+  auto colourOf = [](Node* part) { return part->getComponent<platform::MeshRenderer>()->sharedMaterial()->color(); };
+  EXPECT_EQ(colourOf(f.bike->find("rider/root/Hips/Spine/Chest/jersey")), jersey);
+  f.crashAt(30);
+  Node* dolls = f.dolls();
+  ASSERT_NE(dolls, nullptr);
+  EXPECT_EQ(colourOf(dolls->find("Spine/Chest/jersey")), jersey);
+  EXPECT_NE(scenes::riderLook(0).jersey, jersey);
 }
 
 }  // namespace
