@@ -134,6 +134,8 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
         panel(canvas, "OpponentFinishedPanel", {kW * 0.5f - 320, 150}, {640, 120}, {0.40f, 0.08f, 0.06f, 0.75f});
     label(element(done, "text", {0, 20}, {640, 80}), "OPPONENT FINISHED", 44);
     done.setActive(false);
+    // The lead display's text ("1st :12.m"), under the run timer; multiMesafe writes it.
+    label(element(canvas, "LeadText", {kW * 0.5f - 200, 90}, {400, 60}), "", 40);
     ride.pausePanel->setParent(nullptr, false);
     ride.pausePanel->setParent(&canvas, false);
   }

@@ -10,6 +10,8 @@
 #include "level/finish.h"
 #include "level/ses_control.h"
 #include "level/sess.h"
+#include "online/race_behaviours.h"
+#include "online/remote_rider_interpolation.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
@@ -22,6 +24,7 @@
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_settings.h"
+#include "platform/text/text3d.h"
 #include "riding/control_hub.h"
 #include "riding/kelbo_test.h"
 #include "riding/keyboard_controls.h"
@@ -579,16 +582,39 @@ void buildRaceTrack(platform::Scene& scene) {
   Built b = buildRun(scene, kRace, true);
   buildLevelHud(scene, *b.controls, *b.kelbo, *b.finish, *b.sensor, true);
 
-  // The opponent: a second bicycle beside the start, moved by the online code once connected;
-  // until then it stands kinematic and still.
-  Node& remote = scene.createRoot("remote_bike");
+  // The opponent: a second bicycle beside the start under the root tagged "iki" (its first
+  // child is the moving body the race messages place), moved by the online code once
+  // connected; until then it stands kinematic and still.
+  Node& remoteRoot = scene.createRoot("remote_rider");
+  remoteRoot.tag = "iki";
+  Node& remote = remoteRoot.addChild("remote_bike");
   remote.setPosition(b.bike->position() + b.bike->right() * 1.6f);
   remote.setRotation(b.bike->rotation());
   buildBicycle(remote, {}, {.frame = {0.10f, 0.45f, 0.85f, 1}, .rider = 1});
   if (auto* k = remote.getComponent<riding::KelboTest>()) k->setEnabled(false);
   if (auto* rb = remote.getComponent<platform::RigidBody>()) rb->isKinematic = true;
   if (Node* cam = remote.find("chase_camera")) cam->setActive(false);
-  remote.tag = "iki";
+  remote.addComponent<online::RemoteRiderInterpolation>();
+  // The opponent's name above its bicycle.
+  Node& label = remote.addChild("opponent_label");
+  label.setLocalPosition({0, 2.4f, 0});
+  auto& name = label.addComponent<platform::Text3D>();
+  name.anchor = platform::TextAnchor::MiddleCenter;
+  name.alignment = platform::HAlign::Center;
+  name.characterSize = 0.1f;
+  label.addComponent<online::MPIkinciOyuncu>().kim = &label;
+
+  // The local rider's root carries the race sender; its first child, the bicycle, is the
+  // moving body whose pose goes out every frame. The finish line sends the finish message.
+  Node& local = scene.createRoot("local_rider");
+  b.bike->setParent(&local, true);
+  auto& sender = local.addComponent<online::CokOyuncuHareket>();
+  b.finishNode->addComponent<online::bitisyolla>().cokoyuncu = &sender;
+  // The lead display, measured from the local bicycle.
+  auto& lead = b.bike->addComponent<online::multiMesafe>();
+  lead.OtherPlayer = &remote;
+  lead.Bitis = b.finishNode;
+  if (b.controls->Canvas) lead.te = b.controls->Canvas->findDeep("LeadText");
 }
 
 }  // namespace scenes

@@ -17,8 +17,11 @@
 //   RidingCanvas   tagged "canvas": `gerisay` and the riding screen (see level_hud.h)
 //   track          the centre line (TrackPath) for the autopilot
 //
-// The race track has two riders (the local one and "remote_bike", kinematic until the online
-// issue drives it), the tag "iki" on the remote rider, and `Basla` false on its countdown.
+// The race track has two riders: "local_rider" (the race sender; its first child is the
+// bicycle) and "remote_rider", tagged "iki", whose first child "remote_bike" the race messages
+// place (kinematic, smoothed between messages, with the opponent's name above it); the finish
+// line also sends the finish message; the canvas carries the match-over and opponent-finished
+// panels at children 14 and 15 and the lead display; `Basla` is false on its countdown.
 
 #include <vector>
 
