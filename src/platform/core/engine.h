@@ -155,6 +155,7 @@ class Engine {
   // Deletes a subtree now (scene unload); callbacks run first.
   void destroyNow(std::unique_ptr<Node> root);
   void touchTree() { ++treeRevision_; }
+  uint64_t nextPoseStamp() { return ++poseStamp_; }
 
   void registerBehaviour(Behaviour& b);
   void unregisterBehaviour(Behaviour& b);
@@ -179,6 +180,7 @@ class Engine {
   int buildDepth_ = 0;
   bool quit_ = false;
   uint64_t treeRevision_ = 1;
+  uint64_t poseStamp_ = 0;  // the latest stamp handed to a node whose pose changed
 
   struct RoutineEntry {
     Behaviour* owner;

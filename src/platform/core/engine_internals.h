@@ -38,6 +38,8 @@ class EngineInternals {
   static void destroyNow(Engine& e, std::unique_ptr<Node> root) { e.destroyNow(std::move(root)); }
   // The tree changed shape (see Engine::treeRevision).
   static void touchTree(Engine& e) { e.touchTree(); }
+  // A fresh pose stamp (see Node::worldPoseStamp).
+  static uint64_t nextPoseStamp(Engine& e) { return e.nextPoseStamp(); }
 };
 
 }  // namespace platform

@@ -96,6 +96,7 @@ void Node::setParent(Node* newParent, bool worldPositionStays) {
     Vec3 ps = parent_ ? parent_->lossyScale() : Vec3::one();
     localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
   }
+  touchPose();  // a new parent is a new world pose, even with the local one kept
   if (wasActive != activeInHierarchy() && scene_) EngineInternals::refreshActivation(engine(), *this);
 }
 
@@ -166,10 +167,16 @@ Quat Node::rotation() const {
 
 Vec3 Node::lossyScale() const { return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_; }
 
-void Node::setPosition(Vec3 p) { localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p; }
+void Node::touchPose() { poseStamp_ = scene_ ? EngineInternals::nextPoseStamp(engine()) : poseStamp_ + 1; }
+
+void Node::setPosition(Vec3 p) {
+  localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+  touchPose();
+}
 
 void Node::setRotation(Quat q) {
   localRotation_ = parent_ ? (parent_->rotation().inverse() * q.normalized()).normalized() : q.normalized();
+  touchPose();
 }
 
 Mat4 Node::localToWorld() const {
@@ -184,17 +191,21 @@ void Node::translate(Vec3 delta, Space space) {
 
 void Node::rotate(Vec3 eulers, Space space) {
   Quat r = Quat::euler(eulers);
-  if (space == Space::Self)
+  if (space == Space::Self) {
     localRotation_ = (localRotation_ * r).normalized();
-  else
+    touchPose();
+  } else {
     setRotation(r * rotation());
+  }
 }
 
 void Node::rotate(Vec3 axis, float degrees, Space space) {
-  if (space == Space::Self)
+  if (space == Space::Self) {
     localRotation_ = (localRotation_ * Quat::angleAxis(degrees, axis)).normalized();
-  else
+    touchPose();
+  } else {
     setRotation(Quat::angleAxis(degrees, axis) * rotation());
+  }
 }
 
 void Node::attach(std::unique_ptr<Component> c) {

@@ -2,6 +2,7 @@
 // A node of the scene tree: name, tag, layer, activation, a transform relative to its
 // parent, children by index and components.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,10 +71,22 @@ class Node {
   Quat localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
   Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void setLocalPosition(Vec3 p) { localPosition_ = p; }
-  void setLocalRotation(Quat q) { localRotation_ = q.normalized(); }
-  void setLocalScale(Vec3 s) { localScale_ = s; }
-  void setLocalEulerAngles(Vec3 e) { localRotation_ = Quat::euler(e); }
+  void setLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    touchPose();
+  }
+  void setLocalRotation(Quat q) {
+    localRotation_ = q.normalized();
+    touchPose();
+  }
+  void setLocalScale(Vec3 s) {
+    localScale_ = s;
+    touchPose();
+  }
+  void setLocalEulerAngles(Vec3 e) {
+    localRotation_ = Quat::euler(e);
+    touchPose();
+  }
 
   // Transform, world.
   Vec3 position() const;
@@ -91,6 +104,14 @@ class Node {
   Vec3 up() const { return rotation() * Vec3::up(); }
   Vec3 forward() const { return rotation() * Vec3::forward(); }
   Mat4 localToWorld() const;
+  // When the world pose last changed, as a stamp that only grows: the latest of this node's
+  // and its parents' pose changes (and moves in the tree). Equal stamps mean an unchanged
+  // world pose, so a cache of it (a static collider's place) needs no recomputation.
+  uint64_t worldPoseStamp() const {
+    uint64_t s = 0;
+    for (const Node* n = this; n; n = n->parent_) s = n->poseStamp_ > s ? n->poseStamp_ : s;
+    return s;
+  }
   Mat4 worldToLocal() const { return localToWorld().inverse(); }
   // Points between this node's space and the world: the same as through localToWorld() and
   // worldToLocal(), walked up the parents one translation, rotation and scale at a time
@@ -167,6 +188,8 @@ class Node {
     for (auto& ch : children_) ch->collectInChildren<T>(out, includeInactive);
   }
   void setSceneRecursive(Scene* s);
+  // Records a change of the local pose (or of the parent) with a fresh stamp of the engine.
+  void touchPose();
 
   Scene* scene_ = nullptr;
   Node* parent_ = nullptr;
@@ -177,6 +200,7 @@ class Node {
   Vec3 localScale_{1, 1, 1};
   bool activeSelf_ = true;
   bool pendingDestroy_ = false;
+  uint64_t poseStamp_ = 0;
 };
 
 }  // namespace platform

@@ -58,6 +58,7 @@ struct Shape {
   btVector3 unitInertia{0, 0, 0};  // kg m^2 per kg about the shape centre, shape axes
   Vec3 staticPos{};                // node pose when the static object was placed
   Quat staticRot{};
+  uint64_t staticStamp = 0;  // the node's worldPoseStamp then: unchanged means not moved
 };
 
 struct Body {

@@ -160,6 +160,7 @@ void WorldImpl::placeShape(Shape& s) {
   } else {
     s.staticPos = c.node().position();
     s.staticRot = c.node().rotation();
+    s.staticStamp = c.node().worldPoseStamp();
     Vec3 centre = c.node().transformPoint(c.center);
     t = btTransform(toBt(s.staticRot), toBt(centre));
     s.local = t;
@@ -187,6 +188,10 @@ void WorldImpl::placeShape(Shape& s) {
   }
   s.object->setWorldTransform(t);
   world->addCollisionObject(s.object.get(), group, mask);
+  // A static collider sleeps: Bullet then leaves its bounds alone every step (the world does
+  // not force updates of them all), and sync() refreshes them when code moves the node.
+  // Contacts need only one side awake, so a moving body still meets it.
+  if (!s.trigger) s.object->setActivationState(ISLAND_SLEEPING);
 }
 
 }  // namespace physics_detail

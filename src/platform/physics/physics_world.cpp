@@ -181,11 +181,15 @@ void WorldImpl::sync() {
         if (s->object) s->object->setWorldTransform(nt * s->local);
     }
   }
-  // Static colliders moved by code.
+  // Static colliders moved by code. Most never move: the pose stamp tells without working
+  // out a world pose for each of them every step.
   for (auto& sp : shapes) {
     Shape& s = *sp;
     if (!s.object || s.body || s.heightfield) continue;
     Node& n = s.collider->node();
+    const uint64_t stamp = n.worldPoseStamp();
+    if (stamp == s.staticStamp) continue;
+    s.staticStamp = stamp;
     Vec3 pos = n.position();
     Quat rot = n.rotation();
     if (pos == s.staticPos && rot == s.staticRot) continue;
