@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "level/menu_views.h"
 #include "online/cok_oyuncu_baglanti.h"
 #include "online/race_message.h"
 #include "platform/audio/audio_source.h"
@@ -119,6 +120,11 @@ void multiMesafe::dump(nlohmann::json& out) const {
 }
 
 // ---- buttons -------------------------------------------------------------------------------
+
+void multiplayerr::onTap() {
+  playOwnSound(node());
+  if (level::MenuViews* v = level::MenuViews::ofMainCamera(engine())) v->setViews(false, true, false, false);
+}
 
 void quickMatch::onTap() {
   playOwnSound(node());

@@ -66,6 +66,13 @@ class multiMesafe : public platform::Behaviour {
   void dump(nlohmann::json& out) const override;
 };
 
+// The main menu's online button: the camera moves to the online panel.
+class multiplayerr : public platform::Behaviour {
+ public:
+  void onTap() override;
+  const char* typeName() const override { return "multiplayerr"; }
+};
+
 // Tap buttons of the online panel; each plays its own object's sound first.
 class quickMatch : public platform::Behaviour {
  public:

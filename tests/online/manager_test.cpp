@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "level/level_selection.h"
+#include "menus/camera_menu.h"
 #include "online_world.h"
+#include "platform/render/camera.h"
 #include "platform/text/text3d.h"
 #include "platform/ui/ui_text.h"
 #include "protocol/boards.h"
@@ -268,4 +270,41 @@ TEST(OnlineLeaderboard, TheLevelTableAndTheServerNameTheSameBoards) {
   const auto ids = protocol::defaultBoardIds();
   ASSERT_EQ(ids.size(), scenes::levelTable().size());
   for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], scenes::levelTable()[i].ScoreTablo) << "level " << i + 1;
+}
+
+TEST(OnlineButtons, TheOnlineButtonSetsTheCameraViewAndThePanelButtonsCallTheManager) {
+  OnlineWorld w;
+  Menu m;
+  menus::CameraMenu* cam = nullptr;
+  online::multiplayerr* online = nullptr;
+  online::quickMatch* quick = nullptr;
+  online::playWitfFriends* friends = nullptr;
+  online::invations* inbox = nullptr;
+  w.load(
+      [&](platform::Scene& s) {
+        platform::Node& c = s.createRoot("Main Camera");
+        c.tag = "MainCamera";
+        c.addComponent<platform::Camera>();
+        cam = &c.addComponent<menus::CameraMenu>();
+        cam->singleplayer = cam->settings = cam->shop = true;
+        online = &s.createRoot("multiplayerr").addComponent<online::multiplayerr>();
+        auto& manager = s.createRoot("manager").addComponent<CokOyuncuBaglanti>();
+        quick = &s.createRoot("quickMatch").addComponent<online::quickMatch>();
+        friends = &s.createRoot("playWitfFriends").addComponent<online::playWitfFriends>();
+        inbox = &s.createRoot("invations").addComponent<online::invations>();
+        quick->CokOyuncu = friends->CokOyuncu = inbox->CokOyuncu = &manager;
+      },
+      0);
+  online->onTap();
+  EXPECT_FALSE(cam->singleplayer);
+  EXPECT_TRUE(cam->multiplayer);
+  EXPECT_FALSE(cam->settings);
+  EXPECT_FALSE(cam->shop);
+  quick->onTap();
+  friends->onTap();
+  inbox->onTap();
+  ASSERT_EQ(w.games.rooms.size(), 3u);
+  EXPECT_EQ(w.games.rooms[0].kind, "quick");
+  EXPECT_EQ(w.games.rooms[1].kind, "invite");
+  EXPECT_EQ(w.games.rooms[2].kind, "inbox");
 }
