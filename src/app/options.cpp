@@ -37,6 +37,12 @@ int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& 
                                   "The game-services server, HOST:PORT (without it: 127.0.0.1:7777, started in "
                                   "the background when none answers)");
   cli.add_option("--input-script", out.inputScript, "Play the steps of FILE as a simulated player (see the README)");
+  cli.add_flag("--ads-fail", out.adsFail, "Every advert fails to load (the game must not need them)");
+  cli.add_option("--ads-delay", out.adsDelay, "Seconds of real time an advert takes to load (default 1)")
+      ->check(CLI::Range(0.0, 600.0));
+  cli.add_option("--show-advert", out.showAdvert,
+                 "At start, ask for an interstitial, the banner or the rating dialog, as the game does")
+      ->check(CLI::IsMember({"interstitial", "banner", "rating"}));
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

@@ -22,6 +22,9 @@ struct Options {
   std::string services = "127.0.0.1:7777";  // the game-services server, HOST:PORT
   bool servicesGiven = false;               // --services was given: never start a server
   std::string inputScript;                  // play the steps of this file as a simulated player
+  bool adsFail = false;                     // the house adverts fail every load
+  double adsDelay = 1.0;                    // real seconds a house advert takes to load
+  std::string showAdvert;                   // at start: "interstitial", "banner" or "rating"
   std::vector<std::string> unparsed;
 };
 

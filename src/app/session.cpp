@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include "app/advert_request.h"
 #include "app/autopilot.h"
 #include "app/display.h"
 #include "app/input_script.h"
@@ -11,7 +12,12 @@
 #include <sstream>
 #include <thread>
 
+#include "ads/advert_hooks.h"
+#include "ads/house_offers.h"
+#include "platform/ads/house_adverts.h"
 #include "platform/anim/animation_system.h"
+#include "platform/bridge/bridge.h"
+#include "platform/bridge/custom_rating.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -59,6 +65,7 @@ bool makeExtensions(const Options& options, platform::Engine& engine, platform::
     }
     out.push_back(makeInputScript(std::move(steps), options.inputScript, pump, autopilot));
   }
+  if (!options.showAdvert.empty()) out.push_back(makeAdvertRequest(options.showAdvert));
   return true;
 }
 
@@ -96,6 +103,10 @@ struct Session::Parts {
   std::unique_ptr<platform::AudioSystem> audio;
   std::unique_ptr<platform::AnimationSystem> animation;
   std::unique_ptr<platform::ServicesClient> games;
+  platform::Bridge bridge;
+  std::unique_ptr<platform::HouseAdverts> adverts;
+  std::shared_ptr<platform::RatingScreen> rating;
+  std::unique_ptr<ads::AdvertHooks> adHooks;
   std::vector<std::unique_ptr<Extension>> extensions;
   // Scenes go before the services and extensions they use (declared above, so destroyed
   // after this guard).
@@ -148,6 +159,26 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
   services.games = p.games.get();
   services.scores = p.games.get();
   engine.addSubsystem(p.games.get());
+
+  // Adverts and the rating dialog: the house adverts offer what the player lacks now; the
+  // desktop rating plug-in keeps its answers in the data directory.
+  platform::Prefs* store = p.prefs.get();
+  platform::HouseAdvertSettings ads;
+  ads.loadDelaySeconds = float(options.adsDelay);
+  ads.failEveryLoad = options.adsFail;
+  ads.offers = [store] { return ads::houseOffers(*store, ads::HouseCatalogue{}); };
+  ads.texts = [store] { return ads::houseTexts(*store); };
+  p.adverts = std::make_unique<platform::HouseAdverts>(engine, std::move(ads));
+  services.adverts = p.adverts.get();
+  engine.addSubsystem(p.adverts.get());
+  p.rating = std::make_shared<platform::RatingScreen>(
+      engine, std::filesystem::path(options.dataDir) / platform::RatingScreen::kFileName,
+      [store] { return ads::ratingTexts(*store); });
+  p.rating->registerWith(p.bridge);
+  services.bridge = &p.bridge;
+  p.adHooks = std::make_unique<ads::AdvertHooks>(&p.bridge);
+  services.interstitials = p.adHooks.get();
+  services.rating = p.adHooks.get();
 
   if (!makeExtensions(session->options_, engine, p.pump, p.extensions)) {
     status = 2;

@@ -9,6 +9,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_text.h"
 #include "playerdata/item_loader.h"
+#include "scenes/adverts.h"
 #include "scenes/showcase.h"
 
 namespace scenes {
@@ -72,6 +73,10 @@ void buildMainMenu(Scene& scene) {
   button.bind([engine] {
     if (auto index = engine->scenes().resolve("test-track")) engine->scenes().loadScene(*index);
   });
+
+  addRateAndPolicy(canvas);
+  // The run's one advert manager: kept from the first menu, each later menu's copy goes.
+  addAdvertManager(scene);
 }
 
 }  // namespace scenes

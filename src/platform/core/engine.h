@@ -36,6 +36,8 @@ class ScoreReport;
 class GameServices;
 class Interstitials;
 class RatingDialog;
+class AdvertSdk;
+class Bridge;
 
 // The services the behaviours reach through their context. Not owned; the application
 // wires the backends it chose.
@@ -53,6 +55,8 @@ struct EngineServices {
   GameServices* games = nullptr;           // the game-services plug-in (sign-in, rooms, leaderboards)
   Interstitials* interstitials = nullptr;  // interstitial advert requests
   RatingDialog* rating = nullptr;          // the store-rating dialog
+  AdvertSdk* adverts = nullptr;            // the advert SDK (banners, interstitials)
+  Bridge* bridge = nullptr;                // the bridge to platform objects (the rating plug-in)
   AnimationSystem* animation = nullptr;
 };
 
