@@ -42,7 +42,8 @@ class HouseAdvertView final : public Component {
   const char* typeName() const override { return "HouseAdvertView"; }
   void dump(nlohmann::json& out) const override { out["offer"] = offer; }
   void onRemoved() override {
-    if (auto a = advert.lock()) {
+    // A replaced screen goes at the end of the frame, after its successor is in place.
+    if (auto a = advert.lock(); a && a->view == &node()) {
       a->view = nullptr;
       a->close = nullptr;
     }

@@ -50,7 +50,7 @@ class RatingScreen::View final : public Component {
     if (auto s = screen.lock()) out["stars"] = s->stars();
   }
   void onRemoved() override {
-    if (auto s = screen.lock()) s->view_ = nullptr;
+    if (auto s = screen.lock(); s && s->view_ == &node()) s->view_ = nullptr;
   }
 };
 
