@@ -1,6 +1,6 @@
 #include "scenes/adverts.h"
 
-#include "ads/advert_texts.h"
+#include "ads/link_caption.h"
 #include "ads/rate_b.h"
 #include "ads/reklam.h"
 #include "ads/url.h"
@@ -9,10 +9,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
-#include "platform/prefs/prefs.h"
 #include "platform/ui/pressable_control.h"
 #include "platform/ui/ui_builder.h"
-#include "playerdata/pref_keys.h"
 
 namespace scenes {
 
@@ -31,10 +29,13 @@ ads::Reklam& addAdvertManager(Scene& scene) {
 
 namespace {
 
-Node& menuButton(Node& canvas, const char* name, float x, const std::string& caption, const std::string& language) {
-  Node& b = ub::child(canvas, name, {1, 1}, {x, -28}, {250, 64});
+// A button whose caption the stored language chooses as the menu starts.
+Node& menuButton(Node& canvas, const char* name, float x, ads::LinkCaption::Which which) {
+  Node& b = ub::child(canvas, name, {1, 1}, {x, -28}, {320, 64});
   ub::panel(b, {0.09f, 0.11f, 0.15f, 0.82f});
-  ub::text(ub::fill(b, "caption"), caption, 28, Color::white(), TextAnchor::MiddleCenter, language);
+  Node& caption = ub::fill(b, "caption");
+  ub::text(caption, "", 26, Color::white());
+  caption.addComponent<ads::LinkCaption>().which = which;
   return b;
 }
 
@@ -42,17 +43,14 @@ Node& menuButton(Node& canvas, const char* name, float x, const std::string& cap
 
 void addRateAndPolicy(Node& canvas) {
   Engine& engine = canvas.scene()->engine();
-  const int dil = engine.services().prefs ? engine.services().prefs->getInt(playerdata::keys::dil) : 0;
-  const ads::AdvertTexts& t = ads::advertTexts(dil);
-
-  Node& rate = menuButton(canvas, "RateButton", -296, std::string("\u2605 ") + t.rateButton, t.language);
+  Node& rate = menuButton(canvas, "RateButton", -364, ads::LinkCaption::Which::Rate);
   auto& rateB = rate.addComponent<ads::RateB>();
   auto& click = rate.addComponent<AudioSource>();
   click.playOnAwake = false;
   if (AudioSystem* audio = engine.services().audio) click.clip = audio->clip("sounds/click");
   rate.addComponent<PressableControl>().bind([&rateB] { rateB.onTap(); });
 
-  Node& policy = menuButton(canvas, "PolicyLink", -28, t.policyButton, t.language);
+  Node& policy = menuButton(canvas, "PolicyLink", -28, ads::LinkCaption::Which::Policy);
   auto& link = policy.addComponent<ads::url>();
   policy.addComponent<PressableControl>().bind([&link] { link.tikla(); });
 }

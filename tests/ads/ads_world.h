@@ -21,6 +21,8 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/device/device.h"
+#include "platform/input/input.h"
+#include "platform/input/input_pump.h"
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/prefs.h"
 #include "support/temp_dir.h"
@@ -84,12 +86,14 @@ class AdsWorld {
     sv.prefs = prefs_.get();
     sv.device = &device;
     sv.audio = &audio;
+    sv.input = &input;
     sv.physics = &physics;
     sv.adverts = adverts.get();
     sv.bridge = &bridge;
     sv.interstitials = &hooks;
     sv.rating = &hooks;
     engine.addSubsystem(&physics);
+    engine.addSubsystem(&pump);
     engine.addSubsystem(&audio);
     engine.addSubsystem(adverts.get());
     engine.scenes().registerScene(kMenu, "menu", [this](platform::Scene& scene) {
@@ -128,6 +132,8 @@ class AdsWorld {
   platform::Engine engine;
   platform::Device device{platform::DeviceInfo{}};
   platform::PhysicsWorld physics;
+  platform::Input input;
+  platform::InputPump pump{engine, input};
   platform::AudioSystem audio{engine, platform::makeNullAudioBackend()};
   platform::Bridge bridge;
   std::unique_ptr<platform::HouseAdverts> adverts;
