@@ -1,17 +1,28 @@
-// Drawing cost of the showcase scene (terrain, 200 trees, the bicycle, water, UI and nine
-// 3D texts) at 1280x720: frames per second with the OpenGL backend (Mesa's software
-// renderer when there is no GPU) at each quality level, and the CPU cost of a frame with
-// the null backend. Each run reports its draw calls per frame (budget: 300).
+// Drawing cost of every scene that draws a world (the showcase by day and night, the test
+// track, the 21 levels and the race track) at 1280x720, at each quality level:
+//   BM_SceneGl/<scene>/quality:Q/threads:T  the OpenGL backend (Mesa's software renderer
+//       when there is no GPU) with T rasteriser threads (LP_NUM_THREADS; 0: all cores)
+//   BM_SceneNullCpu/<scene>/quality:Q       the CPU cost of a frame with the null backend
+// Each reports fps, triangles and draw calls per frame (budget: 300) and main_cpu_ms, the
+// CPU the main thread spent per frame (the engine's frame, the driver's vertex work and
+// binning; the rasteriser threads are not counted). A level is measured where the rider
+// waits at its start, the chase camera looking down the first straight.
+//
+//   build/bench/bench_render --benchmark_filter='SceneGl/(showcase|Level21)/' --benchmark_repetitions=5
 
 #include <benchmark/benchmark.h>
 
 #include "support/temp_dir.h"
 
-#include <cstdio>
-#include <memory>
+#include <time.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
@@ -24,6 +35,7 @@
 #include "platform/ui/gui.h"
 #include "platform/ui/ui_system.h"
 #include "platform/window/sdl_window.h"
+#include "scenes/level_scene.h"
 #include "scenes/showcase.h"
 #include "scenes/test_track.h"
 
@@ -33,9 +45,28 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 
-// The engine with the showcase loaded and the text and UI systems feeding `renderer`.
-struct ShowcaseRun {
-  // The services the scene's behaviours wake with (the parked bicycle's controller reads the
+struct SceneChoice {
+  std::string name;
+  SceneBuilder build;
+};
+
+const std::vector<SceneChoice>& sceneChoices() {
+  static const std::vector<SceneChoice> all = [] {
+    std::vector<SceneChoice> v;
+    v.push_back({"showcase", [](Scene& s) { scenes::buildShowcase(s); }});
+    v.push_back({"showcase-night", scenes::buildShowcaseNight});
+    v.push_back({"test-track", scenes::buildTestTrack});
+    for (int level = 1; level <= 21; ++level)
+      v.push_back({"Level" + std::to_string(level), [level](Scene& s) { scenes::buildLevel(s, level - 1); }});
+    v.push_back({"RaceTrack", scenes::buildRaceTrack});
+    return v;
+  }();
+  return all;
+}
+
+// The engine with one scene loaded and the text and UI systems feeding `renderer`.
+struct SceneRun {
+  // The services the scene's behaviours wake with (the bicycle's controller reads the
   // preferences and casts its wheel rays); declared first, they outlive the scene.
   testsupport::TempDir dir;
   std::unique_ptr<Prefs> prefs;
@@ -48,7 +79,7 @@ struct ShowcaseRun {
   std::unique_ptr<UiSystem> ui;
   std::unique_ptr<Renderer> renderer;
 
-  ShowcaseRun() {
+  SceneRun() {
     std::string error;
     prefs = Prefs::open(dir.path(), error);
     if (!prefs) throw std::runtime_error(error);
@@ -58,9 +89,9 @@ struct ShowcaseRun {
     engine.addSubsystem(&physics);
   }
 
-  void start(
-      std::unique_ptr<Renderer> r, SceneBuilder builder = [](Scene& s) { scenes::buildShowcase(s); }) {
+  void start(std::unique_ptr<Renderer> r, const SceneBuilder& builder, int quality) {
     renderer = std::move(r);
+    renderer->setQualityLevel(quality);
     engine.screen().width = kWidth;
     engine.screen().height = kHeight;
     engine.services().renderer = renderer.get();
@@ -72,89 +103,108 @@ struct ShowcaseRun {
     engine.addSubsystem(ui.get());
     engine.addSubsystem(text.get());
     engine.addSubsystem(renderer.get());
-    engine.scenes().registerScene(0, "scene", std::move(builder));
+    engine.scenes().registerScene(0, "scene", builder);
     engine.scenes().loadSceneNow(0);
   }
-  ~ShowcaseRun() {
+  ~SceneRun() {
     engine.shutdown();  // scenes go before the renderer and the services they use
-    engine.removeSubsystem(renderer.get());
-    engine.removeSubsystem(text.get());
-    engine.removeSubsystem(ui.get());
+    if (renderer) engine.removeSubsystem(renderer.get());
+    if (text) engine.removeSubsystem(text.get());
+    if (ui) engine.removeSubsystem(ui.get());
   }
 };
 
-SdlWindow* window() {
-  static std::unique_ptr<SdlWindow> w = [] {
-    WindowOptions o;
-    o.width = kWidth;
-    o.height = kHeight;
-    o.offscreen = true;
-    o.vsync = false;
-    std::string err;
-    auto win = SdlWindow::open(o, err);
-    if (!win) std::fprintf(stderr, "bench_render: no offscreen OpenGL: %s\n", err.c_str());
-    return win;
-  }();
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// One offscreen window per rasteriser thread count: llvmpipe reads LP_NUM_THREADS when its
+// screen is made, so a new count needs a new context. Only the last one is kept.
+SdlWindow* window(int threads) {
+  static std::unique_ptr<SdlWindow> w;
+  static int current = -1;
+  if (w && current == threads) return w.get();
+  w.reset();
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  setenv("LP_NUM_THREADS", std::to_string(threads > 0 ? unsigned(threads) : cores).c_str(), 1);
+  WindowOptions o;
+  o.width = kWidth;
+  o.height = kHeight;
+  o.offscreen = true;
+  o.vsync = false;
+  std::string err;
+  w = SdlWindow::open(o, err);
+  if (!w) std::fprintf(stderr, "bench_render: no offscreen OpenGL: %s\n", err.c_str());
+  current = threads;
   return w.get();
 }
 
-void BM_ShowcaseGl(benchmark::State& state) {
-  SdlWindow* w = window();
+void report(benchmark::State& state, const Renderer& r, double cpuSeconds) {
+  const double frames = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["draw_calls"] = r.drawCalls();
+  state.counters["triangles"] = double(r.stats().triangles);
+  state.counters["main_cpu_ms"] = cpuSeconds / frames * 1e3;
+}
+
+void BM_SceneGl(benchmark::State& state, const SceneChoice& scene) {
+  SdlWindow* w = window(int(state.range(1)));
   if (!w) {
     state.SkipWithError("no offscreen OpenGL context");
     return;
   }
-  ShowcaseRun run;
+  SceneRun run;
   auto gl = std::make_unique<GlRenderer>(run.engine, *w);
   if (!gl->ok()) {
     state.SkipWithError(gl->error().c_str());
     return;
   }
   GlRenderer* glp = gl.get();
-  run.start(std::move(gl));
-  run.renderer->setQualityLevel(int(state.range(0)));
+  run.start(std::move(gl), scene.build, int(state.range(0)));
   // Warm-up: uploads, static batches, glyph atlases.
   for (int i = 0; i < 3; ++i) run.engine.frame(1.0 / 60);
   glp->finish();
+  double cpu = 0;
   for (auto _ : state) {
+    const double t0 = threadCpuSeconds();
     run.engine.frame(1.0 / 60);
     glp->finish();
+    cpu += threadCpuSeconds() - t0;
   }
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["draw_calls"] = run.renderer->drawCalls();
-  state.counters["triangles"] = double(run.renderer->stats().triangles);
+  report(state, *run.renderer, cpu);
   state.SetLabel(glp->deviceName());
 }
-BENCHMARK(BM_ShowcaseGl)
-    ->ArgName("quality")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
 
-void BM_ShowcaseNullCpu(benchmark::State& state) {
-  ShowcaseRun run;
-  run.start(std::make_unique<NullRenderer>(run.engine));
-  run.renderer->setQualityLevel(int(state.range(0)));
+void BM_SceneNullCpu(benchmark::State& state, const SceneChoice& scene) {
+  SceneRun run;
+  run.start(std::make_unique<NullRenderer>(run.engine), scene.build, int(state.range(0)));
   for (int i = 0; i < 3; ++i) run.engine.frame(1.0 / 60);
-  for (auto _ : state) run.engine.frame(1.0 / 60);
-  state.counters["draw_calls"] = run.renderer->drawCalls();
+  double cpu = 0;
+  for (auto _ : state) {
+    const double t0 = threadCpuSeconds();
+    run.engine.frame(1.0 / 60);
+    cpu += threadCpuSeconds() - t0;
+  }
+  report(state, *run.renderer, cpu);
 }
-BENCHMARK(BM_ShowcaseNullCpu)->ArgName("quality")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// A whole riding level: the test track with its 1,500 trees, the bicycle, rider and riding
-// screen; the draw calls show the batching against the budget of 300.
-void BM_TestTrackNullCpu(benchmark::State& state) {
-  ShowcaseRun run;
-  run.start(std::make_unique<NullRenderer>(run.engine), scenes::buildTestTrack);
-  run.renderer->setQualityLevel(int(state.range(0)));
-  for (int i = 0; i < 3; ++i) run.engine.frame(1.0 / 60);
-  for (auto _ : state) run.engine.frame(1.0 / 60);
-  state.counters["draw_calls"] = run.renderer->drawCalls();
-}
-BENCHMARK(BM_TestTrackNullCpu)->ArgName("quality")->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+const bool registered = [] {
+  for (const SceneChoice& s : sceneChoices()) {
+    benchmark::RegisterBenchmark(("BM_SceneGl/" + s.name).c_str(), BM_SceneGl, s)
+        ->ArgNames({"quality", "threads"})
+        ->ArgsProduct({{0, 1, 2}, {2, 0}})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(2.0);
+    benchmark::RegisterBenchmark(("BM_SceneNullCpu/" + s.name).c_str(), BM_SceneNullCpu, s)
+        ->ArgName("quality")
+        ->DenseRange(0, 2)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}();
 
 }  // namespace
 
