@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "platform/core/engine.h"
 #include "platform/render/camera.h"
@@ -59,20 +60,99 @@ struct RenderFixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(RenderFixture, StaticRenderersSharingAMaterialMergeIntoOneDraw) {
-  trees = 200;
+TEST_F(RenderFixture, StaticRenderersSharingAMaterialMergeIntoRegionBatches) {
+  trees = 200;  // a row 800 m long
   build();
   engine.frame(1.0 / 60);
   const RenderStats& s = renderer.stats();
-  EXPECT_EQ(s.staticBatches, 2);  // bark and leaves
-  EXPECT_EQ(s.items, 2 + 2);      // the batches, the red box and the box behind
-  // Shadow casters + visible items + the sky: far below the per-level budget of 300.
-  EXPECT_LE(s.drawCalls, 10);
-  EXPECT_GT(s.drawCalls, 0);
   const RenderFrame& f = renderer.lastFrame();
+  // The row is cut into regions so that culling can drop what is out of view, yet each
+  // region is one draw per material: far fewer batches than the 400 renderers.
+  EXPECT_GT(s.staticBatches, 2);
+  EXPECT_LE(s.staticBatches, 60);
+  EXPECT_EQ(s.items, s.staticBatches + 2);  // the batches, the red box and the box behind
+  // Every triangle of every tree is in exactly one batch.
+  const size_t perTree = Mesh::cylinder(0.2f, 2)->triangleCount() + Mesh::cone(1, 3)->triangleCount();
+  size_t batched = 0;
+  std::set<const Material*> materials;
+  for (const DrawItem& it : f.items)
+    if (it.model == Mat4{} && it.mesh->triangleCount() != Mesh::box()->triangleCount()) {
+      batched += it.mesh->triangleCount();
+      materials.insert(it.material);
+    }
+  EXPECT_EQ(batched, 200 * perTree);
+  EXPECT_EQ(materials.size(), 2u);  // bark and leaves
+  // Shadow casters + visible items + the sky: far below the per-level budget of 300.
+  EXPECT_LE(s.drawCalls, 60);
+  EXPECT_GT(s.drawCalls, 0);
   ASSERT_EQ(f.views.size(), 1u);
   EXPECT_TRUE(f.hasSun);
   EXPECT_FALSE(f.shadowCasters.empty());
+}
+
+// From the middle of the row, looking along it: the regions behind go, and every tree the
+// view sees is inside a drawn batch of its material.
+TEST_F(RenderFixture, RegionCullingKeepsEveryTreeInView) {
+  trees = 200;
+  build();
+  Node* cam = engine.scenes().activeScene()->find("cam");
+  ASSERT_NE(cam, nullptr);
+  cam->setPosition({0, 2, 400});
+  engine.frame(1.0 / 60);
+  const RenderFrame& f = renderer.lastFrame();
+  ASSERT_EQ(f.views.size(), 1u);
+  size_t drawn = 0, total = 0;
+  for (uint32_t i = 0; i < f.items.size(); ++i) total += f.items[i].mesh->triangleCount();
+  for (uint32_t i : f.views[0].visible) drawn += f.items[i].mesh->triangleCount();
+  EXPECT_LT(drawn, total * 3 / 4);  // half the row is behind the camera
+  const Material* leaves = nullptr;
+  for (const DrawItem& it : f.items)
+    if (it.model == Mat4{} && it.material->color().g > 0.45f) leaves = it.material;
+  ASSERT_NE(leaves, nullptr);
+  const Mat4 vp = f.views[0].viewProjection;
+  for (int t = 0; t < 200; ++t) {
+    const Vec3 crown{float(t % 2 ? 6 : -6), 2.5f, float(t) * 4};
+    const Vec4 clip = vp * Vec4{crown.x, crown.y, crown.z, 1};
+    const bool inView = clip.w > 0 && std::fabs(clip.x) < clip.w && std::fabs(clip.y) < clip.w && clip.z < clip.w;
+    if (!inView) continue;
+    bool covered = false;
+    for (uint32_t i : f.views[0].visible) {
+      const Bounds& b = f.items[i].worldBounds;
+      if (f.items[i].material == leaves && crown.x >= b.min.x && crown.x <= b.max.x && crown.z >= b.min.z &&
+          crown.z <= b.max.z)
+        covered = true;
+    }
+    EXPECT_TRUE(covered) << "tree " << t << " is in view but not drawn";
+  }
+}
+
+// Thick fog hides what is far: the far plane comes in to where the fog is opaque, and what
+// lies wholly beyond it is not drawn.
+TEST_F(RenderFixture, FogBringsTheFarPlaneIn) {
+  trees = 200;
+  build();
+  auto* look = engine.scenes().activeScene()->find("look")->getComponent<RenderSettings>();
+  struct Case {
+    bool fog;
+    float density;
+    float far;  // m, expected
+  } cases[] = {{false, 0.01f, 1000}, {true, 0.01f, 250}, {true, 0.005f, 500}, {true, 0.0001f, 1000}};
+  for (const Case& c : cases) {
+    look->fog = c.fog;
+    look->fogDensity = c.density;
+    engine.frame(1.0 / 60);
+    const RenderFrame& f = renderer.lastFrame();
+    ASSERT_EQ(f.views.size(), 1u);
+    EXPECT_NEAR(f.views[0].farPlane, c.far, 0.5f) << c.fog << " " << c.density;
+    // The camera stands at z = -10 looking along +z; the row ends at z = 796.
+    const float reach = c.far - 10;
+    float farthest = 0;
+    for (uint32_t i : f.views[0].visible) farthest = std::max(farthest, f.items[i].worldBounds.min.z);
+    EXPECT_LT(farthest, reach + 0.01f) << "a region beyond the fog is drawn";
+    if (reach < 790) {
+      EXPECT_GT(farthest, reach - 70) << "a region before the fog is dropped";
+    }
+  }
 }
 
 TEST_F(RenderFixture, CullsWhatIsBehindTheCamera) {

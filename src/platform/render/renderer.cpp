@@ -58,6 +58,14 @@ struct Rng {
 
 Color scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
+// Distance in metres past which the fog hides everything: the shader's fog keeps
+// exp(-(density · d)²) of a surface's own colour, under 0.2 % (half a step of 8-bit colour)
+// beyond 2.5 / density. The view's far plane comes in to there, and culling with it.
+float fogReach(const SceneLook& look) {
+  if (!look.fog || look.fogDensity <= 0) return 1e30f;
+  return 2.5f / look.fogDensity;
+}
+
 // Draws the OpenGL backend issues for a gathered frame; the null backend reports the same.
 int sceneDrawCount(const RenderFrame& f) {
   int n = int(f.shadowCasters.size());
@@ -135,6 +143,37 @@ void Renderer::collect() {
     if (t->enabled()) terrains_.push_back(t);
 }
 
+namespace {
+
+// Static batches are cut into square regions of the ground plane, so that culling drops what
+// the view does not see: a level's forest is a few kilometres long and one batch of it would
+// be drawn whole from anywhere. Each triangle goes to the region that holds its centroid; a
+// region's batch keeps its own vertices (those on a border are copied into both).
+constexpr float kRegion = 64;  // m, side of a region
+
+int64_t regionKey(Vec3 p) {
+  const int64_t cx = int64_t(std::floor(p.x / kRegion)), cz = int64_t(std::floor(p.z / kRegion));
+  return (cx << 32) ^ (cz & 0xffffffff);
+}
+
+// Copies vertex i of `from` to the end of `to`, keeping optional channels aligned.
+uint32_t copyVertex(const Mesh& from, size_t i, Mesh& to) {
+  const size_t n = to.positions.size();
+  to.positions.push_back(from.positions[i]);
+  to.normals.push_back(i < from.normals.size() ? from.normals[i] : Vec3::up());
+  if (!from.uvs.empty() || !to.uvs.empty()) {
+    to.uvs.resize(n, Vec2{});
+    to.uvs.push_back(i < from.uvs.size() ? from.uvs[i] : Vec2{});
+  }
+  if (!from.colors.empty() || !to.colors.empty()) {
+    to.colors.resize(n, Color::white());
+    to.colors.push_back(i < from.colors.size() ? from.colors[i] : Color::white());
+  }
+  return uint32_t(n);
+}
+
+}  // namespace
+
 void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
   uint64_t key = statics.size();
   for (const MeshRenderer* mr : statics) {
@@ -145,21 +184,45 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
   if (key == staticKey_) return;
   staticKey_ = key;
   batches_.clear();
-  // One batch per material and shadow flags; a batch is split when it grows past about a
-  // million vertices so that uploads stay moderate.
-  std::map<std::tuple<const Material*, bool, bool>, size_t> open;
+  // One batch per material, shadow flags and region; a batch is split when it grows past
+  // about a million vertices so that uploads stay moderate.
+  std::map<std::tuple<const Material*, bool, bool, int64_t>, size_t> open;
+  Mesh world;
+  std::unordered_map<size_t, std::vector<uint32_t>> remap;  // per batch: source vertex -> batch vertex
   for (const MeshRenderer* mr : statics) {
-    auto k = std::make_tuple(mr->sharedMaterial().get(), mr->castShadows, mr->receiveShadows);
-    auto it = open.find(k);
-    if (it == open.end() || batches_[it->second].mesh->vertexCount() + mr->mesh->vertexCount() > (1u << 20)) {
-      batches_.push_back({std::make_shared<Mesh>(), mr->sharedMaterial(), mr->castShadows, mr->receiveShadows, {}});
-      open[k] = batches_.size() - 1;
-      it = open.find(k);
+    world = Mesh{};
+    world.append(*mr->mesh, mr->node().localToWorld());
+    remap.clear();
+    // A small object stays whole, in the region of its centre; only what is larger than
+    // half a region (a terrain, a forest, a track) is cut.
+    const Bounds wb = world.bounds();
+    const bool whole = wb.extents().x < kRegion / 4 && wb.extents().z < kRegion / 4;
+    const std::vector<uint32_t>& idx = world.indices;
+    for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+      const Vec3 centroid =
+          whole ? wb.center()
+                : (world.positions[idx[t]] + world.positions[idx[t + 1]] + world.positions[idx[t + 2]]) / 3.0f;
+      auto k = std::make_tuple(mr->sharedMaterial().get(), mr->castShadows, mr->receiveShadows, regionKey(centroid));
+      auto it = open.find(k);
+      if (it == open.end() || batches_[it->second].mesh->vertexCount() + 3 > (1u << 20)) {
+        if (it != open.end()) remap.erase(it->second);
+        batches_.push_back({std::make_shared<Mesh>(), mr->sharedMaterial(), mr->castShadows, mr->receiveShadows, {}});
+        it = open.insert_or_assign(k, batches_.size() - 1).first;
+      }
+      Mesh& into = *batches_[it->second].mesh;
+      std::vector<uint32_t>& map = remap[it->second];
+      if (map.empty()) map.assign(world.positions.size(), ~0u);
+      for (int c = 0; c < 3; ++c) {
+        uint32_t& to = map[idx[t + size_t(c)]];
+        if (to == ~0u) to = copyVertex(world, idx[t + size_t(c)], into);
+        into.indices.push_back(to);
+      }
     }
-    Batch& b = batches_[it->second];
-    b.mesh->append(*mr->mesh, mr->node().localToWorld());
   }
-  for (Batch& b : batches_) b.bounds = b.mesh->bounds();
+  for (Batch& b : batches_) {
+    ++b.mesh->version;
+    b.bounds = b.mesh->bounds();
+  }
 }
 
 namespace {
@@ -286,14 +349,14 @@ void Renderer::gather() {
     Quat look;
     drawPose(cam->node(), eye, look);
     v.view = Mat4::trs(eye, look, Vec3::one()).inverse();
-    v.projection = cam->projectionMatrix(aspect);
+    v.nearPlane = cam->safeNear();
+    v.farPlane = std::max(v.nearPlane * 2, std::min(cam->safeFar(), fogReach(frame_.look)));
+    v.projection = Mat4::perspective(cam->safeFov(), aspect > 1e-4f ? aspect : 1, v.nearPlane, v.farPlane);
     v.viewProjection = v.projection * v.view;
     v.eye = eye;
     v.forward = look * Vec3::forward();
     v.clearMode = cam->clearMode;
     v.clearColor = cam->clearColor;
-    v.nearPlane = cam->safeNear();
-    v.farPlane = cam->safeFar();
     Frustum fr(v.viewProjection);
     std::vector<uint32_t> transparent;
     for (uint32_t i = 0; i < frame_.items.size(); ++i) {
@@ -421,6 +484,7 @@ Node* Renderer::pick(float px, float py) const {
 
 void NullRenderer::drawScene(const RenderFrame& frame) {
   stats_.drawCalls = sceneDrawCount(frame);
+  for (uint32_t i : frame.shadowCasters) stats_.triangles += frame.items[i].mesh->triangleCount();
   for (const ViewData& v : frame.views)
     for (uint32_t i : v.visible) stats_.triangles += frame.items[i].mesh->triangleCount();
 }

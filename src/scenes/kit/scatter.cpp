@@ -175,9 +175,13 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
     }
   };
   pile(*rocks, rocks_);
-  auto plant = [&](const char* name, std::shared_ptr<Mesh> mesh, float gloss, bool collides) -> platform::Node& {
+  // Trunks and crowns share one material, the rocks another: static drawing merges what
+  // shares a material, so a region of forest is one draw.
+  auto wood = lit(platform::Color::white(), 0.03f), stoneLook = lit(platform::Color::white(), 0.06f);
+  auto plant = [&](const char* name, std::shared_ptr<Mesh> mesh, const std::shared_ptr<platform::Material>& material,
+                   bool collides) -> platform::Node& {
     platform::Node& n = scene.createRoot(name);
-    addMesh(n, mesh, lit(platform::Color::white(), gloss), true);
+    addMesh(n, mesh, material, true);
     if (collides && !mesh->indices.empty()) {
       auto& c = n.addComponent<platform::MeshCollider>();
       c.vertices = mesh->positions;
@@ -185,14 +189,14 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
     }
     return n;
   };
-  plant("Trunks", trunks, 0.02f, true);
-  plant("Pines", pines, 0.03f, false);
-  plant("Leafy", leaves, 0.03f, false);
-  plant("Rocks", rocks, 0.06f, true);
+  plant("Trunks", trunks, wood, true);
+  plant("Pines", pines, wood, false);
+  plant("Leafy", leaves, wood, false);
+  plant("Rocks", rocks, stoneLook, true);
   if (!garden_.empty()) {
     auto garden = std::make_shared<Mesh>();
     pile(*garden, garden_);
-    plant("TrackRocks", garden, 0.06f, true).tag = "Terrain";
+    plant("TrackRocks", garden, stoneLook, true).tag = "Terrain";
   }
 }
 
