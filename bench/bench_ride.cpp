@@ -1,4 +1,4 @@
-// A whole autopilot ride of the test track, headless, through the game as main() runs it:
+// Whole autopilot rides of the test track and of levels 1 and 21, headless, through the game as main() runs it:
 // the session with its store, engine, physics, sound and display extensions, the scene,
 // the bicycle's controllers, the riding screen and the autopilot, to the end of the ride
 // (stopped past the finish). Reports game seconds ridden per wall second of riding as
@@ -27,7 +27,8 @@ double threadCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-void BM_TestTrackRide(benchmark::State& state) {
+// A whole ride of `scene` (a level waits out its 9 s countdown first, counted as ridden).
+void ride(benchmark::State& state, const char* scene) {
   using clock = std::chrono::steady_clock;
   double rideWall = 0, rideCpu = 0, rideGame = 0, loadWall = 0;
   int64_t frames = 0;
@@ -35,7 +36,7 @@ void BM_TestTrackRide(benchmark::State& state) {
     testsupport::TempDir dir;
     app::Options options;
     options.headless = true;
-    options.scene = "test-track";
+    options.scene = scene;
     options.autopilot = true;
     options.dataDir = dir.path().string();
     int status = 0;
@@ -71,7 +72,13 @@ void BM_TestTrackRide(benchmark::State& state) {
   state.counters["frame_us"] = frames > 0 ? rideWall * 1e6 / double(frames) : 0;
   state.counters["load_s"] = loadWall / n;
 }
+void BM_TestTrackRide(benchmark::State& state) { ride(state, "test-track"); }
 BENCHMARK(BM_TestTrackRide)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The first and the last (longest, most obstacles) level.
+void BM_Level1Ride(benchmark::State& state) { ride(state, "1"); }
+BENCHMARK(BM_Level1Ride)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_Level21Ride(benchmark::State& state) { ride(state, "21"); }
+BENCHMARK(BM_Level21Ride)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -245,77 +245,43 @@ std::shared_ptr<platform::Heightfield> groundFor(const kit::Track& track, uint32
   return kit::sampleTerrain(shape);
 }
 
-// ---- obstacles of our own: rocks on the dirt's edges and fences; one draw per material ----
+// ---- obstacles: rocks on the dirt's edges (one draw, one collider) and the kit's fences ----
 
-struct Obstacles {
-  Mesh rocks, posts, rails;
-  Node* root = nullptr;
-  void collider(Vec3 centre, Vec3 size, float yaw, const char* name) {
-    Node& n = root->addChild(name);
-    n.setPosition(centre);
-    n.setEulerAngles({0, yaw, 0});
-    n.addComponent<platform::BoxCollider>().size = size;
-  }
-};
-
-void rockGarden(Obstacles& o, const kit::Track& track, const LevelFeature& f, uint32_t seed, float difficulty) {
+// Rocks half sunk at the dirt's edge over the garden, leaving the middle of the dirt clear.
+void rockGarden(Mesh& rocks, const kit::Track& track, const LevelFeature& f, uint32_t seed, float difficulty) {
   const kit::Dice dice{seed};
   auto ball = Mesh::sphere(1, 8, 5);
   int i = 0;
   for (float s = f.from; s < f.to; s += dice.range(i, 1, 2.2f, 4.0f - 1.5f * difficulty), ++i) {
     const float half = track.at(s).width * 0.5f;
     const float side = f.side != 0 ? f.side : dice.sign(i, 2);
-    // On the dirt's edge, leaving the middle metre and a half either side clear.
     const float lateral = side * dice.range(i, 3, std::max(1.9f, half - 0.4f), half + 1.0f);
     const kit::Place pl = track.place(s, lateral);
     const Vec3 size{dice.range(i, 4, 0.3f, 0.55f), dice.range(i, 5, 0.22f, 0.4f), dice.range(i, 6, 0.3f, 0.55f)};
-    const float yaw = dice.range(i, 7, 0, 360);
-    o.rocks.append(*ball, Mat4::trs(pl.at, Quat::euler(0, yaw, 0), size));
-    o.collider(pl.at + Vec3{0, size.y * 0.4f, 0}, size * 1.6f, yaw, "rock");
-  }
-}
-
-void fence(Obstacles& o, const kit::Track& track, const LevelFeature& f) {
-  auto post = Mesh::box({0.12f, 1.1f, 0.12f});
-  auto rail = Mesh::box({0.06f, 0.1f, 1});
-  constexpr float kSpacing = 3;
-  kit::Place last{};
-  bool first = true;
-  for (float s = f.from; s <= f.to; s += kSpacing) {
-    const float lateral = f.side * (track.at(s).width * 0.5f + 1.9f);
-    const kit::Place pl = track.place(s, lateral);
-    o.posts.append(*post, Mat4::trs(pl.at + Vec3{0, 0.55f, 0}, Quat::euler(0, pl.yaw, 0), Vec3::one()));
-    o.collider(pl.at + Vec3{0, 0.55f, 0}, {0.2f, 1.1f, 0.2f}, pl.yaw, "fencePost");
-    if (!first) {
-      const Vec3 a = last.at, b = pl.at, mid = (a + b) * 0.5f;
-      const float len = platform::distance(a, b);
-      const float yaw = std::atan2(b.x - a.x, b.z - a.z) * platform::kRad2Deg;
-      for (float h : {0.45f, 0.9f})
-        o.rails.append(*rail, Mat4::trs(mid + Vec3{0, h, 0}, Quat::euler(0, yaw, 0), Vec3{1, 1, len}));
-      o.collider(mid + Vec3{0, 0.7f, 0}, {0.1f, 0.6f, len}, yaw, "fenceRail");
-    }
-    last = pl;
-    first = false;
+    rocks.append(*ball, Mat4::trs(pl.at, Quat::euler(0, dice.range(i, 7, 0, 360), 0), size));
   }
 }
 
 void buildObstacles(platform::Scene& scene, const kit::Track& track, const LevelPlan& plan, const LevelRow& row,
-                    const kit::Palette& palette) {
-  Obstacles o;
-  o.root = &scene.createRoot("Obstacles");
+                    const kit::Palette& palette, const platform::Heightfield& ground, kit::Scatter& scatter) {
+  Mesh rocks;
   int i = 0;
   for (const LevelFeature& f : plan.features) {
-    if (f.kind == LevelFeature::Kind::RockGarden) rockGarden(o, track, f, row.seed + uint32_t(++i), row.difficulty);
-    if (f.kind == LevelFeature::Kind::Fence) fence(o, track, f);
+    ++i;
+    if (f.kind == LevelFeature::Kind::RockGarden) rockGarden(rocks, track, f, row.seed + uint32_t(i), row.difficulty);
+    if (f.kind == LevelFeature::Kind::Fence) {
+      const float lateral = f.side * (track.at((f.from + f.to) * 0.5f).width * 0.5f + 1.9f);
+      kit::fence(scene, track, "Fence" + std::to_string(i), f.from, f.to, lateral, &ground, 3, &scatter);
+    }
   }
-  auto plant = [&](const char* name, Mesh& mesh, Color c) {
-    if (mesh.vertexCount() == 0) return;
-    Node& n = o.root->addChild(name);
-    kit::addMesh(n, std::make_shared<Mesh>(std::move(mesh)), kit::lit(c, 0.05f), true);
-  };
-  plant("GardenRocks", o.rocks, kit::shade(palette.rock, 0.92f));
-  plant("FencePosts", o.posts, Color(0.40f, 0.28f, 0.17f));
-  plant("FenceRails", o.rails, Color(0.62f, 0.48f, 0.30f));
+  if (rocks.vertexCount() == 0) return;
+  // One static mesh and one triangle collider for every rock of the level's gardens.
+  Node& n = scene.createRoot("GardenRocks");
+  auto mesh = std::make_shared<Mesh>(std::move(rocks));
+  auto& collider = n.addComponent<platform::MeshCollider>();
+  collider.vertices = mesh->positions;
+  collider.indices = mesh->indices;
+  kit::addMesh(n, mesh, kit::lit(kit::shade(palette.rock, 0.92f), 0.05f), true);
 }
 
 // ---- gates and triggers ----
@@ -470,7 +436,7 @@ Built buildRun(platform::Scene& scene, const LevelRow& row, bool raceTrack) {
       const kit::Place pl = track.place(along, track.at(along).width * 0.5f + 1.6f);
       kit::lamp(scene, "GateLamp" + std::to_string(g), pl.at, 4.2f, 20, 2.4f, &scatter);
     }
-  buildObstacles(scene, track, plan, row, look.palette);
+  buildObstacles(scene, track, plan, row, look.palette, *heights, scatter);
 
   // Forest: close trees beside the dirt where a wide line meets them, more beyond.
   const float len = track.length();
