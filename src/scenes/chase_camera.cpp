@@ -79,10 +79,43 @@ void ChaseCamera::lateUpdate() {
   apply();
 }
 
+bool ChaseCamera::inOccluder(Vec3 p) const {
+  for (const ViewOccluder& o : occluders) {
+    const float dx = p.x - o.x, dz = p.z - o.z;
+    if (dx * dx + dz * dz < o.radius * o.radius && p.y > o.bottom && p.y < o.top) return true;
+  }
+  return false;
+}
+
+void ChaseCamera::keepClear(Vec3 from) {
+  auto* physics = engine().services().physics;
+  Vec3 ray = eye_ - from;
+  const float length = ray.length();
+  if (length < 1e-3f) return;
+  ray = ray / length;
+  float reach = length;
+  // A trunk, rock, post, gate or the ground between the rider and the view: stand in front of it.
+  platform::RaycastHit hit;
+  if (physics && physics->raycast(from, ray, length, hit, kGroundMask))
+    reach = std::max(0.5f, hit.distance - std::max(0.0f, obstacleMargin));
+  // A crown: step in until the view is out of it (a tenth of the way at a time).
+  if (!occluders.empty()) {
+    const float step = std::max(0.1f, reach * 0.1f);
+    while (reach > 0.5f && inOccluder(from + ray * reach)) reach -= step;
+  }
+  eye_ = from + ray * std::max(reach, 0.5f);
+}
+
 void ChaseCamera::apply() {
   bool found = false;
   const float ground = groundBelow(eye_, found);
   if (found) eye_.y = std::max(eye_.y, ground + groundClearance);
+  {
+    Vec3 p;
+    Quat r;
+    targetPose(p, r);
+    keepClear(p + Vec3{0, lookHeight + 0.4f, 0});
+  }
   Vec3 look = aim_ - eye_;
   if (look.lengthSquared() < 1e-6f) look = heading_;
   const Quat rotation = Quat::lookRotation(look, Vec3::up());

@@ -13,6 +13,8 @@
 // bicycle's drawing interpolation, which carries its children along, lands the view exactly
 // where it was meant to be.
 
+#include <vector>
+
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 
@@ -21,6 +23,14 @@ class Node;
 }
 
 namespace scenes {
+
+// Something the view must not enter that has no collider: a tree's crown, as an upright
+// cylinder (world, m).
+struct ViewOccluder {
+  float x = 0, z = 0;         // centre
+  float radius = 0;           // horizontal
+  float bottom = 0, top = 0;  // heights
+};
 
 class ChaseCamera : public platform::Behaviour {
  public:
@@ -35,6 +45,9 @@ class ChaseCamera : public platform::Behaviour {
   float snapDistance = 25;           // m: a target farther than this (a respawn) is jumped to
   float baseFieldOfView = 62;        // degrees at rest, 20..120
   float fieldOfViewPerKmh = 0.12f;   // degrees wider per km/h up to 60 km/h, 0..1
+  float obstacleMargin = 0.35f;      // m kept in front of a trunk, rock or post in the way, 0..2
+  // Crowns and the like that the view keeps out of by pulling in towards the rider.
+  std::vector<ViewOccluder> occluders;
 
   // The view this frame (world), after smoothing and the ground check.
   platform::Vec3 eye() const { return eye_; }
@@ -52,6 +65,9 @@ class ChaseCamera : public platform::Behaviour {
   void follow(float dt);
   float groundBelow(platform::Vec3 p, bool& found) const;
   void apply();
+  // Pulls eye_ in towards `from` until nothing collides between them and it is in no occluder.
+  void keepClear(platform::Vec3 from);
+  bool inOccluder(platform::Vec3 p) const;
   platform::Vec3 eye_{}, aim_{};
   platform::Vec3 heading_{0, 0, 1};  // smoothed, horizontal, unit
   float baseY_ = 0;                  // smoothed height of the bicycle, m

@@ -527,9 +527,15 @@ Built buildRun(platform::Scene& scene, const LevelRow& row, bool raceTrack) {
   if (row.weather == kit::Weather::Snow) snow(scene, bike);
   if (night) headLamp(bike);
 
-  // The view of the crash once the riding camera is off; and the trees the riding camera
-  // keeps out of.
+  // The view of the crash once the riding camera is off; and the crowns near the dirt that the
+  // riding camera keeps out of (their trunks collide, the crowns do not).
   addCrashView(scene, bike);
+  if (Node* cam = bike.find("chase_camera"))
+    if (auto* chase = cam->getComponent<ChaseCamera>())
+      for (const kit::Scatter::Tree& t : scatter.trees())
+        if (track.clearance(t.at) < 14)
+          chase->occluders.push_back({t.at.x, t.at.z, kit::Scatter::kCrownRadius * t.scale * 1.1f,
+                                      t.at.y + 1.6f * t.scale, t.at.y + 8.5f * t.scale});
   (void)raceTrack;
   return b;
 }
