@@ -36,6 +36,7 @@ constexpr float kSlowerPerMetre = 8;    // ... by this many km/h per metre furth
 constexpr float kSlowest = 22;          // ... down to this
 constexpr float kStoppedKmh = 0.5f;     // slower than this counts as standing still ...
 constexpr float kStoppedFor = 0.5f;     // ... once it has lasted this long (s of game time)
+constexpr int kRaceTrack = 22;          // scene of the online race track
 constexpr float kLongestRide = 600;     // s of game time: the ride ends here whatever happens
 
 float signedRoll(const platform::Node& n) {
@@ -59,8 +60,16 @@ class Autopilot final : public Extension, public AutopilotSwitch {
     if (!bike_ && !bind(engine)) return true;
     if (!controls_ || !hub_) return true;
     level_ = engine.scenes().activeSceneIndex();
-    // The countdown first: nothing is pressed before its go.
-    if (countdown_ && !countdown_->reachedGo()) return true;
+    // The countdown first: nothing is pressed before its go. The longest ride counts from the
+    // first frame, so a countdown that never starts (the race track alone) still ends the run.
+    if (!firstFrameSet_) {
+      firstFrame_ = engine.time().time();
+      firstFrameSet_ = true;
+    }
+    // On the race track the count waits for the opponent's start message: alone, the
+    // autopilot rides it without.
+    if (countdown_ && !countdown_->reachedGo() && level_ != kRaceTrack)
+      return engine.time().time() - firstFrame_ < kLongestRide;
     const float t = engine.time().time();
     if (!startTimeSet_) {
       startTime_ = t;
@@ -279,6 +288,8 @@ class Autopilot final : public Extension, public AutopilotSwitch {
   const riding::CountdownGo* countdown_ = nullptr;
   platform::Input* input_ = nullptr;
   int level_ = -1;
+  float firstFrame_ = 0;
+  bool firstFrameSet_ = false;
   float stoppedSince_ = 0;  // game time the bicycle came to a stop past the finish
   bool stoppedSinceSet_ = false;
 };
