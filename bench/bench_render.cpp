@@ -206,20 +206,6 @@ const bool registered = [] {
   return true;
 }();
 
-// The heaviest levels: 21 (the longest track, the most trees, fences and rocks) and 18 (the
-// longest night, with its lamps and the head lamp), at the start of the ride; the budget is
-// 0.8 ms of CPU and under 300 draw calls.
-void BM_LevelNullCpu(benchmark::State& state) {
-  ShowcaseRun run;
-  const int index = int(state.range(0)) - 1;
-  run.start(std::make_unique<NullRenderer>(run.engine), [index](Scene& s) { scenes::buildLevel(s, index); });
-  run.renderer->setQualityLevel(2);
-  for (int i = 0; i < 3; ++i) run.engine.frame(1.0 / 60);
-  for (auto _ : state) run.engine.frame(1.0 / 60);
-  state.counters["draw_calls"] = run.renderer->drawCalls();
-}
-BENCHMARK(BM_LevelNullCpu)->ArgName("level")->Arg(21)->Arg(18)->Unit(benchmark::kMicrosecond);
-
 }  // namespace
 
 BENCHMARK_MAIN();
