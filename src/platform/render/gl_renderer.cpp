@@ -16,6 +16,7 @@ namespace {
 
 struct Program {
   GLuint id = 0;
+  uint64_t viewStamp = 0;  // the view whose uniforms it holds
   std::unordered_map<std::string, GLint> locs;
   GLint loc(const char* name) {
     auto it = locs.find(name);
@@ -134,9 +135,25 @@ constexpr uint64_t kEvictAfterFrames = 180;
 
 }  // namespace
 
+// The switches of a lit program (see glsl::kLitFragment).
+struct LitVariant {
+  int shadowMode = 0;  // 0 none, 1 one filtered tap, 2 nine
+  bool water = false, unlit = false, specular = false, lamps = false, fog = false;
+  int key() const {
+    return shadowMode | int(water) << 2 | int(unlit) << 3 | int(specular) << 4 | int(lamps) << 5 | int(fog) << 6;
+  }
+  std::string defines() const {
+    auto def = [](const char* name, int v) { return std::string("#define ") + name + " " + std::to_string(v) + "\n"; };
+    return def("SHADOW_MODE", shadowMode) + def("WATER", water) + def("UNLIT", unlit) + def("SPECULAR", specular) +
+           def("LAMPS", lamps) + def("FOG", fog);
+  }
+};
+
 struct GlRenderer::Impl {
   const char* version = "#version 330 core\n";
-  Program lit, shadow, sky, overlay;
+  Program shadow, sky, overlay;
+  std::unordered_map<int, Program> lit;  // by LitVariant::key, built on first use
+  std::string litError;
   GLuint emptyVao = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<const Image*, GpuTexture> textures;
@@ -150,6 +167,19 @@ struct GlRenderer::Impl {
   bool haveFrame = false;
   int draws = 0;
   size_t tris = 0;
+
+  // The lit program of a variant; nullptr when it does not build (litError says why).
+  Program* litProgram(const LitVariant& v) {
+    auto it = lit.find(v.key());
+    if (it != lit.end()) return it->second.id ? &it->second : nullptr;
+    Program& p = lit[v.key()];
+    std::string head = std::string(version) + v.defines();
+    if (!link(p, glsl::kLitVertex, glsl::kLitFragment, head.c_str(), litError)) {
+      p.id = 0;
+      return nullptr;
+    }
+    return &p;
+  }
 
   GpuMesh& upload(const Mesh& m) {
     GpuMesh& g = meshes[&m];
@@ -266,8 +296,14 @@ GlRenderer::GlRenderer(Engine& engine, GlSurface& surface)
     return;
   }
   std::string err;
-  if (!link(impl_->lit, glsl::kLitVertex, glsl::kLitFragment, impl_->version, err) ||
-      !link(impl_->shadow, glsl::kShadowVertex, glsl::kShadowFragment, impl_->version, err) ||
+  // The plainest and the richest lit programs are built now, so that a driver that refuses
+  // the source says so at once; the others on first use.
+  LitVariant plain, rich{2, true, false, true, true, true};
+  if (!impl_->litProgram(plain) || !impl_->litProgram(rich)) {
+    error_ = "shader build failed: " + impl_->litError;
+    return;
+  }
+  if (!link(impl_->shadow, glsl::kShadowVertex, glsl::kShadowFragment, impl_->version, err) ||
       !link(impl_->sky, glsl::kSkyVertex, glsl::kSkyFragment, impl_->version, err) ||
       !link(impl_->overlay, glsl::kOverlayVertex, glsl::kOverlayFragment, impl_->version, err)) {
     error_ = "shader build failed: " + err;
@@ -340,6 +376,7 @@ void GlRenderer::drawScene(const RenderFrame& f) {
   Mat4 shadowMatrix = f.shadowViewProjection;
 
   bool first = true;
+  uint64_t viewStamp = I.frameNo << 8;
   if (f.views.empty()) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -356,33 +393,42 @@ void GlRenderer::drawScene(const RenderFrame& f) {
     }
     first = false;
 
-    Program& P = I.lit;
-    glUseProgram(P.id);
-    setMat4(P, "uViewProj", v.viewProjection);
-    setMat4(P, "uShadowMatrix", shadowMatrix);
-    setVec3(P, "uEye", v.eye);
-    setColor3(P, "uAmbient", L.ambient);
-    setColor3(P, "uSkyTop", L.skyTop);
-    setColor3(P, "uSkyHorizon", L.skyHorizon);
-    setColor3(P, "uGround", L.skyGround);
-    setVec3(P, "uSunDir", sunDir);
-    setColor3(P, "uSunColor", sunColor);
-    glUniform1i(P.loc("uFog"), L.fog ? 1 : 0);
-    setColor3(P, "uFogColor", L.fogColor);
-    glUniform1f(P.loc("uFogDensity"), L.fogDensity);
+    ++viewStamp;
+    int shadowMode = shadows ? (f.quality >= 2 ? 2 : 1) : 0;
     int lampCount = int(f.lamps.size());
-    glUniform1i(P.loc("uLampCount"), lampCount);
-    for (int i = 0; i < lampCount; ++i) {
-      std::string idx = "[" + std::to_string(i) + "]";
-      setVec3(P, ("uLampPos" + idx).c_str(), f.lamps[size_t(i)].position);
-      setColor3(P, ("uLampColor" + idx).c_str(), f.lamps[size_t(i)].color);
-      glUniform1f(P.loc(("uLampRange" + idx).c_str()), f.lamps[size_t(i)].range);
-    }
+    // Binds the lit program of a variant, with this view's uniforms set on its first use.
+    Program* bound = nullptr;
+    auto useLit = [&](const LitVariant& variant) -> Program* {
+      Program* P = I.litProgram(variant);
+      if (!P) return nullptr;
+      if (P != bound) glUseProgram(P->id);
+      bound = P;
+      if (P->viewStamp == viewStamp) return P;
+      P->viewStamp = viewStamp;
+      setMat4(*P, "uViewProj", v.viewProjection);
+      setMat4(*P, "uShadowMatrix", shadowMatrix);
+      setVec3(*P, "uEye", v.eye);
+      setColor3(*P, "uAmbient", L.ambient);
+      setColor3(*P, "uSkyTop", L.skyTop);
+      setColor3(*P, "uSkyHorizon", L.skyHorizon);
+      setColor3(*P, "uGround", L.skyGround);
+      setVec3(*P, "uSunDir", sunDir);
+      setColor3(*P, "uSunColor", sunColor);
+      setColor3(*P, "uFogColor", L.fogColor);
+      glUniform1f(P->loc("uFogDensity"), L.fogDensity);
+      glUniform1i(P->loc("uLampCount"), lampCount);
+      for (int i = 0; i < lampCount; ++i) {
+        std::string idx = "[" + std::to_string(i) + "]";
+        setVec3(*P, ("uLampPos" + idx).c_str(), f.lamps[size_t(i)].position);
+        setColor3(*P, ("uLampColor" + idx).c_str(), f.lamps[size_t(i)].color);
+        glUniform1f(P->loc(("uLampRange" + idx).c_str()), f.lamps[size_t(i)].range);
+      }
+      glUniform1i(P->loc("uShadowMap"), 0);
+      glUniform1f(P->loc("uShadowTexel"), shadows ? 1.0f / float(I.shadowSize) : 0.0f);
+      return P;
+    };
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadows ? I.shadowTex : 0);
-    glUniform1i(P.loc("uShadowMap"), 0);
-    glUniform1f(P.loc("uShadowTexel"), shadows ? 1.0f / float(I.shadowSize) : 0.0f);
-    int shadowMode = shadows ? (f.quality >= 2 ? 2 : 1) : 0;
 
     const Material* boundMat = nullptr;
     bool blending = false, skyDrawn = false;
@@ -405,9 +451,10 @@ void GlRenderer::drawScene(const RenderFrame& f) {
       ++I.draws;
       glDepthMask(GL_TRUE);
       glDepthFunc(GL_LESS);
-      glUseProgram(P.id);
+      bound = nullptr;
       boundMat = nullptr;
     };
+    Program* P = nullptr;
     for (uint32_t i : v.visible) {
       const DrawItem& it = f.items[i];
       if (it.transparent && !skyDrawn) {
@@ -425,26 +472,34 @@ void GlRenderer::drawScene(const RenderFrame& f) {
           glDepthMask(GL_TRUE);
         }
       }
-      if (it.material != boundMat) {
+      const std::string& shader = it.material->shader();
+      LitVariant variant;
+      variant.water = shader == shaders::Water;
+      variant.unlit = shader == shaders::Unlit;
+      variant.shadowMode = it.receiveShadows && !variant.unlit ? shadowMode : 0;
+      // Quality 0 is the cheap look: no highlights but on water, whose shine is its look.
+      variant.specular = !variant.unlit && (variant.water || f.quality >= 1);
+      variant.lamps = lampCount > 0 && !variant.unlit;
+      variant.fog = L.fog;
+      Program* want = useLit(variant);
+      if (!want) continue;
+      if (want != P || it.material != boundMat) {
+        P = want;
         boundMat = it.material;
         Vec4 c = it.material->getVector("_Color");
-        glUniform4f(P.loc("uColor"), c.x, c.y, c.z, c.w);
+        glUniform4f(P->loc("uColor"), c.x, c.y, c.z, c.w);
         float gloss = it.material->hasFloat("_Glossiness") ? it.material->getFloat("_Glossiness") : 0.15f;
-        glUniform1f(P.loc("uGloss"), mathf::clamp01(gloss));
-        bool water = it.material->shader() == shaders::Water;
-        glUniform1i(P.loc("uWater"), water ? 1 : 0);
-        if (water) {
-          setMat4(P, "uWaveMatrix", it.material->getMatrix("_WaveMatrix"));
-          setMat4(P, "uWaveMatrix2", it.material->getMatrix("_WaveMatrix2"));
+        glUniform1f(P->loc("uGloss"), mathf::clamp01(gloss));
+        if (variant.water) {
+          setMat4(*P, "uWaveMatrix", it.material->getMatrix("_WaveMatrix"));
+          setMat4(*P, "uWaveMatrix2", it.material->getMatrix("_WaveMatrix2"));
         }
-        glUniform1i(P.loc("uUnlit"), it.material->shader() == shaders::Unlit ? 1 : 0);
       }
-      glUniform1i(P.loc("uShadowMode"), it.receiveShadows ? shadowMode : 0);
       GpuMesh& g = I.upload(*it.mesh);
-      setMat4(P, "uModel", it.model);
+      setMat4(*P, "uModel", it.model);
       float nm[9];
       normalMatrix(it.model, nm);
-      glUniformMatrix3fv(P.loc("uNormalMatrix"), 1, GL_FALSE, nm);
+      glUniformMatrix3fv(P->loc("uNormalMatrix"), 1, GL_FALSE, nm);
       glBindVertexArray(g.vao);
       glDrawElements(GL_TRIANGLES, GLsizei(g.indexCount), GL_UNSIGNED_INT, nullptr);
       ++I.draws;

@@ -23,7 +23,11 @@ void main() {
   vNormal = uNormalMatrix * aNormal;
   vUv = aUv;
   vColor = aColor;
+#if SHADOW_MODE > 0
   vShadow = uShadowMatrix * world;
+#else
+  vShadow = vec4(0.0);
+#endif
   gl_Position = uViewProj * world;
 }
 )";
@@ -48,34 +52,37 @@ uniform int uLampCount;
 uniform vec3 uLampPos[4];
 uniform vec3 uLampColor[4];
 uniform float uLampRange[4];
-uniform int uFog;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
-uniform int uShadowMode;    // 0 none, 1 one filtered tap, 2 nine filtered taps
 uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 uniform float uGloss;       // 0 matte .. 1 shiny
-uniform int uWater;
-uniform int uUnlit;         // colour as it is (still fogged)
 uniform mat4 uWaveMatrix;
 uniform mat4 uWaveMatrix2;
 layout(location = 0) out vec4 fragColor;
 
 float shadowFactor(vec3 n) {
-  if (uShadowMode == 0) return 1.0;
+#if SHADOW_MODE == 0
+  return 1.0;
+#else
   vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   // Slope-scaled bias against acne on surfaces that face away from the sun.
   float slope = clamp(1.0 - dot(n, -uSunDir), 0.0, 1.0);
   p.z -= 0.0015 + 0.004 * slope;
-  if (uShadowMode == 1) return texture(uShadowMap, p);
+#if SHADOW_MODE == 1
+  return texture(uShadowMap, p);
+#else
   float s = 0.0;
   for (int y = -1; y <= 1; ++y)
     for (int x = -1; x <= 1; ++x)
       s += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z));
   return s / 9.0;
+#endif
+#endif
 }
 
+#if WATER
 // Height of one wave pattern and its slope, in pattern coordinates.
 vec3 wave(vec2 q) {
   const float TAU = 6.2831853;
@@ -87,26 +94,30 @@ vec3 wave(vec2 q) {
            + cos(TAU * (0.7 * q.y - 0.4 * q.x) + 0.5) * 0.7 * TAU;
   return vec3(a + b, dx, dy);
 }
+#endif
 
 void main() {
+  vec4 base = uColor * vColor;
+#if UNLIT
+  vec3 c = base.rgb;
+#else
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  vec4 base = uColor * vColor;
   vec3 toEye = normalize(uEye - vWorld);
   float gloss = uGloss;
-  if (uWater == 1) {
-    // Two scrolling patterns bend the surface normal; their sum never repeats visibly.
-    vec2 q1 = (uWaveMatrix * vec4(vWorld.x, vWorld.z, 0.0, 1.0)).xy;
-    vec2 q2 = (uWaveMatrix2 * vec4(vWorld.x, vWorld.z, 0.0, 1.0)).xy;
-    vec3 w1 = wave(q1), w2 = wave(q2);
-    vec2 slope = w1.yz * 0.035 + w2.yz * 0.05;
-    n = normalize(vec3(-slope.x, 1.0, -slope.y));
-    float fresnel = pow(1.0 - clamp(dot(n, toEye), 0.0, 1.0), 4.0);
-    vec3 reflected = mix(uSkyHorizon, uSkyTop, clamp(reflect(-toEye, n).y * 2.0, 0.0, 1.0));
-    base.rgb = mix(base.rgb, reflected, 0.25 + 0.6 * fresnel);
-    base.a = mix(base.a, 1.0, fresnel);
-    gloss = 0.9;
-  }
+#if WATER
+  // Two scrolling patterns bend the surface normal; their sum never repeats visibly.
+  vec2 q1 = (uWaveMatrix * vec4(vWorld.x, vWorld.z, 0.0, 1.0)).xy;
+  vec2 q2 = (uWaveMatrix2 * vec4(vWorld.x, vWorld.z, 0.0, 1.0)).xy;
+  vec3 w1 = wave(q1), w2 = wave(q2);
+  vec2 slope = w1.yz * 0.035 + w2.yz * 0.05;
+  n = normalize(vec3(-slope.x, 1.0, -slope.y));
+  float fresnel = pow(1.0 - clamp(dot(n, toEye), 0.0, 1.0), 4.0);
+  vec3 reflected = mix(uSkyHorizon, uSkyTop, clamp(reflect(-toEye, n).y * 2.0, 0.0, 1.0));
+  base.rgb = mix(base.rgb, reflected, 0.25 + 0.6 * fresnel);
+  base.a = mix(base.a, 1.0, fresnel);
+  gloss = 0.9;
+#endif
   float sh = shadowFactor(n);
   // Hemisphere ambient: the sky lights what faces up, the ground what faces down.
   vec3 hemi = mix(uGround, uSkyTop, n.y * 0.5 + 0.5);
@@ -114,11 +125,12 @@ void main() {
   float ndl = max(dot(n, -uSunDir), 0.0);
   light += uSunColor * ndl * sh;
   vec3 specular = vec3(0.0);
-  if (gloss > 0.0) {
-    vec3 h = normalize(toEye - uSunDir);
-    float power = mix(8.0, 128.0, gloss);
-    specular += uSunColor * pow(max(dot(n, h), 0.0), power) * gloss * sh * step(0.0, ndl);
-  }
+#if SPECULAR
+  vec3 h = normalize(toEye - uSunDir);
+  float power = mix(8.0, 128.0, gloss);
+  specular += uSunColor * pow(max(dot(n, h), 0.0), power) * gloss * sh * step(0.0, ndl);
+#endif
+#if LAMPS
   for (int i = 0; i < 4; ++i) {
     if (i >= uLampCount) break;
     vec3 d = uLampPos[i] - vWorld;
@@ -127,14 +139,18 @@ void main() {
     fall *= fall;
     vec3 l = d / max(dist, 1e-4);
     light += uLampColor[i] * max(dot(n, l), 0.0) * fall;
-    if (gloss > 0.0) specular += uLampColor[i] * pow(max(dot(n, normalize(l + toEye)), 0.0), 32.0) * gloss * fall;
+#if SPECULAR
+    specular += uLampColor[i] * pow(max(dot(n, normalize(l + toEye)), 0.0), 32.0) * gloss * fall;
+#endif
   }
-  vec3 c = uUnlit == 1 ? base.rgb : base.rgb * light + specular;
-  if (uFog == 1) {
-    float dist = length(uEye - vWorld);
-    float f = exp(-(uFogDensity * dist) * (uFogDensity * dist));
-    c = mix(uFogColor, c, clamp(f, 0.0, 1.0));
-  }
+#endif
+  vec3 c = base.rgb * light + specular;
+#endif
+#if FOG
+  float dist = length(uEye - vWorld);
+  float f = exp(-(uFogDensity * dist) * (uFogDensity * dist));
+  c = mix(uFogColor, c, clamp(f, 0.0, 1.0));
+#endif
   fragColor = vec4(c, base.a);
 }
 )";
