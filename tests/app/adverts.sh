@@ -2,7 +2,8 @@
 # Adverts and the rating dialog from the command line, checked in the scene dump: the menu's
 # manager asks for the rating dialog; --show-advert brings an interstitial (its close control
 # shown after its delay) over the menu or the test track, or the banner; with --ads-fail no
-# advert appears and the run goes on; a bad kind is status 2.
+# advert appears and the run goes on; a level ridden under a shown advert finishes and pays;
+# a bad kind is status 2.
 set -uo pipefail
 game="$1"
 dir="$(mktemp -d)"
@@ -56,6 +57,15 @@ check 'on("HouseBanner/Strip")' "the banner over the menu"
 
 scene --scene test-track --show-advert interstitial --ads-fail
 check 'root("HouseInterstitial") is None and on("Reklam") and on("rigid_bike")' "a failing advert shows nothing"
+
+# A level ridden to its end under the adverts: the interstitial came over the ride, and the
+# finish still paid into the first launch's wallet.
+"$game" --headless --scene 11 --autopilot --show-advert interstitial --data-dir "$dir/ride" \
+  --dump-scene "$dir/scene.json" 2>"$dir/err" | grep -q ' finished=yes ' ||
+  { echo "FAIL: level 11 not finished under adverts"; cat "$dir/err"; fail=1; }
+check 'root("HouseInterstitial") is not None' "the interstitial over the ride"
+money="$("$game" --dump-prefs --data-dir "$dir/ride" | awk -F'\t' '$1 == "money" { print $3 }')"
+[ "${money:-0}" -gt 250 ] || { echo "FAIL: level 11 under adverts paid nothing (money ${money:-none})"; fail=1; }
 
 scene --scene 0 --show-advert rating
 check 'on("RatingDialog")' "the rating dialog on request"

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The autopilot rides level N from its start to its finish without a crash, from a fresh data
-# directory; the finish pays into the wallet of the first launch.
-#   ride_level.sh TRELVAN N
+# directory; the finish pays into the wallet of the first launch. Further options go to the game.
+#   ride_level.sh TRELVAN N [OPTION...]
 set -euo pipefail
 game="$1"
 level="$2"
+shift 2
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
-line="$("$game" --headless --scene "$level" --autopilot --data-dir "$dir" | grep '^ride:')"
+line="$("$game" --headless --scene "$level" --autopilot --data-dir "$dir" "$@" | grep '^ride:')"
 echo "$line"
 grep -q " level=$level " <<<"$line" || { echo "no level=$level"; exit 1; }
 grep -q " finished=yes " <<<"$line" || { echo "level $level not finished"; exit 1; }
