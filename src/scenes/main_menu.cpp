@@ -1,15 +1,45 @@
 #include "scenes/main_menu.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "garage/rider_choice.h"
+#include "garage/wallet.h"
+#include "level/basla.h"
+#include "level/level_selection.h"
+#include "menus/camera_menu.h"
+#include "menus/menu_buttons.h"
+#include "menus/menu_keys.h"
+#include "online/race_behaviours.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
+#include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/camera.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/terrain.h"
+#include "platform/text/text3d.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/pressable_control.h"
 #include "platform/ui/raw_image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_text.h"
 #include "playerdata/item_loader.h"
+#include "playerdata/settings_toggles.h"
+#include "riding/control_mode_pickers.h"
+#include "riding/kelbo_test.h"
 #include "scenes/adverts.h"
+#include "scenes/bicycle.h"
+#include "scenes/level_previews.h"
 #include "scenes/showcase.h"
 
 namespace scenes {
@@ -18,6 +48,123 @@ using namespace platform;
 
 namespace {
 
+constexpr Color kInk{1, 1, 1, 1};
+constexpr Color kGrey{0.5f, 0.5f, 0.5f, 1};
+constexpr Color kGold{1.0f, 0.82f, 0.25f, 1};
+
+// The bike colours of the garage and their prices (index 0 is the colour a bicycle starts
+// with, owned from the start).
+constexpr std::array<Color, 8> kBikeColours = {{{0.86f, 0.16f, 0.10f, 1},
+                                                {0.12f, 0.36f, 0.86f, 1},
+                                                {0.14f, 0.62f, 0.24f, 1},
+                                                {0.98f, 0.80f, 0.10f, 1},
+                                                {0.08f, 0.08f, 0.09f, 1},
+                                                {0.94f, 0.94f, 0.94f, 1},
+                                                {0.98f, 0.48f, 0.06f, 1},
+                                                {0.52f, 0.18f, 0.72f, 1}}};
+constexpr std::array<int, 8> kBikeColourPrices = {0, 150, 200, 250, 300, 350, 400, 500};
+// Rider prices, in riderLook's order (rider 0 is the one a player starts with).
+constexpr std::array<int, 6> kRiderPrices = {0, 300, 450, 600, 800, 1000};
+
+// Everything the menu's 3D buttons share.
+struct Kit {
+  std::shared_ptr<Material> plate = std::make_shared<Material>(shaders::Unlit, Color{0.07f, 0.10f, 0.16f, 1});
+  std::shared_ptr<Material> board = std::make_shared<Material>(shaders::Unlit, Color{0.02f, 0.04f, 0.08f, 1});
+  std::shared_ptr<Material> highlight = std::make_shared<Material>(shaders::Unlit, kGold);
+  std::shared_ptr<Material> lock = std::make_shared<Material>(shaders::Unlit, Color{0.05f, 0.05f, 0.07f, 1});
+  std::shared_ptr<Material> coin = std::make_shared<Material>(shaders::Unlit, kGold);
+  std::shared_ptr<AudioClip> click;
+};
+
+// A 3D text of `em` metres, centred on its node.
+Text3D& text3d(Node& n, const std::string& s, float em, Color c = kInk, TextAnchor anchor = TextAnchor::MiddleCenter) {
+  auto& t = n.addComponent<Text3D>();
+  t.text = s;
+  t.color = c;
+  t.fontSize = 32;
+  t.characterSize = em * 10 / 32;  // an em is fontSize × characterSize / 10 m
+  t.anchor = anchor;
+  t.alignment = horizontalOf(anchor);
+  return t;
+}
+
+Node& label(Node& parent, const std::string& name, const std::string& s, Vec2 at, float em, Color c = kInk,
+            TextAnchor anchor = TextAnchor::MiddleCenter) {
+  Node& n = parent.addChild(name);
+  n.setLocalPosition({at.x, at.y, -0.06f});
+  text3d(n, s, em, c, anchor);
+  return n;
+}
+
+// A tappable 3D button: its caption, a plate behind it, a tap area (a trigger box) and its
+// click. Its behaviour is the caller's.
+Node& button(Kit& kit, Node& parent, const std::string& name, const std::string& caption, Vec2 at, Vec2 size, float em,
+             Color c = kInk) {
+  Node& n = parent.addChild(name);
+  n.setLocalPosition({at.x, at.y, -0.06f});
+  text3d(n, caption, em, c);
+  auto& box = n.addComponent<BoxCollider>();
+  box.isTrigger = true;
+  box.size = {size.x, size.y, 0.06f};
+  auto& click = n.addComponent<AudioSource>();
+  click.clip = kit.click;
+  click.playOnAwake = false;
+  Node& plate = n.addChild("plate");
+  plate.setLocalPosition({0, 0, 0.03f});
+  auto& r = plate.addComponent<MeshRenderer>(Mesh::box({size.x, size.y, 0.02f}), kit.plate);
+  r.castShadows = false;
+  return n;
+}
+
+// A station: a dark board standing square to the camera's view of it, `size` m, with its
+// contents in its own frame (x right, y up, −z towards the viewer).
+Node& station(Kit& kit, Scene& scene, const std::string& name, Vec3 centre, Vec3 viewFrom, Vec2 size) {
+  Node& s = scene.createRoot(name);
+  s.setPosition(centre);
+  s.setRotation(Quat::lookRotation(centre - viewFrom));
+  Node& b = s.addChild("board");
+  b.setLocalPosition({0, 0, 0.05f});
+  auto& r = b.addComponent<MeshRenderer>(Mesh::box({size.x, size.y, 0.04f}), kit.board);
+  r.castShadows = false;
+  return s;
+}
+
+// A point seen from the station's viewer: where the camera stands, and what it looks at.
+struct View {
+  Vec3 eye, centre;
+};
+View viewAt(Vec3 home, float yawDegrees, float eyeOut, float boardOut, float rise = 0) {
+  const float a = yawDegrees * 3.14159265f / 180;
+  const Vec3 dir{std::sin(a), 0, std::cos(a)};
+  return {home + dir * eyeOut, home + dir * boardOut + Vec3{0, rise, 0}};
+}
+
+// The ground under a world point, or `fallback` away from the terrain.
+float groundAt(const Scene& scene, Vec3 p, float fallback) {
+  const Node* t = scene.find("Terrain");
+  const Terrain* terrain = t ? t->getComponent<Terrain>() : nullptr;
+  if (!terrain || !terrain->heightfield) return fallback;
+  const Vec3 local = t->inverseTransformPoint(p);
+  return t->transformPoint({local.x, terrain->heightfield->heightAt(local.x, local.z), local.z}).y;
+}
+
+// Lifts a station's view clear of the ground: the board's lower edge `clearance` m above it
+// and the eye at least a rider's height above its own ground, level with the board or above.
+View clearOfGround(const Scene& scene, View v, float boardHeight, float clearance = 0.8f) {
+  const float low = groundAt(scene, v.centre, -1e9f) + boardHeight * 0.5f + clearance;
+  v.centre.y = std::max(v.centre.y, low);
+  v.eye.y = std::max({v.eye.y, groundAt(scene, v.eye, -1e9f) + 1.8f, v.centre.y - 0.3f});
+  return v;
+}
+
+// A box `size` m whose front face (−z) lies `depth` m behind its node's origin: a picture
+// behind the node's own 3D text.
+std::shared_ptr<Mesh> boxBehind(Vec3 size, float depth) {
+  auto m = Mesh::box(size);
+  for (Vec3& p : m->positions) p.z += depth + size.z * 0.5f;
+  return m;
+}
+
 Node& uiNode(Node& parent, const char* name, Vec2 anchor, Vec2 position, Vec2 size) {
   Node& n = parent.addChild(name);
   n.layer = layers::UI;
@@ -25,7 +172,7 @@ Node& uiNode(Node& parent, const char* name, Vec2 anchor, Vec2 position, Vec2 si
   return n;
 }
 
-UIText& text(Node& n, const char* s, int size, Color c) {
+UIText& uiText(Node& n, const std::string& s, int size, Color c = kInk) {
   auto& t = n.addComponent<UIText>();
   t.text = s;
   t.fontSize = size;
@@ -38,41 +185,438 @@ UIText& text(Node& n, const char* s, int size, Color c) {
 }  // namespace
 
 void buildMainMenu(Scene& scene) {
-  // The localisation loader comes first so that the first-launch values are in place
-  // before any other creation-time reader of the menu runs.
-  Node& loader = scene.createRoot("Language");
-  auto& items = loader.addComponent<playerdata::ItemLoader>();
+  Kit kit;
+  if (auto* audio = scene.engine().services().audio) kit.click = audio->clip("sounds/click");
+
+  // The localisation loader comes first so that the first-launch values are in place before
+  // any other creation-time reader of the menu runs. Its own caption is the language button
+  // of the settings, placed below once the settings station is known.
+  Node& loaderNode = scene.createRoot("ItemLoader");
+  auto& items = loaderNode.addComponent<playerdata::ItemLoader>();
   items.menu = true;
 
-  Node& panel = scene.createRoot("LaunchPanel");
-  panel.setActive(false);
-  items.Panel = &panel;
-
-  // Until the menu's places exist: the mountainside for a backdrop, the title, and one way
-  // into riding.
+  // The mountainside, the lake, the forest and the parked bicycle with its rider.
   ShowcaseOptions backdrop;
   backdrop.texts = false;
   backdrop.ui = false;
   buildShowcase(scene, backdrop);
+  Node& camNode = *scene.find("Main Camera");
+  const Vec3 home = camNode.position();
+  const float homeYaw = camNode.eulerAngles().y;
 
+  // The camera's mover and the menu music.
+  auto& cam = camNode.addComponent<menus::CameraMenu>();
+  cam.KameraHiz = 2.5f;
+  cam.KameraRot = 3.0f;
+  auto& music = camNode.addComponent<AudioSource>();
+  if (auto* audio = scene.engine().services().audio) music.clip = audio->clip("sounds/music_menu");
+  music.loop = true;
+  music.volume = 0.6f;
+
+  auto& keys = scene.createRoot("MenuKeys").addComponent<menus::MenuKeys>();
+  keys.camera = &cam;
+  Node& frame = scene.createRoot("highlight");
+  frame.addComponent<MeshRenderer>(Mesh::box({1, 1, 1}), kit.highlight).castShadows = false;
+  frame.setActive(false);
+  keys.highlight = &frame;
+
+  // ---- home: the title and the way to every station ----
+  const View homeView = viewAt(home, homeYaw, 0, 11, -0.9f);
+  Node& homeSt = station(kit, scene, "Station.home", homeView.centre, home, {5.2f, 5.0f});
+  label(homeSt, "Title", "TRELVAN", {0, 1.75f}, 1.0f, kInk);
+  auto homeButton = [&](const char* name, const char* caption, float y) -> Node& {
+    return button(kit, homeSt, name, caption, {0, y}, {3.6f, 0.62f}, 0.36f);
+  };
+  Node& single = homeButton("Singleplayerr", "Single Player", 0.75f);
+  single.addComponent<level::Singleplayerr>();
+  Node& multi = homeButton("multiplayerr", "Multiplayer", 0.0f);
+  multi.addComponent<online::multiplayerr>();
+  Node& settingsButton = homeButton("settingss", "Settings", -0.75f);
+  settingsButton.addComponent<menus::settingss>();
+  Node& shopButton = homeButton("shopp", "Shop", -1.5f);
+  shopButton.addComponent<menus::shopp>();
+  Node& quit = homeButton("exitt", "Quit", -2.25f);
+  quit.addComponent<menus::exitt>();
+  items.singleplayer = &single;
+  items.multiplayer = &multi;
+  items.settings = &settingsButton;
+  items.shop = &shopButton;
+  items.quit = &quit;
+  keys.home = {&single, &multi, &settingsButton, &shopButton, &quit};
+
+  // The question before quitting from the keys: quit, or stay.
+  Node& question = scene.createRoot("QuitPanel");
+  question.setPosition(homeView.centre + (home - homeView.centre).normalized() * 1.2f);
+  question.setRotation(homeSt.rotation());
+  {
+    Node& b = question.addChild("board");
+    b.setLocalPosition({0, 0, 0.05f});
+    b.addComponent<MeshRenderer>(Mesh::box({4.2f, 1.9f, 0.04f}), kit.lock).castShadows = false;
+    label(question, "ask", "?", {0, 0.5f}, 0.6f, kGold);
+    Node& yes = button(kit, question, "exitt.ask", "Quit", {-1.0f, -0.4f}, {1.8f, 0.6f}, 0.32f);
+    yes.addComponent<menus::exitt>();
+    Node& no = button(kit, question, "kapat.ask", "\u2715", {1.0f, -0.4f}, {1.8f, 0.6f}, 0.36f);
+    auto& close = no.addComponent<menus::kapat>();
+    close.Panel = &question;
+    items.exit = &yes;
+    keys.QuitPanel = &question;
+    keys.question = {&no, &yes};
+  }
+  question.setActive(false);
+
+  // ---- single player: the level chooser ----
+  const View singleView = clearOfGround(scene, viewAt(home, homeYaw + 85, 2.5f, 9.5f, 0.2f), 4.4f);
+  cam.SinglePos = &scene.createRoot("SinglePos");
+  cam.SinglePos->setPosition(singleView.eye);
+  cam.SingleBak = &scene.createRoot("SingleBak");
+  cam.SingleBak->setPosition(singleView.centre);
+  Node& singleSt = station(kit, scene, "Station.single", singleView.centre, singleView.eye, {6.6f, 4.4f});
+  const std::vector<std::shared_ptr<Material>> previews = levelPreviewMaterials();
+  const std::vector<int> prices = levelPrices();
+  Node& start = button(kit, singleSt, "Basla", "\u25B6", {0, 0.15f}, {3.2f, 2.0f}, 0.9f, {1, 1, 1, 0.85f});
+  // The preview is the start button's own renderer: the arrows give it each level's material.
+  start.addComponent<MeshRenderer>(boxBehind({3.0f, 1.8f, 0.01f}, 0.01f), previews[0]).castShadows = false;
+  auto& basla = start.addComponent<level::Basla>();
+  Node& lock = button(kit, singleSt, "satinAl", "Buy", {0, 0.15f}, {3.2f, 2.0f}, 0.42f, kGold);
+  lock.setLocalPosition({0, 0.15f, -0.12f});
+  lock.find("plate")->getComponent<MeshRenderer>()->setSharedMaterial(kit.lock);
+  lock.addComponent<level::satinAl>();
+  lock.setActive(false);
+  basla.Lock = &lock;
+  items.buy = &lock;
+  Node& pro = label(singleSt, "pro", "1/" + std::to_string(previews.size()), {0, 1.7f}, 0.36f);
+  Node& tag = singleSt.addChild("LevelPara");
+  tag.setLocalPosition({0, -1.3f, -0.06f});
+  text3d(tag.addChild("price"), std::to_string(prices[0]), 0.34f, kGold, TextAnchor::MiddleLeft)
+      .node()
+      .setLocalPosition({-0.15f, 0, 0});
+  {
+    Node& c = tag.addChild("coin");
+    c.setLocalPosition({-0.4f, 0, 0});
+    c.setLocalEulerAngles({90, 0, 0});
+    c.addComponent<MeshRenderer>(Mesh::cylinder(0.14f, 0.04f, 20), kit.coin).castShadows = false;
+  }
+  tag.setActive(false);
+  // The weather signs, one shown at a time.
+  struct Sign {
+    const char* name;
+    const char* glyph;
+    Color colour;
+  };
+  const Sign signs[] = {{"Gunesli", "\u2600", kGold},
+                        {"Yagmurlu", "\u2602", {0.55f, 0.75f, 1, 1}},
+                        {"Karli", "\u2744", {0.85f, 0.95f, 1, 1}},
+                        {"Gace", "\u263E", {0.80f, 0.80f, 1, 1}}};
+  Node* signNodes[4];
+  for (int i = 0; i < 4; ++i) {
+    signNodes[i] = &label(singleSt, signs[i].name, signs[i].glyph, {2.45f, 1.7f}, 0.5f, signs[i].colour);
+    signNodes[i]->setActive(i == 0);
+  }
+  Node& left = button(kit, singleSt, "singleSagsol.sol", "\u25C0", {-2.55f, 0.15f}, {0.9f, 0.9f}, 0.5f);
+  Node& right = button(kit, singleSt, "singleSagsol.sag", "\u25B6", {2.55f, 0.15f}, {0.9f, 0.9f}, 0.5f);
+  auto& sol = left.addComponent<level::singleSagsol>();
+  auto& sag = right.addComponent<level::singleSagsol>();
+  sag.sag = true;
+  for (level::singleSagsol* a : {&sol, &sag}) {
+    a->Sİngle = &start;
+    a->leveller = previews;
+    a->paralar = prices;
+    a->LevelPara = &tag;
+    a->pro = &pro;
+    a->Lock = &lock;
+    a->Gunesli = signNodes[0], a->Yagmurlu = signNodes[1], a->Karli = signNodes[2], a->Gace = signNodes[3];
+  }
+  sol.Diger = &right;
+  sag.Diger = &left;
+  Node& backSingle = button(kit, singleSt, "backk.single", "\u2302", {-2.55f, -1.7f}, {0.9f, 0.6f}, 0.42f);
+  backSingle.addComponent<menus::backk>();
+  keys.single = {&start, &lock, &right, &left, &backSingle};
+
+  // ---- online ----
+  const View onlineView = clearOfGround(scene, viewAt(home, homeYaw + 150, 2.5f, 9.5f, 1.2f), 4.6f);
+  cam.MulitplayerPos = &scene.createRoot("MultiPos");
+  cam.MulitplayerPos->setPosition(onlineView.eye);
+  cam.MultiBak = &scene.createRoot("MultiBak");
+  cam.MultiBak->setPosition(onlineView.centre);
+  Node& onlineSt = station(kit, scene, "Station.online", onlineView.centre, onlineView.eye, {6.0f, 4.6f});
+  Node& quick = button(kit, onlineSt, "quickMatch", "Quick Match", {0, 1.55f}, {4.4f, 0.6f}, 0.34f);
+  Node& friends = button(kit, onlineSt, "playWitfFriends", "Invite a Friend", {0, 0.85f}, {4.4f, 0.6f}, 0.34f);
+  Node& inbox = button(kit, onlineSt, "invations", "Invitations", {0, 0.15f}, {4.4f, 0.6f}, 0.34f);
+  items.hizlioyun = &quick;
+  items.arkadasoyun = &friends;
+  items.gelendavet = &inbox;
+  label(onlineSt, "te", "", {0, -0.45f}, 0.24f, kGold);
+  for (int i = 0; i < 3; ++i)
+    label(onlineSt, "Sira" + std::to_string(i + 1), "", {-2.6f, -0.95f - 0.38f * float(i)}, 0.24f, kInk,
+          TextAnchor::MiddleLeft);
+  Node& backOnline = button(kit, onlineSt, "backk.online", "\u2302", {-2.45f, -1.95f}, {0.9f, 0.5f}, 0.4f);
+  backOnline.addComponent<menus::backk>();
+  keys.online = {&quick, &friends, &inbox, &backOnline};
+
+  // ---- settings ----
+  const View settingsView = clearOfGround(scene, viewAt(home, homeYaw - 85, 2.5f, 9.5f, 0.2f), 5.0f);
+  cam.SettingsPos = &scene.createRoot("SettingsPos");
+  cam.SettingsPos->setPosition(settingsView.eye);
+  cam.SettingBak = &scene.createRoot("SettingBak");
+  cam.SettingBak->setPosition(settingsView.centre);
+  Node& setSt = station(kit, scene, "Station.settings", settingsView.centre, settingsView.eye, {7.4f, 5.0f});
+  Node* terrain = scene.find("Terrain");
+  if (terrain && terrain->getComponent<Terrain>()) terrain->addComponent<playerdata::terraindetail>();
+  const float labelX = -3.4f;
+  const float col[3] = {0.35f, 1.65f, 2.95f};
+  const Vec2 opt{1.2f, 0.48f};
+  constexpr float kOptEm = 0.21f;
+  auto rowLabel = [&](const char* name, const char* s, float y) -> Node& {
+    return label(setSt, name, s, {labelX, y}, 0.25f, kInk, TextAnchor::MiddleLeft);
+  };
+  auto option = [&](const char* name, const char* s, int column, float y) -> Node& {
+    return button(kit, setSt, name, s, {col[column], y}, opt, kOptEm, kGrey);
+  };
+  float y = 1.95f;
+  items.quality = &rowLabel("quality", "Quality", y);
+  Node& low = option("loww", "Low", 0, y);
+  Node& normal = option("golgeli", "Normal", 1, y);
+  Node& high = option("highh", "High", 2, y);
+  auto& lowB = low.addComponent<playerdata::loww>();
+  auto& normalB = normal.addComponent<playerdata::golgeli>();
+  auto& highB = high.addComponent<playerdata::highh>();
+  lowB.Terainn = normalB.Terainn = highB.Terainn = terrain;
+  lowB.normal = &normal, lowB.high = &high;
+  normalB.low = &low, normalB.high = &high;
+  highB.normal = &normal, highB.low = &low;
+  items.low = &low, items.normal = &normal, items.high = &high;
+  y -= 0.62f;
+  items.music = &rowLabel("music", "Music", y);
+  Node& mOn = option("musicOn", "On", 0, y);
+  Node& mOff = option("musicOff", "Off", 1, y);
+  mOn.addComponent<playerdata::musicOn>().off = &mOff;
+  mOff.addComponent<playerdata::musicOff>().off = &mOn;
+  items.onn = &mOn, items.off = &mOff;
+  y -= 0.62f;
+  items.sound = &rowLabel("sound", "Sound", y);
+  Node& sOn = option("soundon", "On", 0, y);
+  Node& sOff = option("soundoff", "Off", 1, y);
+  sOn.addComponent<playerdata::soundon>().off = &sOff;
+  sOff.addComponent<playerdata::soundoff>().off = &sOn;
+  items.onn2 = &sOn, items.off2 = &sOff;
+  y -= 0.62f;
+  items.vibration = &rowLabel("vibration", "Vibration", y);
+  Node& vOn = option("vibirationOn", "\u2713", 0, y);
+  Node& vOff = option("vibirationOff", "\u2715", 1, y);
+  vOn.addComponent<playerdata::vibirationOn>().Off = &vOff;
+  vOff.addComponent<playerdata::vibirationOff>().On = &vOn;
+  y -= 0.62f;
+  items.diffuculty = &rowLabel("diffuculty", "Sensitivity", y);
+  Node& s0 = option("sensitivity", "\u00D70.5", 0, y);
+  Node& s1 = option("sens1", "\u00D71", 1, y);
+  Node& s2 = option("sens2", "\u00D72", 2, y);
+  auto& s0b = s0.addComponent<playerdata::sensitivity>();
+  auto& s1b = s1.addComponent<playerdata::sens1>();
+  auto& s2b = s2.addComponent<playerdata::sens2>();
+  s0b.button = &s1, s0b.button1 = &s2;
+  s1b.button = &s0, s1b.button1 = &s2;
+  s2b.button = &s0, s2b.button1 = &s1;
+  y -= 0.62f;
+  items.control = &rowLabel("control", "Controls", y);
+  Node& cButtons = option("buttonn", "Buttons", 0, y);
+  Node& cTilt = option("aceloo", "Tilt", 1, y);
+  Node& cJoy = option("JoyStickk", "Joystick", 2, y);
+  auto& cb = cButtons.addComponent<riding::buttonn>();
+  auto& ct = cTilt.addComponent<riding::aceloo>();
+  auto& cj = cJoy.addComponent<riding::JoyStickk>();
+  cb.tilt = &cTilt, cb.button1 = &cJoy;
+  ct.button = &cButtons, ct.button1 = &cJoy;
+  cj.button = &cButtons, cj.button1 = &cTilt;
+  items.button = &cButtons, items.tilt = &cTilt;
+  y -= 0.62f;
+  items.language = &rowLabel("language", "Language", y);
+  // The language button is the loader's own object, made first: put it in its place.
+  loaderNode.setPosition(setSt.transformPoint({col[1], y, -0.06f}));
+  loaderNode.setRotation(setSt.rotation());
+  text3d(loaderNode, "English", 0.23f);
+  {
+    auto& box = loaderNode.addComponent<BoxCollider>();
+    box.isTrigger = true;
+    box.size = {2.5f, opt.y, 0.06f};
+    Node& plate = loaderNode.addChild("plate");
+    plate.setLocalPosition({0, 0, 0.03f});
+    plate.addComponent<MeshRenderer>(Mesh::box({2.5f, opt.y, 0.02f}), kit.plate).castShadows = false;
+  }
+  Node& reset = button(kit, setSt, "onmouse", "\u27F2 0", {col[2], y}, opt, kOptEm, {1, 0.45f, 0.4f, 1});
+  reset.addComponent<menus::onmouse>();
+  Node& backSettings = button(kit, setSt, "backk.settings", "\u2302", {labelX + 0.45f, -2.2f}, {0.9f, 0.45f}, 0.36f);
+  backSettings.addComponent<menus::backk>();
+  keys.settings = {&low, &normal, &high, &mOn,      &mOff,  &sOn,  &sOff,       &vOn,   &vOff,
+                   &s0,  &s1,     &s2,   &cButtons, &cTilt, &cJoy, &loaderNode, &reset, &backSettings};
+  // Above low quality the wind stirs the lake's reeds; at low it stays still.
+  if (Node* water = scene.find("Water")) {
+    Node& wind = scene.createRoot("windzonee");
+    wind.setPosition(water->position());
+    wind.addChild("WindZone");
+    wind.addComponent<playerdata::windzonee>();
+  }
+
+  // ---- garage: a bicycle and its rider on a stand of their own, seen side on ----
+  View garageView = viewAt(home, homeYaw - 150, 2.5f, 6.6f);
+  const Vec3 toStand = (garageView.centre - garageView.eye).normalized();
+  const Vec3 viewRight = platform::cross(Vec3::up(), toStand).normalized();
+  // The bicycle stands across the view, facing left, on the ground.
+  Node& bikeNode = scene.createRoot("garage_bike");
+  {
+    const Vec3 foot = garageView.centre - viewRight * 0.7f;
+    const Vec3 heading = viewRight * -1.0f;
+    const float ahead = groundAt(scene, foot + heading * 0.55f, foot.y);
+    const float behind = groundAt(scene, foot - heading * 0.55f, foot.y);
+    const float pitch = std::atan2(behind - ahead, 1.1f) * 57.29578f;
+    BicycleSettings settings;
+    bikeNode.setPosition({foot.x, groundAt(scene, foot, foot.y) + settings.wheelRadius + 0.02f, foot.z});
+    bikeNode.setEulerAngles({pitch, std::atan2(heading.x, heading.z) * 57.29578f, 0});
+    riding::KelboTest& parked = buildBicycle(bikeNode, settings);
+    bikeNode.getComponent<RigidBody>()->isKinematic = true;
+    if (Node* chase = bikeNode.find("chase_camera")) {
+      chase->tag = "Untagged";
+      chase->setActive(false);
+    }
+    parked.cameraAgain = nullptr;
+  }
+  Node* bike = &bikeNode;
+  const Vec3 bikeAt = bikeNode.position();
+  garageView.eye.y = std::max(garageView.eye.y, bikeAt.y + 1.3f);
+  const Vec3 garageEye = garageView.eye;
+  const Vec3 garageLook = bikeAt + Vec3{0, 0.55f, 0} + viewRight * 0.55f;
+  cam.ShopPos = &scene.createRoot("ShopPos");
+  cam.ShopPos->setPosition(garageEye);
+  cam.ShopBak = &scene.createRoot("ShopBak");
+  cam.ShopBak->setPosition(garageLook);
+  // The controls stand to the right of the bicycle in the garage's view.
+  const Vec3 toLook = (garageLook - garageEye).normalized();
+  const Vec3 lookRight = platform::cross(Vec3::up(), toLook).normalized();
+  const Vec3 panelAt = bikeAt + lookRight * 1.5f + Vec3{0, 0.75f, 0};
+  Node& shopSt = station(kit, scene, "Station.garage", panelAt, garageEye, {1.55f, 1.85f});
+  label(shopSt, "garageTitle", "\u2699", {0, 0.72f}, 0.22f, kGold);
+  auto small = [&](const char* name, const char* s, Vec2 at, Vec2 size) -> Node& {
+    return button(kit, shopSt, name, s, at, size, 0.15f);
+  };
+  Node& riderPrev = small("adamSec.sol", "\u25C0", {-0.6f, 0.38f}, {0.3f, 0.3f});
+  Node& riderNext = small("adamSec.sag", "\u25B6", {0.6f, 0.38f}, {0.3f, 0.3f});
+  Node& riderTag = shopSt.addChild("adamPrice");
+  riderTag.setLocalPosition({0, 0.38f, -0.06f});
+  Node& riderPrice = riderTag.addChild("price");
+  text3d(riderPrice, "0", 0.14f, kGold);
+  riderTag.setActive(false);
+  Node& buyRider = small("AdamAl.adam", "\u2714", {0, 0.08f}, {0.9f, 0.24f});
+  auto& riderBuy = buyRider.addComponent<garage::AdamAl>();
+  riderBuy.Dollar = &riderTag;
+  Node& colourPrev = small("PisikletSec.sol", "\u25C0", {-0.6f, -0.3f}, {0.3f, 0.3f});
+  Node& colourNext = small("PisikletSec.sag", "\u25B6", {0.6f, -0.3f}, {0.3f, 0.3f});
+  Node& colourTag = shopSt.addChild("renkPrice");
+  colourTag.setLocalPosition({0, -0.3f, -0.06f});
+  Node& colourPrice = colourTag.addChild("price");
+  text3d(colourPrice, "0", 0.14f, kGold);
+  colourTag.setActive(false);
+  Node& buyColour = small("AdamAl.renk", "\u2714", {0, -0.6f}, {0.9f, 0.24f});
+  auto& colourBuy = buyColour.addComponent<garage::AdamAl>();
+  colourBuy.BisikletRengi = true;
+  colourBuy.Dollar = &colourTag;
+  Node& wallet = label(shopSt, "money", "0", {0.1f, 0.72f}, 0.14f, kGold, TextAnchor::MiddleLeft);
+  wallet.addComponent<garage::money>();
+  Node& backGarage = small("backk.garage", "\u2302", {-0.6f, 0.72f}, {0.3f, 0.24f});
+  backGarage.addComponent<menus::backk>();
+  {
+    auto& next = riderNext.addComponent<garage::adamSec>();
+    auto& prev = riderPrev.addComponent<garage::adamSec>();
+    prev.sag = false;
+    for (garage::adamSec* a : {&next, &prev}) {
+      // The garage's wardrobe is the one its bicycle's rider is dressed from.
+      if (Node* rider = bike->find("rider"))
+        if (auto* dress = rider->getComponent<garage::adamMat>()) {
+          a->mat = dress->mat;
+          a->Adam = dress->Adam;
+        }
+      a->Para.assign(kRiderPrices.begin(), kRiderPrices.end());
+      a->ParaText = &riderPrice;
+      a->SatinAlButton = &buyRider;
+    }
+    next.diger = &riderPrev;
+    prev.diger = &riderNext;
+    // The rider in use is the one shown first.
+  }
+  {
+    auto& next = colourNext.addComponent<garage::PisikletSec>();
+    auto& prev = colourPrev.addComponent<garage::PisikletSec>();
+    next.sag = true;
+    prev.sag = false;
+    std::shared_ptr<Material> frameMat;
+    if (bike)
+      if (Material* m = bicycleFrameMaterial(*bike))
+        for (MeshRenderer* r : bike->getComponentsInChildren<MeshRenderer>(true))
+          if (r->sharedMaterial().get() == m) frameMat = r->sharedMaterial();
+    for (garage::PisikletSec* a : {&next, &prev}) {
+      a->col.assign(kBikeColours.begin(), kBikeColours.end());
+      a->mat = frameMat;
+      a->text = &colourPrice;
+      a->Para.assign(kBikeColourPrices.begin(), kBikeColourPrices.end());
+      a->SatinAlButton = &buyColour;
+    }
+    next.Diger = &colourPrev;
+    prev.Diger = &colourNext;
+  }
+  keys.garage = {&riderNext, &riderPrev, &buyRider, &colourNext, &colourPrev, &buyColour, &backGarage};
+
+  // ---- the screen: the balance, the loading screen, the launch panel ----
   Node& canvas = scene.createRoot("MenuCanvas");
   canvas.tag = "canvas";
   canvas.layer = layers::UI;
   canvas.addComponent<Canvas>();
   canvas.addComponent<RectTransform>().stretch();
 
-  Node& title = uiNode(canvas, "Title", {0.5f, 0.2f}, {0, 0}, {900, 140});
-  text(title, "TRELVAN", 112, {1, 1, 1, 0.95f});
+  Node& balance = uiNode(canvas, "monney", {1, 0}, {-120, 40}, {200, 56});
+  balance.addComponent<Panel>().color = {0.02f, 0.04f, 0.08f, 0.7f};
+  uiText(balance, "250", 30, kGold);
+  balance.addComponent<garage::monney>();
 
-  Node& ride = uiNode(canvas, "RideTestTrack", {0.5f, 0.78f}, {0, 0}, {520, 96});
-  ride.addComponent<Panel>().color = {0.10f, 0.34f, 0.14f, 0.82f};
-  text(uiNode(ride, "caption", {0.5f, 0.5f}, {0, 0}, {520, 96}), "Ride the test track  \u23CE", 40, Color::white());
-  auto& button = ride.addComponent<PressableControl>();
-  button.keys = {Key::Return};
-  Engine* engine = &scene.engine();
-  button.bind([engine] {
-    if (auto index = engine->scenes().resolve("test-track")) engine->scenes().loadScene(*index);
-  });
+  Node& loading = uiNode(canvas, "Loading", {0.5f, 0.5f}, {0, 0}, {4000, 3000});
+  loading.addComponent<Panel>().color = {0.02f, 0.03f, 0.05f, 1};
+  uiText(uiNode(loading, "text", {0.5f, 0.5f}, {0, 0}, {600, 100}), "Loading", 48);
+  loading.setActive(false);
+  basla.canvas = &loading;
+
+  // At the very start of a launch: how to ride, in one choice (the control mode).
+  Node& launch = uiNode(canvas, "LaunchPanel", {0.5f, 0.5f}, {0, 0}, {4000, 3000});
+  launch.addComponent<Panel>().color = {0.02f, 0.03f, 0.05f, 0.82f};
+  Node& choice = uiNode(launch, "control1", {0.5f, 0.5f}, {0, -150}, {900, 80});
+  uiText(choice, "Controls", 52);
+  auto& choose = launch.addComponent<riding::choose>();
+  choose.Panel = &launch;
+  struct Choice {
+    const char* name;
+    const char* caption;
+    const char* key;
+    Key k;
+    float x;
+    void (riding::choose::*pick)();
+  };
+  const Choice choices[] = {{"choose.button", "Buttons", "1", Key::Alpha1, -340, &riding::choose::button},
+                            {"choose.accelo", "Tilt", "2", Key::Alpha2, 0, &riding::choose::accelo},
+                            {"choose.joy", "Joystick", "3", Key::Alpha3, 340, &riding::choose::joy}};
+  for (const Choice& c : choices) {
+    Node& b = uiNode(launch, c.name, {0.5f, 0.5f}, {c.x, 20}, {300, 120});
+    b.addComponent<Panel>().color = {0.10f, 0.34f, 0.14f, 0.9f};
+    Node& caption = uiNode(b, "caption", {0.5f, 0.5f}, {0, -10}, {300, 70});
+    uiText(caption, c.caption, 36);
+    uiText(uiNode(b, "key", {0.5f, 1}, {0, -18}, {300, 30}), c.key, 22, {0.8f, 0.9f, 0.8f, 1});
+    auto& press = b.addComponent<PressableControl>();
+    press.keys = {c.k};
+    // Return takes the joystick, the mode a first launch starts in.
+    if (c.k == Key::Alpha3) press.keys.push_back(Key::Return);
+    press.bind([&choose, pick = c.pick] { (choose.*pick)(); });
+    if (c.k == Key::Alpha1) items.button1 = &caption;
+    if (c.k == Key::Alpha2) items.til1t = &caption;
+  }
+  items.control1 = &choice;
+  launch.setActive(false);
+  items.Panel = &launch;
+  keys.blockers = {&launch, &loading};
 
   addRateAndPolicy(canvas);
   // The run's one advert manager: kept from the first menu, each later menu's copy goes.

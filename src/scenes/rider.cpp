@@ -138,6 +138,18 @@ constexpr RiderLook kLooks[kRiderCount] = {
     {Color(0.16f, 0.55f, 0.28f), Color(0.06f, 0.06f, 0.07f), Color(0.30f, 0.27f, 0.20f), Color(0.12f, 0.12f, 0.12f),
      Color(0.08f, 0.08f, 0.09f), Color(0.16f, 0.65f, 0.30f), Color(0.42f, 0.30f, 0.22f), Color(0.16f, 0.55f, 0.28f),
      Color(0.55f, 0.30f, 0.12f)},
+    // 3: purple with white trim, white helmet with purple trim; dark skin, white gloves.
+    {Color(0.42f, 0.16f, 0.62f), Color(0.96f, 0.96f, 0.96f), Color(0.10f, 0.10f, 0.14f), Color(0.88f, 0.88f, 0.90f),
+     Color(0.96f, 0.96f, 0.96f), Color(0.42f, 0.16f, 0.62f), Color(0.30f, 0.19f, 0.12f), Color(0.92f, 0.92f, 0.92f),
+     Color(0.92f, 0.92f, 0.92f)},
+    // 4: orange and black, matt black helmet with orange trim; pale skin.
+    {Color(0.98f, 0.46f, 0.06f), Color(0.05f, 0.05f, 0.06f), Color(0.05f, 0.05f, 0.06f), Color(0.98f, 0.46f, 0.06f),
+     Color(0.06f, 0.06f, 0.07f), Color(0.98f, 0.46f, 0.06f), Color(0.95f, 0.80f, 0.70f), Color(0.98f, 0.46f, 0.06f),
+     Color(0.06f, 0.06f, 0.07f)},
+    // 5: teal with pink trim, pink helmet; sand-coloured shorts, olive skin.
+    {Color(0.05f, 0.58f, 0.60f), Color(0.95f, 0.36f, 0.62f), Color(0.72f, 0.62f, 0.44f), Color(0.30f, 0.30f, 0.32f),
+     Color(0.95f, 0.36f, 0.62f), Color(0.05f, 0.58f, 0.60f), Color(0.72f, 0.53f, 0.38f), Color(0.05f, 0.58f, 0.60f),
+     Color(0.40f, 0.22f, 0.10f)},
 };
 
 }  // namespace

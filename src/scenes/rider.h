@@ -33,7 +33,7 @@ namespace scenes {
 struct RiderLook {
   platform::Color jersey, jerseyTrim, shorts, pads, helmet, helmetTrim, skin, gloves, shoes;
 };
-inline constexpr int kRiderCount = 3;
+inline constexpr int kRiderCount = 6;
 // The look of rider `index` (0 is the default rider; other indices wrap into the table).
 const RiderLook& riderLook(int index);
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Two launches on a fresh data directory, then the dump shows exactly the first-launch keys.
+# Two launches on a fresh data directory, then the dump shows exactly the first-launch keys and
+# the checkpoint the menu resets.
 set -euo pipefail
 game="$1"
 dir="$(mktemp -d)"
@@ -8,7 +9,7 @@ trap 'rm -rf "$dir"' EXIT
 "$game" --headless --frames 100 --data-dir "$dir"
 dump="$("$game" --dump-prefs --data-dir "$dir")"
 keys="$(printf '%s\n' "$dump" | cut -f1 | tr '\n' ' ')"
-[ "$keys" = "Level1 Slow dil ilkBas kontrol money olum quality sens " ] || { echo "keys: $keys"; exit 1; }
+[ "$keys" = "Level1 Slow check dil ilkBas kontrol money olum quality sens " ] || { echo "keys: $keys"; exit 1; }
 grep -qx $'money\tint\t250' <<<"$dump"
 grep -qx $'dil\tint\t5' <<<"$dump"          # LANG=de_DE
 grep -qx $'olum\tfloat\t0' <<<"$dump"

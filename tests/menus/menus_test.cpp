@@ -5,6 +5,7 @@
 #include "level/level_selection.h"
 #include "menus/camera_menu.h"
 #include "menus/menu_buttons.h"
+#include "menus/menu_keys.h"
 #include "platform/render/camera.h"
 #include "platform/ui/rect_transform.h"
 #include "playerdata/item_loader.h"
@@ -210,4 +211,123 @@ TEST(MenuParts, FollowersOfTheCameraAndOfATarget) {
   w.frames(1);
   EXPECT_NEAR((front->position() - Vec3{2, 2, 3}).length(), 0, 1e-4f);
   EXPECT_EQ(follower->position(), (Vec3{7, 8, 9}));
+}
+
+namespace {
+
+// A counter of taps, as a button's behaviour.
+struct Counter : platform::Behaviour {
+  int taps = 0;
+  const char* typeName() const override { return "Counter"; }
+  void onTap() override { ++taps; }
+};
+
+// The keys over a home view of three buttons (the middle one hidden at times), a settings view
+// of one, the quit question and a blocking panel.
+struct Keys {
+  MenuWorld& w;
+  menus::MenuKeys* keys;
+  menus::CameraMenu* cam;
+  Node *a, *b, *c, *set, *quitPanel, *stay, *blocker, *frame;
+
+  explicit Keys(MenuWorld& world) : w(world) {
+    w.load([&](platform::Scene& s) {
+      Node& camNode = s.createRoot("Main Camera");
+      camNode.tag = "MainCamera";
+      camNode.addComponent<platform::Camera>();
+      cam = &camNode.addComponent<menus::CameraMenu>();
+      auto tappable = [&](const char* name) {
+        Node& n = s.createRoot(name);
+        n.addComponent<Counter>();
+        return &n;
+      };
+      a = tappable("a"), b = tappable("b"), c = tappable("c"), set = tappable("set"), stay = tappable("stay");
+      quitPanel = &s.createRoot("QuitPanel");
+      quitPanel->setActive(false);
+      blocker = &s.createRoot("LaunchPanel");
+      blocker->setActive(false);
+      frame = &s.createRoot("highlight");
+      keys = &s.createRoot("MenuKeys").addComponent<menus::MenuKeys>();
+      keys->camera = cam;
+      keys->home = {a, b, c};
+      keys->settings = {set};
+      keys->QuitPanel = quitPanel;
+      keys->question = {stay};
+      keys->blockers = {blocker};
+      keys->highlight = frame;
+    });
+    w.frames(1);
+  }
+  static int taps(Node* n) { return n->getComponent<Counter>()->taps; }
+};
+
+}  // namespace
+
+TEST(MenuKeys, ArrowsWalkTheShownButtonsAndReturnTapsTheHighlightedOne) {
+  using platform::Key;
+  MenuWorld w;
+  Keys k(w);
+  EXPECT_EQ(k.keys->highlighted(), k.a) << "a view starts on its first button";
+  EXPECT_TRUE(k.frame->activeSelf());
+  w.press(Key::DownArrow);
+  EXPECT_EQ(k.keys->highlighted(), k.b);
+  k.b->setActive(false);
+  w.press(Key::RightArrow);
+  EXPECT_EQ(k.keys->highlighted(), k.c) << "a hidden button is passed over";
+  w.press(Key::DownArrow);
+  EXPECT_EQ(k.keys->highlighted(), k.a) << "and the walk wraps";
+  w.press(Key::UpArrow);
+  EXPECT_EQ(k.keys->highlighted(), k.c);
+  w.press(Key::LeftArrow);
+  EXPECT_EQ(k.keys->highlighted(), k.a);
+  w.press(Key::Return);
+  EXPECT_EQ(Keys::taps(k.a), 1);
+  EXPECT_EQ(Keys::taps(k.c), 0);
+
+  // The stick steps once per push.
+  w.setAxis("Vertical", -1);
+  w.frames(5);
+  EXPECT_EQ(k.keys->highlighted(), k.c);
+  w.setAxis("Vertical", 0);
+  w.frames(1);
+  w.setAxis("Horizontal", -1);
+  w.frames(1);
+  EXPECT_EQ(k.keys->highlighted(), k.a);
+  w.setAxis("Horizontal", 0);
+  w.frames(1);
+}
+
+TEST(MenuKeys, EscapeGoesHomeThenAsksBeforeQuitting) {
+  using platform::Key;
+  MenuWorld w;
+  Keys k(w);
+  k.cam->setViews(false, false, true, false);
+  w.frames(1);
+  EXPECT_EQ(k.keys->highlighted(), k.set);
+  w.press(Key::Escape);
+  EXPECT_FALSE(k.cam->settings) << "back to the home view";
+  EXPECT_EQ(k.keys->highlighted(), k.a);
+  w.press(Key::Escape);
+  EXPECT_TRUE(k.quitPanel->activeSelf()) << "the home view asks first";
+  EXPECT_EQ(k.keys->highlighted(), k.stay);
+  EXPECT_FALSE(w.device.quitRequested());
+  w.press(Key::Escape);
+  EXPECT_FALSE(k.quitPanel->activeSelf()) << "and Escape takes the question back";
+  EXPECT_EQ(k.keys->highlighted(), k.a);
+}
+
+TEST(MenuKeys, ABlockingPanelTakesTheKeysAndHidesTheHighlight) {
+  using platform::Key;
+  MenuWorld w;
+  Keys k(w);
+  k.blocker->setActive(true);
+  w.press(Key::Return);
+  w.press(Key::Escape);
+  EXPECT_EQ(Keys::taps(k.a), 0);
+  EXPECT_FALSE(k.quitPanel->activeSelf());
+  EXPECT_FALSE(k.frame->activeSelf());
+  EXPECT_EQ(k.keys->highlighted(), nullptr);
+  k.blocker->setActive(false);
+  w.press(Key::Return);
+  EXPECT_EQ(Keys::taps(k.a), 1);
 }

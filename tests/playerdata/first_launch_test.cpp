@@ -108,7 +108,7 @@ TEST_F(Store, MainMenuRunsTheBlockAtCreationAndShowsTheLaunchPanel) {
   EXPECT_EQ(prefs->getInt(keys::quality), 0);
   EXPECT_EQ(prefs->getInt(keys::dil), 3);
   EXPECT_EQ(prefs->getInt(keys::kontrol), 2);
-  auto* loader = engine.find("Language")->getComponent<ItemLoader>();
+  auto* loader = engine.find("ItemLoader")->getComponent<ItemLoader>();
   ASSERT_NE(loader, nullptr);
   EXPECT_EQ(loader->diller, 3);
   EXPECT_TRUE(loader->Panel->activeSelf()) << "the game clock reads 0 at launch";
@@ -117,5 +117,5 @@ TEST_F(Store, MainMenuRunsTheBlockAtCreationAndShowsTheLaunchPanel) {
   for (int i = 0; i < 3; ++i) engine.frame(0.016);
   engine.scenes().loadScene(0);
   engine.frame(0.016);
-  EXPECT_FALSE(engine.find("Language")->getComponent<ItemLoader>()->Panel->activeSelf());
+  EXPECT_FALSE(engine.find("ItemLoader")->getComponent<ItemLoader>()->Panel->activeSelf());
 }

@@ -189,20 +189,25 @@ TEST(ChaseCameraView, StaysBehindAboveAndClearOfTheGround) {
 
 namespace {
 
-TEST(MainMenu, ReturnRidesTheTestTrack) {
+TEST(MainMenu, TheKeyboardAloneReachesLevelOne) {
   ridetest::RideWorld world;
   platform::UiSystem ui{world.engine, fonts(), &world.input, nullptr};
   world.engine.addSubsystem(&ui);
   scenes::registerScenes(world.engine.scenes());
   world.engine.scenes().loadSceneNow(0);
   EXPECT_EQ(world.prefs().getInt(playerdata::keys::money), 250) << "the menu ran the first-launch block";
-  world.frames(2);
-  world.setKey(Key::Return, true);
-  world.frames(2);
-  const auto track = world.engine.scenes().resolve("test-track");
-  ASSERT_TRUE(track);
-  EXPECT_EQ(world.engine.scenes().activeSceneIndex(), *track);
+  ASSERT_TRUE(world.engine.find("LaunchPanel")) << "the launch panel asks for the control mode";
+  // Return: the launch panel's joystick, then the highlighted Singleplayerr, then Basla.
+  for (int press = 0; press < 3; ++press) {
+    world.setKey(Key::Return, true);
+    world.frames(2);
+    world.setKey(Key::Return, false);
+    world.frames(90);
+  }
+  world.seconds(3);
+  EXPECT_EQ(world.engine.scenes().activeSceneIndex(), 1);
   EXPECT_NE(world.engine.find("rigid_bike"), nullptr);
+  EXPECT_EQ(world.prefs().getInt(playerdata::keys::kontrol), 2);
   world.engine.shutdown();
   world.engine.removeSubsystem(&ui);
 }
@@ -253,7 +258,7 @@ TEST(ControlTable, BackspaceGoesBackToTheMainMenu) {
     t.world.setKey(Key::Backspace, true);
     t.world.frames(3);
     EXPECT_EQ(t.world.engine.scenes().activeSceneIndex(), 0) << state;
-    EXPECT_NE(t.world.engine.find("Language"), nullptr) << state << ": the menu's objects";
+    EXPECT_NE(t.world.engine.find("ItemLoader"), nullptr) << state << ": the menu's objects";
     t.world.setKey(Key::Backspace, false);
     t.world.frames(2);
     EXPECT_GT(t.world.engine.time().time(), 0) << state;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
@@ -60,10 +62,27 @@ class MenuWorld {
     engine.addSubsystem(&audio);
     engine.addSubsystem(&renderer);
     engine.scenes().registerScene(kEmptyScene, "empty", [](platform::Scene&) {});
+    // Keys and axes set by the test reach the input in the next frame's input step.
+    pump.addFeeder([this](platform::Input& in) {
+      for (auto& [key, held] : keyChanges_) in.setKey(key, held);
+      keyChanges_.clear();
+      for (auto& [axis, v] : axisChanges_) in.setAxis(axis, platform::AxisSource::Gamepad, v);
+      axisChanges_.clear();
+    });
   }
   ~MenuWorld() { engine.scenes().loadSceneNow(kEmptyScene); }
 
   platform::Prefs& prefs() { return *prefs_; }
+  void setKey(platform::Key k, bool held) { keyChanges_.push_back({k, held}); }
+  void setAxis(const char* axis, float v) { axisChanges_.push_back({axis, v}); }
+  // A key pressed for one frame and let go, and a frame more: the virtual buttons ("Submit",
+  // "Cancel") read the keys as the frame begins, one frame after the keys themselves.
+  void press(platform::Key k) {
+    setKey(k, true);
+    frames(1);
+    setKey(k, false);
+    frames(2);
+  }
 
   // Registers `builder` as scene `index` and makes it the active scene now.
   void load(const platform::SceneBuilder& builder, int index = 5) {
@@ -86,6 +105,8 @@ class MenuWorld {
  private:
   TempDir dir_;
   std::unique_ptr<platform::Prefs> prefs_;
+  std::vector<std::pair<platform::Key, bool>> keyChanges_;
+  std::vector<std::pair<std::string, float>> axisChanges_;
 };
 
 // Writes `text` to `dir`/`name`.

@@ -28,6 +28,8 @@ int Input::axisIndex(std::string_view name) {
 int Input::buttonIndex(std::string_view name) {
   if (name == "Reset") return kReset;
   if (name == "Jump") return kJump;
+  if (name == "Submit") return kSubmit;
+  if (name == "Cancel") return kCancel;
   return -1;
 }
 
@@ -82,6 +84,8 @@ void Input::beginFrame(float dt) {
   // Virtual buttons from their keys.
   buttons_[kReset][size_t(AxisSource::Keyboard)] = getKey(Key::Backspace);
   buttons_[kJump][size_t(AxisSource::Keyboard)] = getKey(Key::Space);
+  buttons_[kSubmit][size_t(AxisSource::Keyboard)] = getKey(Key::Return);
+  buttons_[kCancel][size_t(AxisSource::Keyboard)] = getKey(Key::Escape);
   for (size_t b = 0; b < kButtonCount; ++b) {
     bool now = std::any_of(buttons_[b].begin(), buttons_[b].end(), [](bool x) { return x; });
     buttonDown_[b] = now && !buttonHeld_[b];

@@ -104,7 +104,8 @@ class Input {
   // "Horizontal" or "Vertical", -1..1 (keyboard values ramp as the usual engine's do:
   // 3 units per second towards the held direction, snapping through 0). Unknown: 0.
   float getAxis(std::string_view name) const;
-  // "Reset" (key Backspace or gamepad Back) and "Jump" (Space or gamepad A).
+  // "Reset" (key Backspace or gamepad Back), "Jump" (Space or gamepad A), and for menus
+  // "Submit" (Return or gamepad A) and "Cancel" (Escape or gamepad B).
   bool getButton(std::string_view name) const;
   bool getButtonDown(std::string_view name) const;
   bool getButtonUp(std::string_view name) const;
@@ -141,7 +142,7 @@ class Input {
  private:
   static size_t idx(Key k) { return size_t(k) < size_t(Key::Count) ? size_t(k) : 0; }
   enum Axis { kHorizontal, kVertical, kAxisCount };
-  enum Button { kReset, kJump, kButtonCount };
+  enum Button { kReset, kJump, kSubmit, kCancel, kButtonCount };
   static int axisIndex(std::string_view name);
   static int buttonIndex(std::string_view name);
 

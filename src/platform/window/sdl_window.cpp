@@ -257,7 +257,11 @@ void SdlWindow::pumpEvents(Engine& engine, Input& input) {
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP: {
         bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) input.setButton("Jump", AxisSource::Gamepad, down);
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) {
+          input.setButton("Jump", AxisSource::Gamepad, down);
+          input.setButton("Submit", AxisSource::Gamepad, down);
+        }
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) input.setButton("Cancel", AxisSource::Gamepad, down);
         if (e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK) input.setButton("Reset", AxisSource::Gamepad, down);
         // The pad's buttons act as the keys the on-screen controls are bound to.
         switch (e.cbutton.button) {

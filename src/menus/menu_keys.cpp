@@ -1,0 +1,116 @@
+#include "menus/menu_keys.h"
+
+#include <nlohmann/json.hpp>
+
+#include "menus/camera_menu.h"
+#include "platform/core/node.h"
+#include "platform/input/input.h"
+#include "platform/physics/collider.h"
+
+namespace menus {
+
+using platform::Key;
+using platform::Node;
+
+void MenuKeys::tap(Node& button) {
+  // Collect first: a tap may change what the node carries.
+  std::vector<platform::Behaviour*> targets;
+  for (const auto& c : button.components())
+    if (auto* b = dynamic_cast<platform::Behaviour*>(c.get()); b && b->isActiveAndEnabled()) targets.push_back(b);
+  for (platform::Behaviour* b : targets) b->onTap();
+}
+
+bool MenuKeys::blocked() const {
+  for (Node* b : blockers)
+    if (b && b->activeInHierarchy()) return true;
+  return false;
+}
+
+const std::vector<Node*>* MenuKeys::group() const {
+  if (QuitPanel && QuitPanel->activeInHierarchy()) return &question;
+  if (!camera) return &home;
+  if (camera->singleplayer) return &single;
+  if (camera->multiplayer) return &online;
+  if (camera->settings) return &settings;
+  if (camera->shop) return &garage;
+  return &home;
+}
+
+Node* MenuKeys::highlighted() const {
+  if (blocked() || group_ != group() || !group_) return nullptr;
+  if (selected_ < 0 || selected_ >= int(group_->size())) return nullptr;
+  Node* n = (*group_)[size_t(selected_)];
+  return n && n->activeInHierarchy() ? n : nullptr;
+}
+
+void MenuKeys::step(int direction) {
+  const int count = int(group_->size());
+  for (int i = 1; i <= count; ++i) {
+    int k = ((selected_ + direction * i) % count + count) % count;
+    Node* n = (*group_)[size_t(k)];
+    if (n && n->activeInHierarchy()) {
+      selected_ = k;
+      return;
+    }
+  }
+}
+
+void MenuKeys::update() {
+  if (blocked()) return;
+  const std::vector<Node*>* now = group();
+  if (now != group_) {
+    // A new view starts on its first shown button.
+    group_ = now;
+    selected_ = -1;
+    step(1);
+  }
+  if (group_->empty()) return;
+  const platform::Input& in = input();
+  const bool arrowHeld =
+      in.getKey(Key::UpArrow) || in.getKey(Key::DownArrow) || in.getKey(Key::LeftArrow) || in.getKey(Key::RightArrow);
+  int direction = 0;
+  if (in.getKeyDown(Key::UpArrow) || in.getKeyDown(Key::LeftArrow)) direction = -1;
+  if (in.getKeyDown(Key::DownArrow) || in.getKeyDown(Key::RightArrow)) direction = 1;
+  // The stick (and the keys that feed the same axes) steps once per push past the threshold.
+  const float h = in.getAxis("Horizontal"), v = in.getAxis("Vertical");
+  int stick = 0;
+  if (h > stickThreshold || v < -stickThreshold) stick = 1;
+  if (h < -stickThreshold || v > stickThreshold) stick = -1;
+  if (!arrowHeld && stick != 0 && stick != stick_) direction = stick;
+  stick_ = stick;
+  if (direction != 0) step(direction);
+  if (Node* target = highlighted(); target && in.getButtonDown("Submit")) {
+    tap(*target);
+    return;
+  }
+  if (in.getButtonDown("Cancel")) {
+    if (group_ == &question) {
+      QuitPanel->setActive(false);
+    } else if (group_ != &home) {
+      if (camera) camera->setViews(false, false, false, false);
+    } else if (QuitPanel) {
+      QuitPanel->setActive(true);
+    }
+  }
+}
+
+void MenuKeys::lateUpdate() {
+  if (!highlight) return;
+  Node* target = highlighted();
+  highlight->setActive(target != nullptr);
+  if (!target) return;
+  // A frame behind the button's plate (a 3D text reads from its −z side; the plate stands
+  // 0.02..0.04 m behind it), the button's tap area with a margin.
+  platform::Vec3 size{1, 0.3f, 0};
+  if (auto* box = target->getComponent<platform::BoxCollider>()) size = box->size;
+  const platform::Vec3 scale = target->lossyScale();
+  highlight->setPositionAndRotation(target->position() + target->forward() * 0.06f, target->rotation());
+  highlight->setLocalScale({size.x * scale.x + 0.1f, size.y * scale.y + 0.1f, 0.01f});
+}
+
+void MenuKeys::dump(nlohmann::json& out) const {
+  Node* h = highlighted();
+  out["highlighted"] = h ? h->name : "";
+}
+
+}  // namespace menus

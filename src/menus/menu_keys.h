@@ -1,0 +1,52 @@
+#pragma once
+// The main menu from the keyboard or a gamepad. A visible highlight stands on one button of
+// the current view; the arrow keys, the D-pad or the stick move it to the previous (up, left)
+// or next (down, right) shown button of the view, "Submit" (Return, gamepad A) taps it, and
+// "Cancel" (Escape, gamepad B) goes back to the home view; in the home view it asks before
+// quitting, and in the question it takes the question back. While a blocking panel is shown
+// (the launch panel, the loading screen) the keys belong to it and the highlight is hidden.
+
+#include <vector>
+
+#include "platform/core/component.h"
+
+namespace platform {
+class Node;
+}
+
+namespace menus {
+
+class CameraMenu;
+
+class MenuKeys : public platform::Behaviour {
+ public:
+  CameraMenu* camera = nullptr;  // whose view flags choose the buttons
+  // The buttons of each view, in the order the arrows walk them.
+  std::vector<platform::Node*> home, single, online, settings, garage;
+  platform::Node* QuitPanel = nullptr;     // the question asked before quitting
+  std::vector<platform::Node*> question;   // its buttons
+  std::vector<platform::Node*> blockers;   // panels that take the keys while shown
+  platform::Node* highlight = nullptr;     // drawn round the highlighted button
+  float stickThreshold = 0.5f;             // stick travel that counts as a step, 0..1
+
+  // The highlighted button, or nullptr (nothing to highlight, or a blocking panel is shown).
+  platform::Node* highlighted() const;
+  // Taps `button` as a click would: every enabled behaviour on it gets onTap.
+  static void tap(platform::Node& button);
+
+  const char* typeName() const override { return "MenuKeys"; }
+  void update() override;
+  void lateUpdate() override;
+  void dump(nlohmann::json& out) const override;
+
+ private:
+  const std::vector<platform::Node*>* group() const;
+  bool blocked() const;
+  void step(int direction);
+
+  const std::vector<platform::Node*>* group_ = nullptr;  // the group `selected_` indexes
+  int selected_ = 0;
+  int stick_ = 0;  // the stick's last direction: -1, 0, +1
+};
+
+}  // namespace menus
