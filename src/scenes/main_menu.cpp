@@ -431,7 +431,8 @@ void buildMainMenu(Scene& scene) {
   y -= 0.62f;
   items.language = &rowLabel("language", "Language", y);
   // The language button is the loader's own object, made first: put it in its place.
-  loaderNode.setPosition(setSt.transformPoint({col[1], y, -0.06f}));
+  // It spans the first two option columns; the reset stands in the third.
+  loaderNode.setPosition(setSt.transformPoint({(col[0] + col[1]) * 0.5f, y, -0.06f}));
   loaderNode.setRotation(setSt.rotation());
   text3d(loaderNode, "English", 0.23f);
   {
