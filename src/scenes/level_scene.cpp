@@ -21,6 +21,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
+#include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_settings.h"
@@ -265,13 +266,19 @@ void rockGarden(Mesh& rocks, const kit::Track& track, const LevelFeature& f, uin
 void buildObstacles(platform::Scene& scene, const kit::Track& track, const LevelPlan& plan, const LevelRow& row,
                     const kit::Palette& palette, const platform::Heightfield& ground, kit::Scatter& scatter) {
   Mesh rocks;
+  std::shared_ptr<platform::Material> fenceMaterial;
   int i = 0;
   for (const LevelFeature& f : plan.features) {
     ++i;
     if (f.kind == LevelFeature::Kind::RockGarden) rockGarden(rocks, track, f, row.seed + uint32_t(i), row.difficulty);
     if (f.kind == LevelFeature::Kind::Fence) {
       const float lateral = f.side * (track.at((f.from + f.to) * 0.5f).width * 0.5f + 1.9f);
-      kit::fence(scene, track, "Fence" + std::to_string(i), f.from, f.to, lateral, &ground, 3, &scatter);
+      Node& built = kit::fence(scene, track, "Fence" + std::to_string(i), f.from, f.to, lateral, &ground, 3, &scatter);
+      // Every fence of the level in one material, so that the static batch draws them at once.
+      if (auto* r = built.getComponent<platform::MeshRenderer>()) {
+        if (!fenceMaterial) fenceMaterial = r->sharedMaterial();
+        r->setSharedMaterial(fenceMaterial);
+      }
     }
   }
   if (rocks.vertexCount() == 0) return;
