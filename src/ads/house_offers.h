@@ -17,7 +17,7 @@ namespace ads {
 
 // The shop's stock. Levels 2 and up unlock with "Level" + N (level 1 is always open); riders
 // and colours are owned with "adam" + index and "bisikletRenk" + index, where index 0 is the
-// default in use from the start.
+// default in use from the start. The scene content gives the real stock.
 struct HouseCatalogue {
   int levels = 21;
   int riders = 4;

@@ -25,8 +25,9 @@
 #include "platform/prefs/prefs.h"
 #include "platform/resources/resources.h"
 #include "platform/services/services_client.h"
-#include "protocol/boards.h"
 #include "playerdata/first_launch.h"
+#include "protocol/boards.h"
+#include "scenes/adverts.h"
 #include "scenes/scene_registry.h"
 
 #include "platform/audio/audio_system.h"
@@ -166,7 +167,7 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
   platform::HouseAdvertSettings ads;
   ads.loadDelaySeconds = float(options.adsDelay);
   ads.failEveryLoad = options.adsFail;
-  ads.offers = [store] { return ads::houseOffers(*store, ads::HouseCatalogue{}); };
+  ads.offers = [store, stock = scenes::houseCatalogue()] { return ads::houseOffers(*store, stock); };
   ads.texts = [store] { return ads::houseTexts(*store); };
   p.adverts = std::make_unique<platform::HouseAdverts>(engine, std::move(ads));
   services.adverts = p.adverts.get();

@@ -9,7 +9,8 @@ class Scene;
 
 namespace ads {
 class Reklam;
-}
+struct HouseCatalogue;
+}  // namespace ads
 
 namespace scenes {
 
@@ -18,5 +19,8 @@ ads::Reklam& addAdvertManager(platform::Scene& scene);
 // Adds "RateButton" (a `RateB` with its click sound) and "PolicyLink" (a `url`) at the
 // bottom right of `canvas`.
 void addRateAndPolicy(platform::Node& canvas);
+// What the house adverts may offer: the levels of the level table, the garage's riders and
+// bike colours.
+ads::HouseCatalogue houseCatalogue();
 
 }  // namespace scenes

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/house_offers.h"
 #include "garage/rider_choice.h"
 #include "garage/wallet.h"
 #include "level/basla.h"
@@ -40,6 +41,7 @@
 #include "scenes/adverts.h"
 #include "scenes/bicycle.h"
 #include "scenes/level_previews.h"
+#include "scenes/level_table.h"
 #include "scenes/showcase.h"
 
 namespace scenes {
@@ -622,6 +624,14 @@ void buildMainMenu(Scene& scene) {
   addRateAndPolicy(canvas);
   // The run's one advert manager: kept from the first menu, each later menu's copy goes.
   addAdvertManager(scene);
+}
+
+ads::HouseCatalogue houseCatalogue() {
+  ads::HouseCatalogue stock;
+  stock.levels = kLevelTableSize;
+  stock.riders = int(kRiderPrices.size());
+  stock.bikeColours.assign(kBikeColours.begin(), kBikeColours.end());
+  return stock;
 }
 
 }  // namespace scenes

@@ -52,7 +52,8 @@ TEST(AdvertTexts, EveryScreenIsLegibleInEveryLanguage) {
     HouseAdvertSettings s;
     s.loadDelaySeconds = 0;
     s.closeDelaySeconds = 0;
-    s.offers = [p] { return ads::houseOffers(*p, ads::HouseCatalogue{}); };
+    const ads::HouseCatalogue stock = scenes::houseCatalogue();
+    s.offers = [p, stock] { return ads::houseOffers(*p, stock); };
     s.texts = [p] { return ads::houseTexts(*p); };
     HouseAdverts adverts(w.engine, s);
     w.engine.addSubsystem(&adverts);
@@ -64,8 +65,8 @@ TEST(AdvertTexts, EveryScreenIsLegibleInEveryLanguage) {
     // One interstitial of each kind: a level, then (levels owned) a rider, then a colour.
     const std::vector<std::string> own[] = {{}, {"Level"}, {"Level", "adam"}};
     for (const auto& owned : own) {
-      for (int n = 2; n <= 21 && !owned.empty(); ++n) p->setInt(keys::level(n), 1);
-      for (int i = 1; i < 4 && owned.size() > 1; ++i) p->setInt(keys::adam(i), 1);
+      for (int n = 2; n <= stock.levels && !owned.empty(); ++n) p->setInt(keys::level(n), 1);
+      for (int i = 1; i < stock.riders && owned.size() > 1; ++i) p->setInt(keys::adam(i), 1);
       auto ad = adverts.createInterstitial("i");
       ad->LoadAd({});
       w.frame();
