@@ -211,10 +211,14 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
   control(wordButton(kit, pp, "ReloadButton", {kW * 0.5f - 410, row}, "RELOAD", {0.15f, 0.2f, 0.3f, 0.85f})).bind([m] {
     m->Reserr();
   });
+  // A run again in the same scene: the finish line switched the crash detector off, and the
+  // new run needs it back.
+  Node* sensor = &crashSensor;
   control(wordButton(kit, pp, "FromStartButton", {kW * 0.5f - 130, row}, "FROM START", {0.15f, 0.2f, 0.3f, 0.85f}))
-      .bind([m, k] {
+      .bind([m, k, sensor] {
         m->PlayerRes();
         m->finisSifirla();
+        sensor->setActive(true);
         k->Restart();
       });
   control(wordButton(kit, pp, "PauseMenuButton", {kW * 0.5f + 150, row}, "MENU", {0.3f, 0.12f, 0.1f, 0.85f})).bind([m] {
@@ -231,12 +235,14 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
         platform::TextAnchor::MiddleRight);
   Node& balance = element(fin, "balance", {370, 200}, {260, 60});
   label(balance, "0", 40, Color(0.6f, 0.95f, 0.5f, 1), platform::TextAnchor::MiddleLeft);
-  control(wordButton(kit, fin, "AgainButton", {60, 300}, "RIDE AGAIN", {0.10f, 0.34f, 0.14f, 0.85f})).bind([m, k] {
-    m->PlayerRes();
-    m->finisSifirla();
-    k->Restart();
-    m->Play();
-  });
+  control(wordButton(kit, fin, "AgainButton", {60, 300}, "RIDE AGAIN", {0.10f, 0.34f, 0.14f, 0.85f}))
+      .bind([m, k, sensor] {
+        m->PlayerRes();
+        m->finisSifirla();
+        sensor->setActive(true);
+        k->Restart();
+        m->Play();
+      });
   control(wordButton(kit, fin, "MenuButton", {360, 300}, "MENU", {0.3f, 0.12f, 0.1f, 0.85f})).bind([m] {
     m->MainMenu();
   });

@@ -1,0 +1,101 @@
+// A level's riding screen wired to the level run: the countdown and its "GO", the run timer's
+// text, slow motion from its button, the pause panel's actions, and the finish panel with the
+// reward once the finish line is crossed.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "level/finish.h"
+#include "level/gerisay.h"
+#include "platform/core/engine.h"
+#include "platform/core/node.h"
+#include "platform/core/time.h"
+#include "platform/physics/collider.h"
+#include "platform/prefs/prefs.h"
+#include "platform/ui/pressable_control.h"
+#include "platform/ui/ui_text.h"
+#include "playerdata/first_launch.h"
+#include "playerdata/pref_keys.h"
+#include "riding/keyboard_controls.h"
+#include "riding/ride_fixture.h"
+#include "scenes/level_scene.h"
+
+namespace {
+
+using platform::Node;
+
+struct Level {
+  ridetest::RideWorld world;
+  Level() {
+    playerdata::runFirstLaunchBlock(world.prefs(), world.device);
+    world.prefs().setInt(playerdata::keys::kontrol, 0);
+    world.load([](platform::Scene& s) { scenes::buildLevel(s, 0); });
+  }
+  Node* find(const std::string& path) { return world.engine.find(path); }
+  std::string text(const std::string& path) {
+    Node* n = find(path);
+    auto* t = n ? n->getComponent<platform::UIText>() : nullptr;
+    return t ? t->text : "<none>";
+  }
+  void tap(const std::string& path) {
+    auto* c = find(path)->getComponent<platform::PressableControl>();
+    c->pointerDown(7);
+    c->pointerUp(7);
+  }
+  float scale() { return world.engine.time().timeScale(); }
+};
+
+TEST(LevelScreen, CountdownThenGoAndTheRunTimerText) {
+  Level l;
+  l.world.frames(2);
+  EXPECT_EQ(l.text("RidingCanvas/Countdown/count"), "9");
+  EXPECT_EQ(l.text("RidingCanvas/RunTimeBack/RunTime"), "00:00:00");
+  l.world.seconds(9.1);
+  EXPECT_EQ(l.find("RidingCanvas/Countdown"), nullptr) << "the countdown panel hides at go";
+  EXPECT_NE(l.find("RidingCanvas/GoText"), nullptr) << "GO shows";
+  l.world.seconds(1.5);
+  EXPECT_EQ(l.find("RidingCanvas/GoText"), nullptr);
+  EXPECT_EQ(l.text("RidingCanvas/RunTimeBack/RunTime").substr(0, 5), "00:01");
+}
+
+TEST(LevelScreen, SlowMotionAndThePausePanel) {
+  Level l;
+  l.world.frames(2);
+  EXPECT_EQ(l.text("RidingCanvas/SlowCount"), "x3");
+  l.tap("RidingCanvas/SlowButton");
+  EXPECT_FLOAT_EQ(l.scale(), 0.4f);
+  EXPECT_EQ(l.text("RidingCanvas/SlowCount"), "x2");
+  l.tap("RidingCanvas/PauseButton");
+  EXPECT_EQ(l.scale(), 0);
+  ASSERT_NE(l.find("RidingCanvas/PausePanel"), nullptr);
+  l.tap("RidingCanvas/PausePanel/ResumeButton");
+  EXPECT_EQ(l.scale(), 1) << "resume runs at full speed, also out of slow motion";
+  EXPECT_EQ(l.find("RidingCanvas/PausePanel"), nullptr);
+}
+
+TEST(LevelScreen, TheFinishPaysAndShowsItsPanel) {
+  Level l;
+  l.world.frames(2);
+  auto* kc = l.find("gameScenario")->getComponent<riding::keyboardControls>();
+  kc->Timer = 50;  // between the limits of level 1
+  Node* line = l.find("finish");
+  auto* wheel = l.find("rigid_bike")->getComponent<platform::Collider>();
+  line->getComponent<level::finish>()->onTriggerEnter(*wheel);
+  const int money = l.world.prefs().getInt(playerdata::keys::money);
+  EXPECT_GT(money, 250);
+  ASSERT_NE(l.find("RidingCanvas/FinishPanel"), nullptr);
+  EXPECT_EQ(l.text("RidingCanvas/FinishPanel/time"), "00:50:00");
+  EXPECT_EQ(l.text("RidingCanvas/FinishPanel/balance"), std::to_string(money));
+  EXPECT_FALSE(kc->Baslaaa);
+  EXPECT_EQ(l.find("rigid_bike/crashSensor"), nullptr) << "no crash after the finish";
+  // Ride again: the panel goes, the timer starts from 0, the line pays once more.
+  l.tap("RidingCanvas/FinishPanel/AgainButton");
+  EXPECT_EQ(l.find("RidingCanvas/FinishPanel"), nullptr);
+  EXPECT_TRUE(kc->Baslaaa);
+  EXPECT_EQ(kc->Timer, 0);
+  EXPECT_TRUE(line->getComponent<level::finish>()->once);
+  EXPECT_NE(l.find("rigid_bike/crashSensor"), nullptr) << "a new run crashes again";
+}
+
+}  // namespace
