@@ -384,6 +384,24 @@ void snow(platform::Scene& scene, Node& bike) {
       .castShadows = false;
 }
 
+// Night: stars over the rider, a dome that follows as the rain does (near enough that the
+// night's fog leaves them visible).
+void stars(platform::Scene& scene, Node& bike) {
+  Node& n = scene.createRoot("Stars");
+  n.addComponent<world::yagmurTakip>().RigidBikes = &bike;
+  const kit::Dice dice{123};
+  Mesh dots;
+  auto dot = Mesh::sphere(1, 4, 3);
+  for (int i = 0; i < 600; ++i) {
+    const float yaw = dice.range(i, 1, 0, 2 * platform::kPi), pitch = dice.range(i, 2, 0.1f, 1.4f);
+    const float r = dice.range(i, 3, 45, 60), size = dice.range(i, 4, 0.1f, 0.24f);
+    const Vec3 at{std::cos(pitch) * std::sin(yaw) * r, std::sin(pitch) * r - 10, std::cos(pitch) * std::cos(yaw) * r};
+    dots.append(*dot, Mat4::trs(at, {}, Vec3{size, size, size}));
+  }
+  auto glow = std::make_shared<platform::Material>(platform::shaders::Unlit, Color(1, 0.98f, 0.92f));
+  kit::addMesh(n, std::make_shared<Mesh>(std::move(dots)), glow, false).castShadows = false;
+}
+
 // Night: the head lamp, a light that rides ahead of the bicycle and lights the dirt in front.
 void headLamp(Node& bike) {
   Node& lamp = bike.addChild("headLamp");
@@ -532,7 +550,10 @@ Built buildRun(platform::Scene& scene, const LevelRow& row, bool raceTrack) {
 
   if (row.weather == kit::Weather::Rain) rain(scene, bike);
   if (row.weather == kit::Weather::Snow) snow(scene, bike);
-  if (night) headLamp(bike);
+  if (night) {
+    headLamp(bike);
+    stars(scene, bike);
+  }
 
   // The view of the crash once the riding camera is off; and the crowns near the dirt that the
   // riding camera keeps out of (their trunks collide, the crowns do not).
