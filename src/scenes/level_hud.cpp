@@ -1,12 +1,15 @@
 #include "scenes/level_hud.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "level/carp_algila.h"
 #include "level/finish.h"
 #include "level/gerisay.h"
+#include "level/level_selection.h"
 #include "level/resettt.h"
+#include "level/scene_numbers.h"
 #include "level/zaman.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
@@ -14,6 +17,7 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
+#include "platform/prefs/prefs.h"
 #include "platform/render/camera.h"
 #include "platform/ui/pressable_control.h"
 #include "platform/ui/raw_image.h"
@@ -22,6 +26,7 @@
 #include "riding/kelbo_test.h"
 #include "riding/keyboard_controls.h"
 #include "scenes/hud_parts.h"
+#include "scenes/level_previews.h"
 #include "scenes/riding_hud.h"
 
 namespace scenes {
@@ -52,6 +57,54 @@ Node& wordButton(const Kit& kit, Node& parent, const char* name, Vec2 topLeft, c
   n.addComponent<platform::PressableControl>();
   (void)kit;
   return n;
+}
+
+// A small press button with a word or glyph on it.
+Node& smallButton(Node& parent, const char* name, Vec2 topLeft, Vec2 size, const char* word, Color tint) {
+  Node& n = element(parent, name, topLeft, size);
+  n.addComponent<platform::Panel>().color = tint;
+  label(fillChild(n, "label"), word, 34);
+  n.addComponent<platform::PressableControl>();
+  return n;
+}
+
+// The level-end chooser under the finish panel's buttons (`levelSon` on its lock overlay):
+// the arrows, the level's preview with its number, and while the level is locked the lock
+// with its price and buy button; RIDE loads the level shown. It starts on the level ridden.
+void addLevelChooser(platform::Scene& scene, Node& fin, const Kit& kit) {
+  const int current = std::clamp(scene.buildIndex() - 1, 0, level::kLevelCount - 1);
+  const auto images = levelPreviewImages();
+  const auto prices = levelPrices();
+  const int count = int(images.size());
+  Node& counter = element(fin, "levelSon.text", {180, 372}, {320, 44});
+  label(counter, std::to_string(current + 1) + "/" + std::to_string(count), 32);
+  Node& preview = element(fin, "levelSon.preview", {180, 420}, {320, 110});
+  auto& picture = preview.addComponent<platform::RawImage>();
+  picture.texture = images[size_t(current)];
+  picture.raycastTarget = false;
+  Node& lock = panel(fin, "levelSon", {180, 420}, {320, 110}, {0.02f, 0.02f, 0.03f, 0.8f});
+  Node& dollar = element(lock, "dollar", {10, 23}, {150, 64});
+  label(dollar, std::to_string(prices[size_t(current)]), 34, Color(1, 0.82f, 0.25f, 1));
+  Node& buy = smallButton(lock, "levelSon.KilitAc", {170, 23}, {140, 64}, "BUY", {0.45f, 0.32f, 0.05f, 0.9f});
+  auto& son = lock.addComponent<level::levelSon>();
+  son.deger = current;
+  son.image = images;
+  son.Tiklanacak = &preview;
+  son.text = &counter;
+  son.dollar = &dollar;
+  son.leveldeger = prices;
+  control(buy).bind([&son] { son.KilitAc(); });
+  control(smallButton(fin, "levelSon.Sol", {60, 420}, {100, 110}, "\u25C0", {0.06f, 0.08f, 0.11f, 0.8f})).bind([&son] {
+    son.Sol();
+  });
+  control(smallButton(fin, "levelSon.Sag", {520, 420}, {100, 110}, "\u25B6", {0.06f, 0.08f, 0.11f, 0.8f})).bind([&son] {
+    son.Sag();
+  });
+  control(wordButton(kit, fin, "levelSon.Yukle", {210, 548}, "RIDE \u25B6", {0.10f, 0.34f, 0.14f, 0.85f})).bind([&son] {
+    son.Yukle();
+  });
+  const platform::Prefs* prefs = scene.engine().services().prefs;
+  lock.setActive(!prefs || prefs->getInt("Level" + std::to_string(current + 1)) != 1);
 }
 
 void clip(platform::Scene& scene, std::shared_ptr<platform::AudioClip>& out, const char* name) {
@@ -227,7 +280,7 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
 
   // The finish panel: the final time, the balance, ride again or back to the menu.
   Node& fin =
-      panel(canvas, "FinishPanel", {kW * 0.5f - 340, kH * 0.5f - 200}, {680, 400}, {0.03f, 0.04f, 0.06f, 0.78f});
+      panel(canvas, "FinishPanel", {kW * 0.5f - 340, kH * 0.5f - 315}, {680, 630}, {0.03f, 0.04f, 0.06f, 0.78f});
   label(element(fin, "title", {0, 20}, {680, 70}), "FINISH", 60, Color(1, 0.3f, 0.25f, 1));
   Node& finTime = element(fin, "time", {0, 110}, {680, 80});
   label(finTime, "00:00:00", 64);
@@ -248,6 +301,7 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
   });
   Node* finPanel = &fin;
   control(*fin.find("AgainButton")).bind([finPanel] { finPanel->setActive(false); });
+  if (!raceTrack) addLevelChooser(scene, fin, kit);
   fin.setActive(false);
   finishLine.BitisPanel = &fin;
   finishLine.zaman = &finTime;

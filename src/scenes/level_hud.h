@@ -8,7 +8,9 @@
 //
 // Object names a script may use: SlowButton, SlowCount, SlowBar, RunTime, Countdown/count,
 // GoText, CheckpointNotice, FinishPanel/time, FinishPanel/balance, AgainButton, MenuButton,
-// ResumeButton, ReloadButton, FromStartButton, PauseMenuButton.
+// ResumeButton, ReloadButton, FromStartButton, PauseMenuButton; the finish panel's level
+// chooser (levels only): levelSon.Sol, levelSon.Sag, levelSon.KilitAc (buy), levelSon.Yukle
+// (ride the level shown), levelSon.text, levelSon (the lock, shown while the level is locked).
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"

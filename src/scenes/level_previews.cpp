@@ -2,6 +2,7 @@
 
 #include "level/level_selection.h"
 #include "level/scene_numbers.h"
+#include "platform/render/image.h"
 #include "platform/render/material.h"
 #include "scenes/level_table.h"
 
@@ -34,6 +35,19 @@ std::vector<std::shared_ptr<platform::Material>> levelPreviewMaterials() {
     const float shade = 1.0f - 0.012f * float(i);
     out.push_back(std::make_shared<platform::Material>(platform::shaders::Unlit,
                                                        Color{c.r * shade, c.g * shade, c.b * shade, 1}));
+  }
+  return out;
+}
+
+std::vector<std::shared_ptr<const platform::Image>> levelPreviewImages() {
+  std::vector<std::shared_ptr<const platform::Image>> out;
+  for (const auto& m : levelPreviewMaterials()) {
+    auto img = std::make_shared<platform::Image>();
+    img->width = img->height = 4;
+    const Color c = m->color();
+    for (int i = 0; i < 16; ++i)
+      for (float v : {c.r, c.g, c.b, 1.0f}) img->pixels.push_back(uint8_t(v * 255 + 0.5f));
+    out.push_back(std::move(img));
   }
   return out;
 }

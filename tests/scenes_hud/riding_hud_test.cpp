@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "level/level_selection.h"
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/prefs/prefs.h"
@@ -19,6 +20,7 @@
 #include "riding/keyboard_controls.h"
 #include "riding/ride_fixture.h"
 #include "scenes/chase_camera.h"
+#include "scenes/level_table.h"
 #include "scenes/scene_registry.h"
 #include "scenes/test_track.h"
 
@@ -263,6 +265,34 @@ TEST(ControlTable, BackspaceGoesBackToTheMainMenu) {
     t.world.frames(2);
     EXPECT_GT(t.world.engine.time().time(), 0) << state;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The finish panel's level chooser on a built level: it starts on the level ridden, its
+// arrows browse the level table and its lock follows the unlock keys.
+TEST(FinishPanel, LevelChooserStartsOnTheLevelRiddenAndShowsTheNextOneLocked) {
+  ridetest::RideWorld world;
+  platform::UiSystem ui{world.engine, fonts(), &world.input, nullptr};
+  world.engine.addSubsystem(&ui);
+  scenes::registerScenes(world.engine.scenes());
+  world.prefs().setInt(playerdata::keys::level(3), 1);
+  world.engine.scenes().loadSceneNow(3);
+  Node* lock = world.engine.find("RidingCanvas")->findDeep("levelSon");
+  ASSERT_NE(lock, nullptr);
+  auto* son = lock->getComponent<level::levelSon>();
+  ASSERT_NE(son, nullptr);
+  EXPECT_EQ(son->deger, 2);
+  EXPECT_FALSE(lock->activeSelf()) << "level 3 is unlocked";
+  son->Sag();
+  EXPECT_EQ(son->deger, 3);
+  EXPECT_TRUE(lock->activeSelf());
+  EXPECT_EQ(son->image.size(), 21u);
+  EXPECT_EQ(son->leveldeger[3], scenes::levelTable()[3].price) << "the price is the level table's";
+  world.engine.shutdown();
+  world.engine.removeSubsystem(&ui);
 }
 
 }  // namespace
