@@ -172,9 +172,12 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
   p.adverts = std::make_unique<platform::HouseAdverts>(engine, std::move(ads));
   services.adverts = p.adverts.get();
   engine.addSubsystem(p.adverts.get());
+  // The first two runs of the game ask for a rating only when the player taps the rate
+  // button; `--show-advert rating` asks as a later run does.
+  const int quietRuns = options.showAdvert == "rating" ? 0 : 2;
   p.rating = std::make_shared<platform::RatingScreen>(
       engine, std::filesystem::path(options.dataDir) / platform::RatingScreen::kFileName,
-      [store] { return ads::ratingTexts(*store); });
+      [store] { return ads::ratingTexts(*store); }, quietRuns);
   p.rating->registerWith(p.bridge);
   services.bridge = &p.bridge;
   p.adHooks = std::make_unique<ads::AdvertHooks>(&p.bridge);

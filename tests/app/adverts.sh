@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Adverts and the rating dialog from the command line, checked in the scene dump: the menu's
-# manager asks for the rating dialog; --show-advert brings an interstitial (its close control
+# manager asks for the rating dialog, which opens from the third run on; --show-advert brings an interstitial (its close control
 # shown after its delay) over the menu or the test track, or the banner; with --ads-fail no
 # advert appears and the run goes on; a level ridden under a shown advert finishes and pays;
 # a bad kind is status 2.
@@ -40,11 +40,17 @@ sys.exit(0 if eval(sys.argv[2]) else 1)
 PY
 }
 
+# The menu asks for the rating at every start; the dialog itself waits for the third run.
 scene --scene 0
-check 'on("Reklam") and on("RatingDialog") and root("HouseInterstitial") is None' "the menu asks for the rating dialog and shows no advert"
+check 'on("Reklam") and root("RatingDialog") is None and root("HouseInterstitial") is None' "a first run: no rating dialog and no advert"
+for again in 2 3; do
+  "$game" --headless --frames 300 --data-dir "$dir/data$run" --dump-scene "$dir/scene.json" --scene 0 >/dev/null 2>"$dir/err" ||
+    { echo "FAIL: run $again -> status $?"; cat "$dir/err"; fail=1; }
+done
+check 'on("Reklam") and on("RatingDialog")' "the third run shows the rating dialog"
 
 scene --scene 0 --show-advert interstitial
-check 'on("HouseInterstitial/Close") and on("RatingDialog")' "an interstitial over the menu with its close control"
+check 'on("HouseInterstitial/Close")' "an interstitial over the menu with its close control"
 
 scene --scene test-track --show-advert interstitial --ads-delay 2
 check 'on("HouseInterstitial/Close") and on("rigid_bike")' "an interstitial over the test track"

@@ -25,8 +25,8 @@ struct World {
   Bridge bridge;
   std::shared_ptr<RatingScreen> screen = make();
 
-  std::shared_ptr<RatingScreen> make() {
-    auto s = std::make_shared<RatingScreen>(ui.engine, dir.path() / RatingScreen::kFileName, nullptr);
+  std::shared_ptr<RatingScreen> make(int quietRuns = 0) {
+    auto s = std::make_shared<RatingScreen>(ui.engine, dir.path() / RatingScreen::kFileName, nullptr, quietRuns);
     s->registerWith(bridge);
     return s;
   }
@@ -116,6 +116,36 @@ TEST(CustomRating, ADamagedOrUnwritableFileDoesNotStopTheDialog) {
     EXPECT_EQ(w.dialogs(), 0);
     chmod(w.dir.path().c_str(), 0700);
   }
+}
+
+TEST(CustomRating, QuietRunsOpenTheDialogOnlyWhenThePlayerJustAsked) {
+  World w;
+  w.screen.reset();
+  w.screen = w.make(2);
+  EXPECT_EQ(w.screen->runs(), 2) << "the fixture's own screen was the first run";
+  w.show();
+  w.ui.frame();
+  EXPECT_EQ(w.dialogs(), 0) << "an unprompted request in a quiet run";
+
+  // The rate button: the request comes in the frame of the player's tap or key press.
+  w.ui.frame([](Input& in) { in.pointerDown(1, {5, 5}); });
+  w.show();
+  w.ui.frame([](Input& in) { in.pointerUp(1, {5, 5}); });
+  EXPECT_EQ(w.dialogs(), 1) << "a tap opens it";
+  w.tap("Later");
+  w.ui.frame([](Input& in) { in.setKey(Key::Return, true); });
+  w.show();
+  w.ui.frame([](Input& in) { in.setKey(Key::Return, false); });
+  EXPECT_EQ(w.dialogs(), 1) << "a key press opens it";
+  w.tap("Later");
+
+  // The third run asks on its own, and so does every later one.
+  w.screen.reset();
+  w.screen = w.make(2);
+  EXPECT_EQ(w.screen->runs(), 3);
+  w.show();
+  w.ui.frame();
+  EXPECT_EQ(w.dialogs(), 1);
 }
 
 TEST(CustomRating, AnObjectThatOutlivesTheScreenDoesNothing) {

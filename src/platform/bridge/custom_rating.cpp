@@ -10,6 +10,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
+#include "platform/input/input.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/pressable_control.h"
 #include "platform/ui/ui_builder.h"
@@ -54,9 +55,12 @@ class RatingScreen::View final : public Component {
   }
 };
 
-RatingScreen::RatingScreen(Engine& engine, std::filesystem::path storeFile, std::function<RatingTexts()> texts)
-    : engine_(engine), file_(std::move(storeFile)), texts_(std::move(texts)) {
+RatingScreen::RatingScreen(Engine& engine, std::filesystem::path storeFile, std::function<RatingTexts()> texts,
+                           int quietRuns)
+    : engine_(engine), file_(std::move(storeFile)), texts_(std::move(texts)), quietRuns_(quietRuns) {
   load();
+  ++runs_;
+  save();
 }
 
 RatingScreen::~RatingScreen() = default;
@@ -77,6 +81,7 @@ void RatingScreen::load() {
     if (std::sscanf(line.c_str() + eq + 1, "%d", &value) != 1) continue;
     if (key == "stars" && value >= 1 && value <= kStars) stars_ = value;
     if (key == "later" && value >= 0) later_ = value;
+    if (key == "runs" && value >= 0) runs_ = value;
   }
 }
 
@@ -87,7 +92,7 @@ void RatingScreen::save() const {
   tmp += ".new";
   {
     std::ofstream out(tmp, std::ios::trunc);
-    out << "stars=" << stars_ << "\nlater=" << later_ << "\n";
+    out << "stars=" << stars_ << "\nlater=" << later_ << "\nruns=" << runs_ << "\n";
     out.flush();
     if (!out) return;
   }
@@ -95,8 +100,18 @@ void RatingScreen::save() const {
   std::filesystem::rename(tmp, file_, ec);
 }
 
+bool RatingScreen::playerJustAsked() const {
+  const Input* in = engine_.services().input;
+  if (!in) return false;
+  if (in->anyKeyEdge()) return true;
+  for (const Pointer& p : in->pointers())
+    if (p.pressedThisFrame || p.releasedThisFrame) return true;
+  return false;
+}
+
 void RatingScreen::open(const std::string& packageId) {
   if (view_ || stars_ > 0) return;
+  if (runs_ <= quietRuns_ && !playerJustAsked()) return;
   packageId_ = packageId;
   ++openings_;
   const RatingTexts t = texts_ ? texts_() : RatingTexts{};

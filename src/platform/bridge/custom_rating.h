@@ -28,8 +28,12 @@ struct RatingTexts {
 
 class RatingScreen : public std::enable_shared_from_this<RatingScreen> {
  public:
-  // The answers live in `storeFile`; `texts` gives the words at each opening.
-  RatingScreen(Engine& engine, std::filesystem::path storeFile, std::function<RatingTexts()> texts);
+  // The answers live in `storeFile`; `texts` gives the words at each opening. Each screen is
+  // one run of the game and counts itself in the file. For the first `quietRuns` runs a
+  // request opens the dialog only when the player has just tapped or pressed something (the
+  // rate button): the game asks for a rating at every start, and a player who has not yet
+  // ridden a level is never asked unprompted.
+  RatingScreen(Engine& engine, std::filesystem::path storeFile, std::function<RatingTexts()> texts, int quietRuns = 0);
   ~RatingScreen();
   RatingScreen(const RatingScreen&) = delete;
   RatingScreen& operator=(const RatingScreen&) = delete;
@@ -38,7 +42,8 @@ class RatingScreen : public std::enable_shared_from_this<RatingScreen> {
   // that outlives the screen does nothing.
   void registerWith(Bridge& bridge);
 
-  // What "show" does: opens the dialog unless it is open or the player has rated.
+  // What "show" does: opens the dialog unless it is open, the player has rated, or the run is
+  // one of the quiet ones and the player asked for nothing.
   void open(const std::string& packageId);
   bool isOpen() const { return view_ != nullptr; }
   // The dialog's controls: a star (1..5), "later".
@@ -47,6 +52,8 @@ class RatingScreen : public std::enable_shared_from_this<RatingScreen> {
 
   int stars() const { return stars_; }  // 0: not rated
   int laterCount() const { return later_; }
+  // Runs of the game counted in the file, this one included.
+  int runs() const { return runs_; }
   const std::string& packageId() const { return packageId_; }
   // Times the dialog was opened in this run.
   int openings() const { return openings_; }
@@ -59,6 +66,7 @@ class RatingScreen : public std::enable_shared_from_this<RatingScreen> {
   void load();
   void save() const;
   void closeView();
+  bool playerJustAsked() const;
 
   Engine& engine_;
   std::filesystem::path file_;
@@ -67,6 +75,8 @@ class RatingScreen : public std::enable_shared_from_this<RatingScreen> {
   std::string packageId_;
   int stars_ = 0;
   int later_ = 0;
+  int runs_ = 0;
+  int quietRuns_ = 0;
   int openings_ = 0;
 };
 
