@@ -21,6 +21,11 @@ class MeshRenderer : public Component {
   // Static renderers never move after the scene starts; drawing merges those that share
   // a material into a few large meshes.
   bool isStatic = false;
+  // A simpler stand-in (a forest's cards, a coarse rock) drawn instead of `mesh` where the
+  // camera is `farDistance` m or more from the static batch region that holds it; 0 never.
+  // Static renderers only: the switch is made per region of the batches.
+  std::shared_ptr<Mesh> farMesh;
+  float farDistance = 0;
 
   // The material as shared with other renderers.
   const std::shared_ptr<Material>& sharedMaterial() const { return sharedMaterial_; }

@@ -23,6 +23,9 @@ struct DrawItem {
   bool castShadows = true;
   bool receiveShadows = true;
   bool transparent = false;  // alpha < 1 or water: drawn after the opaque items, far to near
+  // Drawn where the view's eye is drawFrom..drawTo m from lodBounds (detail levels).
+  float drawFrom = 0, drawTo = 1e30f;
+  Bounds lodBounds;
 };
 
 struct ViewData {

@@ -66,6 +66,17 @@ float fogReach(const SceneLook& look) {
   return 2.5f / look.fogDensity;
 }
 
+// Whether an item's detail level is the one drawn from `eye`: the nearest point of its
+// lodBounds lies drawFrom..drawTo m away.
+bool inRange(const DrawItem& it, Vec3 eye) {
+  if (it.drawFrom <= 0 && it.drawTo >= 1e30f) return true;
+  const Bounds& b = it.lodBounds;
+  const Vec3 c{std::clamp(eye.x, b.min.x, b.max.x), std::clamp(eye.y, b.min.y, b.max.y),
+               std::clamp(eye.z, b.min.z, b.max.z)};
+  const float d = (c - eye).length();
+  return d >= it.drawFrom && d < it.drawTo;
+}
+
 // Draws the OpenGL backend issues for a gathered frame; the null backend reports the same.
 int sceneDrawCount(const RenderFrame& f) {
   int n = int(f.shadowCasters.size());
@@ -128,7 +139,8 @@ void Renderer::collect() {
     Bounds wb = mr->mesh->bounds().transformed(model);
     const Material* mat = mr->sharedMaterial().get();
     bool transparent = mat->color().a < 0.999f || mat->shader() == shaders::Water;
-    frame_.items.push_back({mr->mesh.get(), mat, model, wb, mr->castShadows, mr->receiveShadows, transparent});
+    frame_.items.push_back(
+        {mr->mesh.get(), mat, model, wb, mr->castShadows, mr->receiveShadows, transparent, 0, 1e30f, {}});
   }
   for (Camera* cam : cameraIndex_.get(engine_))
     if (cam->enabled()) cameras_.push_back(cam);
@@ -147,13 +159,25 @@ namespace {
 
 // Static batches are cut into square regions of the ground plane, so that culling drops what
 // the view does not see: a level's forest is a few kilometres long and one batch of it would
-// be drawn whole from anywhere. Each triangle goes to the region that holds its centroid; a
-// region's batch keeps its own vertices (those on a border are copied into both).
+// be drawn whole from anywhere. A region's batch keeps its own vertices (those on a border
+// are copied into both).
 constexpr float kRegion = 64;  // m, side of a region
+// Far stand-ins are batched in regions twice as wide (a quarter of the draws), and both
+// detail levels switch by the distance to these: so every place is drawn at one level.
+constexpr float kFarRegion = 2 * kRegion;
 
-int64_t regionKey(Vec3 p) {
-  const int64_t cx = int64_t(std::floor(p.x / kRegion)), cz = int64_t(std::floor(p.z / kRegion));
-  return (cx << 32) ^ (cz & 0xffffffff);
+struct Cell {
+  int64_t x, z;
+  int64_t key() const { return (x << 32) ^ (z & 0xffffffff); }
+};
+Cell cellOf(float x, float z, float size) {
+  return {int64_t(std::floor(x / size)), int64_t(std::floor(z / size))};
+}
+// A far region's footprint, of unbounded height: the detail switch goes by horizontal
+// distance.
+Bounds farRegionBounds(Cell c) {
+  return {{float(c.x) * kFarRegion, -1e9f, float(c.z) * kFarRegion},
+          {float(c.x + 1) * kFarRegion, 1e9f, float(c.z + 1) * kFarRegion}};
 }
 
 // Copies vertex i of `from` to the end of `to`, keeping optional channels aligned.
@@ -172,6 +196,22 @@ uint32_t copyVertex(const Mesh& from, size_t i, Mesh& to) {
   return uint32_t(n);
 }
 
+// The pieces of a mesh that share no vertex (a forest's crowns, its rocks), as a component
+// number per triangle.
+std::vector<uint32_t> pieces(const Mesh& m) {
+  std::vector<uint32_t> parent(m.positions.size());
+  for (uint32_t i = 0; i < parent.size(); ++i) parent[i] = i;
+  auto root = [&](uint32_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  for (size_t t = 0; t + 2 < m.indices.size(); t += 3)
+    for (int c = 1; c < 3; ++c) parent[root(m.indices[t + size_t(c)])] = root(m.indices[t]);
+  std::vector<uint32_t> piece(m.indices.size() / 3);
+  for (size_t t = 0; t < piece.size(); ++t) piece[t] = root(m.indices[t * 3]);
+  return piece;
+}
+
 }  // namespace
 
 void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
@@ -180,44 +220,89 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
     key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(mr)));
     key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(mr->sharedMaterial().get())));
     key = mix(key, mr->mesh->version);
+    if (mr->farMesh) key = mix(mix(key, mr->farMesh->version), uint64_t(mr->farDistance * 1000));
   }
   if (key == staticKey_) return;
   staticKey_ = key;
   batches_.clear();
-  // One batch per material, shadow flags and region; a batch is split when it grows past
-  // about a million vertices so that uploads stay moderate.
-  std::map<std::tuple<const Material*, bool, bool, int64_t>, size_t> open;
+  // One batch per material, shadow flags, detail level and region; a batch is split when it
+  // grows past about a million vertices so that uploads stay moderate.
+  std::map<std::tuple<const Material*, bool, bool, float, int64_t>, size_t> open;
   Mesh world;
   std::unordered_map<size_t, std::vector<uint32_t>> remap;  // per batch: source vertex -> batch vertex
-  for (const MeshRenderer* mr : statics) {
+  // level: 0 the only one, 1 near, 2 far (switching at `farDistance` m).
+  auto add = [&](const MeshRenderer& mr, const Mesh& mesh, int level, float farDistance) {
     world = Mesh{};
-    world.append(*mr->mesh, mr->node().localToWorld());
+    world.append(mesh, mr.node().localToWorld());
     remap.clear();
-    // A small object stays whole, in the region of its centre; only what is larger than
-    // half a region (a terrain, a forest, a track) is cut.
-    const Bounds wb = world.bounds();
-    const bool whole = wb.extents().x < kRegion / 4 && wb.extents().z < kRegion / 4;
-    const std::vector<uint32_t>& idx = world.indices;
-    for (size_t t = 0; t + 2 < idx.size(); t += 3) {
-      const Vec3 centroid =
-          whole ? wb.center()
-                : (world.positions[idx[t]] + world.positions[idx[t + 1]] + world.positions[idx[t + 2]]) / 3.0f;
-      auto k = std::make_tuple(mr->sharedMaterial().get(), mr->castShadows, mr->receiveShadows, regionKey(centroid));
+    const float size = level == 2 ? kFarRegion : kRegion;
+    const float from = level == 2 ? farDistance : 0, to = level == 1 ? farDistance : 1e30f;
+    auto put = [&](size_t t, Cell cell) {
+      auto k = std::make_tuple(mr.sharedMaterial().get(), mr.castShadows, mr.receiveShadows, from, cell.key());
       auto it = open.find(k);
       if (it == open.end() || batches_[it->second].mesh->vertexCount() + 3 > (1u << 20)) {
         if (it != open.end()) remap.erase(it->second);
-        batches_.push_back({std::make_shared<Mesh>(), mr->sharedMaterial(), mr->castShadows, mr->receiveShadows, {}});
+        // Far stand-ins cast no shadow: the shadow map covers the few tens of metres nearest
+        // the camera, where the near level is drawn.
+        Batch b{std::make_shared<Mesh>(), mr.sharedMaterial(), mr.castShadows && level < 2, mr.receiveShadows, {}, from,
+                to, {}};
+        if (level > 0) {
+          const Cell parent =
+              level == 2 ? cell : Cell{int64_t(std::floor(float(cell.x) / 2)), int64_t(std::floor(float(cell.z) / 2))};
+          b.lodBounds = farRegionBounds(parent);
+        }
+        batches_.push_back(std::move(b));
         it = open.insert_or_assign(k, batches_.size() - 1).first;
       }
       Mesh& into = *batches_[it->second].mesh;
       std::vector<uint32_t>& map = remap[it->second];
       if (map.empty()) map.assign(world.positions.size(), ~0u);
       for (int c = 0; c < 3; ++c) {
-        uint32_t& to = map[idx[t + size_t(c)]];
-        if (to == ~0u) to = copyVertex(world, idx[t + size_t(c)], into);
-        into.indices.push_back(to);
+        uint32_t& v = map[world.indices[t + size_t(c)]];
+        if (v == ~0u) v = copyVertex(world, world.indices[t + size_t(c)], into);
+        into.indices.push_back(v);
+      }
+    };
+    // A small piece stays whole, in the region of its centre, so that a tree or a rock is
+    // never shown half near and half far; what is larger than half a region (a terrain, a
+    // track) is cut triangle by triangle. With two detail levels a cut triangle goes to
+    // every region it touches: where a near region meets a far one, each covers its side
+    // up to the border and no crack opens between them.
+    const std::vector<uint32_t>& idx = world.indices;
+    const std::vector<uint32_t> piece = pieces(world);
+    std::unordered_map<uint32_t, Bounds> pieceBounds;
+    for (size_t t = 0; t < piece.size(); ++t) {
+      auto [it, fresh] = pieceBounds.try_emplace(piece[t]);
+      for (int c = 0; c < 3; ++c) {
+        const Vec3 p = world.positions[idx[t * 3 + size_t(c)]];
+        if (fresh && c == 0) it->second = Bounds{p, p};
+        it->second.encapsulate(p);
       }
     }
+    auto small = [](const Bounds& b) { return b.extents().x < kRegion / 4 && b.extents().z < kRegion / 4; };
+    const Bounds all = world.bounds();
+    for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+      const Bounds& pb = small(all) ? all : pieceBounds[piece[t / 3]];
+      if (small(pb)) {
+        put(t, cellOf(pb.center().x, pb.center().z, size));
+        continue;
+      }
+      const Vec3 a = world.positions[idx[t]], b = world.positions[idx[t + 1]], c = world.positions[idx[t + 2]];
+      if (level == 0) {
+        const Vec3 centroid = (a + b + c) / 3.0f;
+        put(t, cellOf(centroid.x, centroid.z, size));
+        continue;
+      }
+      const Cell lo = cellOf(std::min({a.x, b.x, c.x}), std::min({a.z, b.z, c.z}), size);
+      const Cell hi = cellOf(std::max({a.x, b.x, c.x}), std::max({a.z, b.z, c.z}), size);
+      for (int64_t x = lo.x; x <= hi.x; ++x)
+        for (int64_t z = lo.z; z <= hi.z; ++z) put(t, {x, z});
+    }
+  };
+  for (const MeshRenderer* mr : statics) {
+    const bool lod = mr->farMesh && !mr->farMesh->indices.empty() && mr->farDistance > 0;
+    add(*mr, *mr->mesh, lod ? 1 : 0, mr->farDistance);
+    if (lod) add(*mr, *mr->farMesh, 2, mr->farDistance);
   }
   for (Batch& b : batches_) {
     ++b.mesh->version;
@@ -287,7 +372,7 @@ void Renderer::rebuildDetails(const std::vector<Terrain*>& terrains) {
       }
     }
     for (auto& c : chunks)
-      if (!c->indices.empty()) details_.push_back({c, detailMaterial_, false, true, c->bounds()});
+      if (!c->indices.empty()) details_.push_back({c, detailMaterial_, false, true, c->bounds(), 0, 1e30f, {}});
   }
 }
 
@@ -309,11 +394,11 @@ void Renderer::gather() {
   rebuildDetails(terrains_);
   for (const Batch& b : batches_) {
     bool transparent = b.material->color().a < 0.999f || b.material->shader() == shaders::Water;
-    frame_.items.push_back(
-        {b.mesh.get(), b.material.get(), Mat4{}, b.bounds, b.castShadows, b.receiveShadows, transparent});
+    frame_.items.push_back({b.mesh.get(), b.material.get(), Mat4{}, b.bounds, b.castShadows, b.receiveShadows,
+                            transparent, b.drawFrom, b.drawTo, b.lodBounds});
   }
   for (const Batch& b : details_)
-    frame_.items.push_back({b.mesh.get(), b.material.get(), Mat4{}, b.bounds, false, true, false});
+    frame_.items.push_back({b.mesh.get(), b.material.get(), Mat4{}, b.bounds, false, true, false, 0, 1e30f, {}});
 
   SceneLook& look = frame_.look;
   look = SceneLook{};
@@ -361,7 +446,7 @@ void Renderer::gather() {
     std::vector<uint32_t> transparent;
     for (uint32_t i = 0; i < frame_.items.size(); ++i) {
       const DrawItem& it = frame_.items[i];
-      if (!fr.intersects(it.worldBounds)) continue;
+      if (!fr.intersects(it.worldBounds) || !inRange(it, eye)) continue;
       (it.transparent ? transparent : v.visible).push_back(i);
     }
     // Opaque: grouped by material then mesh to spare state changes, in the order they first
@@ -412,11 +497,15 @@ void Renderer::gather() {
     float texel = 2 * radius / float(quality_ >= 2 ? 2048 : 1024);
     Vec3 lc = lightView.transformPoint(centre);
     float sx = std::round(lc.x / texel) * texel - lc.x, sy = std::round(lc.y / texel) * texel - lc.y;
-    Mat4 proj = Mat4::orthographic(-radius + sx, radius + sx, -radius + sy, radius + sy, 0.1f, radius * 6);
+    // Along the light, the box reaches 1.5 radii either side of the centre: what the map
+    // receives on lies within it, and what stands farther towards the sun casts onto
+    // ground outside the map.
+    Mat4 proj = Mat4::orthographic(-radius + sx, radius + sx, -radius + sy, radius + sy, radius * 1.5f, radius * 4.5f);
     frame_.shadowViewProjection = proj * lightView;
     Frustum fr(frame_.shadowViewProjection);
     for (uint32_t i = 0; i < frame_.items.size(); ++i)
-      if (frame_.items[i].castShadows && !frame_.items[i].transparent && fr.intersects(frame_.items[i].worldBounds))
+      if (frame_.items[i].castShadows && !frame_.items[i].transparent && inRange(frame_.items[i], eye) &&
+          fr.intersects(frame_.items[i].worldBounds))
         frame_.shadowCasters.push_back(i);
   }
 

@@ -122,6 +122,8 @@ class Renderer : public Subsystem {
     std::shared_ptr<Material> material;
     bool castShadows, receiveShadows;
     Bounds bounds;
+    float drawFrom = 0, drawTo = 1e30f;  // m from the eye to lodBounds, see DrawItem
+    Bounds lodBounds;
   };
   uint64_t staticKey_ = 0;
   std::vector<Batch> batches_;

@@ -46,6 +46,31 @@ float carve(const Track& track, float x, float z, float ground, float shoulder, 
 
 namespace {
 
+constexpr float kCoarseFrom = 100;  // m from a batch region to the camera where the ground turns coarse
+constexpr float kCoarseSink = 0.15f;  // m the coarse ground lies lower, under the fine one where both are drawn
+
+// The ground at every second sample each way (a quarter of the triangles) with the fine
+// mesh's colours, for far away. An odd last row or column stretches its cell to the edge.
+std::shared_ptr<platform::Mesh> coarseTerrain(const Heightfield& hf, const platform::Mesh& fine) {
+  Heightfield coarse = hf;
+  coarse.countX = hf.countX / 2 + 1;
+  coarse.countZ = hf.countZ / 2 + 1;
+  coarse.sizeX = hf.sizeX * float(coarse.countX - 1) * 2 / float(hf.countX - 1);
+  coarse.sizeZ = hf.sizeZ * float(coarse.countZ - 1) * 2 / float(hf.countZ - 1);
+  coarse.heights.assign(size_t(coarse.countX) * size_t(coarse.countZ), 0);
+  std::vector<platform::Color> colors(coarse.heights.size());
+  for (int iz = 0; iz < coarse.countZ; ++iz)
+    for (int ix = 0; ix < coarse.countX; ++ix) {
+      const size_t from = size_t(std::min(2 * iz, hf.countZ - 1)) * size_t(hf.countX) + size_t(std::min(2 * ix, hf.countX - 1));
+      const size_t to = size_t(iz) * size_t(coarse.countX) + size_t(ix);
+      coarse.heights[to] = hf.heights[from] - kCoarseSink;
+      colors[to] = from < fine.colors.size() ? fine.colors[from] : platform::Color::white();
+    }
+  auto mesh = platform::Mesh::terrain(coarse);
+  if (mesh->positions.size() == colors.size()) mesh->colors = std::move(colors);
+  return mesh;
+}
+
 // Track::clearance of every sample, exact within `within` m of the dirt and `within` beyond.
 // Only the samples a sweep along the track touches are measured: a level's terrain has some
 // hundred thousand samples and its track a few thousand.
@@ -106,7 +131,9 @@ platform::Node& buildTerrain(platform::Scene& scene, std::shared_ptr<Heightfield
     if (i < clear.size()) c = blend(c, palette.dirtEdge, 0.15f * (1 - platform::mathf::clamp01(clear[i] / kVerge)));
     mesh->colors[i] = c;
   }
-  addMesh(ground, mesh, lit(platform::Color::white(), palette.surfaceGloss), true);
+  auto& surface = addMesh(ground, mesh, lit(platform::Color::white(), palette.surfaceGloss), true);
+  surface.farMesh = coarseTerrain(*hf, *mesh);
+  surface.farDistance = kCoarseFrom;
 
   auto& grass = ground.addComponent<platform::Terrain>();
   grass.heightfield = hf;
