@@ -388,3 +388,29 @@ TEST(RenderOrder, OpaqueGroupsFollowTheTreeNotTheHeap) {
                                              materials[2].get(), materials[1].get(), materials[0].get()};
   EXPECT_EQ(order, tree);
 }
+
+// Opaque items go near to far (in bands of a few metres), whatever the tree's order: a far
+// box made first is drawn after a near one, so the depth test spares its hidden pixels.
+TEST(RenderOrder, OpaqueItemsRunNearToFar) {
+  Engine engine;
+  NullRenderer renderer{engine};
+  engine.addSubsystem(&renderer);
+  const float depths[] = {200, 90, 40, 12};  // m ahead of the camera, in tree order
+  engine.scenes().registerScene(0, "t", [&](Scene& s) {
+    Node& cam = s.createRoot("cam");
+    cam.tag = "MainCamera";
+    cam.addComponent<Camera>();
+    for (float z : depths) {
+      Node& n = s.createRoot("box");
+      n.setPosition({0, 0, z});
+      n.addComponent<MeshRenderer>(Mesh::box(), std::make_shared<Material>(shaders::Standard, Color::white()));
+    }
+  });
+  ASSERT_TRUE(engine.scenes().loadSceneNow(0));
+  engine.frame(1.0 / 60);
+  const RenderFrame& f = renderer.lastFrame();
+  ASSERT_EQ(f.views.size(), 1u);
+  std::vector<float> order;
+  for (uint32_t i : f.views[0].visible) order.push_back(f.items[i].worldBounds.center().z);
+  EXPECT_EQ(order, (std::vector<float>{12, 40, 90, 200}));
+}

@@ -138,14 +138,15 @@ constexpr uint64_t kEvictAfterFrames = 180;
 // The switches of a lit program (see glsl::kLitFragment).
 struct LitVariant {
   int shadowMode = 0;  // 0 none, 1 one filtered tap, 2 nine
-  bool water = false, unlit = false, specular = false, lamps = false, fog = false;
+  bool water = false, unlit = false, specular = false, lamps = false, fog = false, card = false;
   int key() const {
-    return shadowMode | int(water) << 2 | int(unlit) << 3 | int(specular) << 4 | int(lamps) << 5 | int(fog) << 6;
+    return shadowMode | int(water) << 2 | int(unlit) << 3 | int(specular) << 4 | int(lamps) << 5 | int(fog) << 6 |
+           int(card) << 7;
   }
   std::string defines() const {
     auto def = [](const char* name, int v) { return std::string("#define ") + name + " " + std::to_string(v) + "\n"; };
     return def("SHADOW_MODE", shadowMode) + def("WATER", water) + def("UNLIT", unlit) + def("SPECULAR", specular) +
-           def("LAMPS", lamps) + def("FOG", fog);
+           def("LAMPS", lamps) + def("FOG", fog) + def("CARD", card);
   }
 };
 
@@ -476,6 +477,7 @@ void GlRenderer::drawScene(const RenderFrame& f) {
       LitVariant variant;
       variant.water = shader == shaders::Water;
       variant.unlit = shader == shaders::Unlit;
+      variant.card = shader == shaders::Card;
       variant.shadowMode = it.receiveShadows && !variant.unlit ? shadowMode : 0;
       // Quality 0 is the cheap look: no highlights but on water, whose shine is its look.
       variant.specular = !variant.unlit && (variant.water || f.quality >= 1);

@@ -12,6 +12,7 @@ uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
+uniform vec3 uEye;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -19,8 +20,17 @@ out vec4 vColor;
 out vec4 vShadow;
 void main() {
   vec4 world = uModel * vec4(aPosition, 1.0);
-  vWorld = world.xyz;
+#if CARD
+  // Turned about the vertical to face the eye: right and towards-the-eye in the ground plane.
+  vec2 h = uEye.xz - world.xz;
+  h = dot(h, h) > 1e-6 ? normalize(h) : vec2(0.0, -1.0);
+  vec3 right = vec3(-h.y, 0.0, h.x), towards = vec3(h.x, 0.0, h.y);
+  world.xyz += right * aUv.x;
+  vNormal = right * aNormal.x + vec3(0.0, aNormal.y, 0.0) + towards * aNormal.z;
+#else
   vNormal = uNormalMatrix * aNormal;
+#endif
+  vWorld = world.xyz;
   vUv = aUv;
   vColor = aColor;
 #if SHADOW_MODE > 0

@@ -9,7 +9,7 @@ namespace platform::glsl {
 // Lit surfaces: sun (Lambert + Blinn specular), ambient with a sky/ground tint, up to four
 // point lamps, the sun's shadow map, fog, and the water variant's scrolling waves. Each
 // feature is a compile-time switch the backend defines before the source (SHADOW_MODE 0, 1
-// or 2, WATER, UNLIT, SPECULAR, LAMPS, FOG as 0 or 1): a software rasteriser runs both sides
+// or 2, WATER, UNLIT, SPECULAR, LAMPS, FOG, CARD as 0 or 1): a software rasteriser runs both sides
 // of a branch on a uniform under a mask, so what a surface does not use must not be in its
 // program at all.
 extern const char* const kLitVertex;

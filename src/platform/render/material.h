@@ -20,6 +20,10 @@ namespace shaders {
 inline constexpr const char* Standard = "standard";  // sun + ambient + lamp, shadows, fog
 inline constexpr const char* Unlit = "unlit";        // colour only, fog
 inline constexpr const char* Water = "water";        // standard + scrolling waves
+// Standard lighting on a card that turns about the vertical to face the camera: each vertex
+// stands on the card's axis at its world position, uv.x is its offset to the card's right
+// (m), and its normal is (right, up, towards the camera) in the card's own frame.
+inline constexpr const char* Card = "card";
 }  // namespace shaders
 
 class Material {

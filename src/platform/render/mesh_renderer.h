@@ -26,6 +26,7 @@ class MeshRenderer : public Component {
   // Static renderers only: the switch is made per region of the batches.
   std::shared_ptr<Mesh> farMesh;
   float farDistance = 0;
+  std::shared_ptr<Material> farMaterial;  // the stand-in's (a card's), nullptr: the renderer's own
 
   // The material as shared with other renderers.
   const std::shared_ptr<Material>& sharedMaterial() const { return sharedMaterial_; }

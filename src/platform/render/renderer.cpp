@@ -220,6 +220,7 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
     key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(mr)));
     key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(mr->sharedMaterial().get())));
     key = mix(key, mr->mesh->version);
+    key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(mr->farMaterial.get())));
     if (mr->farMesh) key = mix(mix(key, mr->farMesh->version), uint64_t(mr->farDistance * 1000));
   }
   if (key == staticKey_) return;
@@ -232,20 +233,21 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
   std::unordered_map<size_t, std::vector<uint32_t>> remap;  // per batch: source vertex -> batch vertex
   // level: 0 the only one, 1 near, 2 far (switching at `farDistance` m).
   auto add = [&](const MeshRenderer& mr, const Mesh& mesh, int level, float farDistance) {
+    const std::shared_ptr<Material>& material =
+        level == 2 && mr.farMaterial ? mr.farMaterial : mr.sharedMaterial();
     world = Mesh{};
     world.append(mesh, mr.node().localToWorld());
     remap.clear();
     const float size = level == 2 ? kFarRegion : kRegion;
     const float from = level == 2 ? farDistance : 0, to = level == 1 ? farDistance : 1e30f;
     auto put = [&](size_t t, Cell cell) {
-      auto k = std::make_tuple(mr.sharedMaterial().get(), mr.castShadows, mr.receiveShadows, from, cell.key());
+      auto k = std::make_tuple(material.get(), mr.castShadows, mr.receiveShadows, from, cell.key());
       auto it = open.find(k);
       if (it == open.end() || batches_[it->second].mesh->vertexCount() + 3 > (1u << 20)) {
         if (it != open.end()) remap.erase(it->second);
         // Far stand-ins cast no shadow: the shadow map covers the few tens of metres nearest
         // the camera, where the near level is drawn.
-        Batch b{std::make_shared<Mesh>(), mr.sharedMaterial(), mr.castShadows && level < 2, mr.receiveShadows, {}, from,
-                to, {}};
+        Batch b{std::make_shared<Mesh>(), material, mr.castShadows && level < 2, mr.receiveShadows, {}, from, to, {}};
         if (level > 0) {
           const Cell parent =
               level == 2 ? cell : Cell{int64_t(std::floor(float(cell.x) / 2)), int64_t(std::floor(float(cell.z) / 2))};
@@ -307,6 +309,13 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
   for (Batch& b : batches_) {
     ++b.mesh->version;
     b.bounds = b.mesh->bounds();
+    // A card reaches its offset to either side of its axis, whichever way it turns.
+    if (b.material->shader() == shaders::Card) {
+      float reach = 0;
+      for (const Vec2& uv : b.mesh->uvs) reach = std::max(reach, std::fabs(uv.x));
+      b.bounds.min = b.bounds.min - Vec3{reach, 0, reach};
+      b.bounds.max = b.bounds.max + Vec3{reach, 0, reach};
+    }
   }
 }
 
@@ -449,10 +458,21 @@ void Renderer::gather() {
       if (!fr.intersects(it.worldBounds) || !inRange(it, eye)) continue;
       (it.transparent ? transparent : v.visible).push_back(i);
     }
-    // Opaque: grouped by material then mesh to spare state changes, in the order they first
-    // appear in the frame's items. Not by address: where two surfaces meet at the same depth
-    // the first drawn shows, and that must not depend on where the heap put them.
+    // Opaque: near to far in bands of kDepthBand m (the nearest point of each item's bounds),
+    // so that the depth test spares the shading of what is hidden; within a band grouped by
+    // material then mesh to spare state changes, in the order they first appear in the
+    // frame's items. Not by address: where two surfaces meet at the same depth the first
+    // drawn shows, and that must not depend on where the heap put them.
+    constexpr float kDepthBand = 8;
+    band_.resize(frame_.items.size());
+    for (uint32_t i : v.visible) {
+      const Bounds& b = frame_.items[i].worldBounds;
+      const Vec3 c{std::clamp(eye.x, b.min.x, b.max.x), std::clamp(eye.y, b.min.y, b.max.y),
+                   std::clamp(eye.z, b.min.z, b.max.z)};
+      band_[i] = uint32_t(std::min((c - eye).length() / kDepthBand, 1e6f));
+    }
     std::sort(v.visible.begin(), v.visible.end(), [&](uint32_t a, uint32_t b) {
+      if (band_[a] != band_[b]) return band_[a] < band_[b];
       const uint64_t x = groupKey_[a], y = groupKey_[b];
       return x != y ? x < y : a < b;
     });

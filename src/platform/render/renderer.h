@@ -114,6 +114,7 @@ class Renderer : public Subsystem {
   std::vector<MeshRenderer*> statics_;
   std::vector<Terrain*> terrains_;
   std::vector<uint64_t> groupKey_;                   // per item: material rank << 32 | mesh rank
+  std::vector<uint32_t> band_;                       // per item: distance band from the view's eye
   std::unordered_map<const void*, uint32_t> ranks_;  // materials and meshes by first appearance
 
   // Static batches, rebuilt when the set of static renderers changes.

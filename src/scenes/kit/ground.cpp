@@ -132,6 +132,10 @@ platform::Node& buildTerrain(platform::Scene& scene, std::shared_ptr<Heightfield
     mesh->colors[i] = c;
   }
   auto& surface = addMesh(ground, mesh, lit(platform::Color::white(), palette.surfaceGloss), true);
+  // The ground receives shadows but casts none: the sun stands high over a valley's slopes,
+  // which shade themselves by facing away from it, and the shadow pass keeps its triangles
+  // for trees, riders and props.
+  surface.castShadows = false;
   surface.farMesh = coarseTerrain(*hf, *mesh);
   surface.farDistance = kCoarseFrom;
 

@@ -28,28 +28,22 @@ constexpr float kSink = 0.15f;    // m a trunk's foot stands below the ground, o
 constexpr float kCardsFrom = 90;        // m from a batch region to the camera where trees turn to cards
 constexpr float kCoarseRocksFrom = 60;  // m, the same for rocks turning coarse
 
-// Two crossed cards (x y and z y planes, both faces) of a convex outline in the plane (x
-// across, y up, counter-clockwise), lit as the body they stand for: each corner's normal
-// points from `centre` (x, y) through it, tilted up by `lift`.
-std::shared_ptr<Mesh> card(const std::vector<platform::Vec2>& outline, platform::Vec2 centre, float lift) {
-  auto m = std::make_shared<Mesh>();
-  for (int plane = 0; plane < 2; ++plane)
-    for (int side = 0; side < 2; ++side) {
-      const uint32_t base = uint32_t(m->positions.size());
-      for (const platform::Vec2& p : outline) {
-        const Vec3 at = plane == 0 ? Vec3{p.x, p.y, 0} : Vec3{0, p.y, p.x};
-        const Vec3 out = plane == 0 ? Vec3{p.x - centre.x, p.y - centre.y, 0} : Vec3{0, p.y - centre.y, p.x - centre.x};
-        m->positions.push_back(at);
-        m->normals.push_back((out.normalized() + Vec3{0, lift, 0}).normalized());
-      }
-      for (uint32_t i = 1; i + 1 < outline.size(); ++i) {
-        uint32_t a = base, b = base + i, c = base + i + 1;
-        // Front faces are clockwise seen from the front; one side each way.
-        if ((side == 0) == (plane == 0)) std::swap(b, c);
-        m->indices.insert(m->indices.end(), {a, b, c});
-      }
-    }
-  return m;
+// Appends a camera-facing card of a convex outline (x across, y up, counter-clockwise, m)
+// whose axis stands at `foot`, scaled by `scale` (see shaders::Card). It is lit as the body
+// it stands for: each corner's normal points from `centre` through it, tilted up by `lift`
+// and towards the camera by `facing`.
+void addCard(Mesh& into, const std::vector<platform::Vec2>& outline, platform::Vec2 centre, float lift, float facing,
+             Vec3 foot, platform::Vec2 scale, platform::Color color) {
+  const uint32_t base = uint32_t(into.positions.size());
+  for (const platform::Vec2& p : outline) {
+    into.positions.push_back({foot.x, foot.y + p.y * scale.y, foot.z});
+    into.uvs.push_back({p.x * scale.x, 0});
+    const Vec3 out = Vec3{p.x - centre.x, p.y - centre.y, 0}.normalized();
+    into.normals.push_back((out + Vec3{0, lift, facing}).normalized());
+    into.colors.push_back(color);
+  }
+  // Clockwise seen from the camera, which looks at the card along its -z.
+  for (uint32_t i = 1; i + 1 < outline.size(); ++i) into.indices.insert(into.indices.end(), {base, base + i + 1, base + i});
 }
 
 // A circle's outline of `corners` points, radius r about the origin.
@@ -193,30 +187,30 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
        cone2 = Mesh::cone(1.2f, 3.2f, 9), ball = Mesh::sphere(kCrownRadius, 10, 7), stone = Mesh::sphere(1, 9, 6);
   auto trunks = std::make_shared<Mesh>(), pines = std::make_shared<Mesh>(), leaves = std::make_shared<Mesh>(),
        rocks = std::make_shared<Mesh>();
-  // Far away each part of a tree is two crossed cards of its outline (a few triangles
-  // instead of a hundred), lit by normals taken from the shape they stand for.
-  const std::shared_ptr<Mesh> trunkCard = card({{-kTrunkRadius, 0}, {kTrunkRadius, 0}, {kTrunkRadius, kTrunkHeight},
-                                                 {-kTrunkRadius, kTrunkHeight}},
-                                                {0, kTrunkHeight / 2}, 0.4f),
-                              coneCard = card({{-1.6f, 2.0f}, {1.6f, 2.0f}, {0, 6.6f}}, {0, 2.0f}, 0.35f),
-                              cone2Card = card({{-1.2f, 4.6f}, {1.2f, 4.6f}, {0, 7.8f}}, {0, 4.6f}, 0.35f),
-                              ballCard = card(outline(kCrownRadius, 8), {0, 0}, 1);
+  // Far away each part of a tree is a card of its outline that turns to the camera (a few
+  // triangles instead of a hundred).
+  const std::vector<platform::Vec2> trunkOutline{
+      {-kTrunkRadius, 0}, {kTrunkRadius, 0}, {kTrunkRadius, kTrunkHeight}, {-kTrunkRadius, kTrunkHeight}},
+      coneOutline{{-1.6f, 2.0f}, {1.6f, 2.0f}, {0, 6.6f}}, cone2Outline{{-1.2f, 4.6f}, {1.2f, 4.6f}, {0, 7.8f}},
+      ballOutline = outline(kCrownRadius, 8);
   auto farTrunks = std::make_shared<Mesh>(), farPines = std::make_shared<Mesh>(), farLeaves = std::make_shared<Mesh>();
   for (const Tree& t : trees_) {
     const Vec3 foot{t.at.x, t.at.y - kSink, t.at.z};
     const Mat4 m = Mat4::trs(foot, Quat::angleAxis(t.yaw, Vec3::up()), Vec3{t.scale, t.scale, t.scale});
     trunks->append(*trunk, m * Mat4::trs({0, kTrunkHeight / 2, 0}, {}, Vec3::one()), shade(palette.bark, t.tint));
-    farTrunks->append(*trunkCard, m, shade(palette.bark, t.tint));
+    addCard(*farTrunks, trunkOutline, {0, kTrunkHeight / 2}, 0.4f, 0.6f, foot, {t.scale, t.scale},
+            shade(palette.bark, t.tint));
     if (t.kind == TreeKind::Pine) {
       const platform::Color needles = shade(palette.pine, t.tint);
       pines->append(*cone, m * Mat4::trs({0, 4.3f, 0}, {}, Vec3::one()), needles);
       pines->append(*cone2, m * Mat4::trs({0, 6.2f, 0}, {}, Vec3::one()), needles);
-      farPines->append(*coneCard, m, needles);
-      farPines->append(*cone2Card, m, needles);
+      addCard(*farPines, coneOutline, {0, 2.0f}, 0.35f, 0.5f, foot, {t.scale, t.scale}, needles);
+      addCard(*farPines, cone2Outline, {0, 4.6f}, 0.35f, 0.5f, foot, {t.scale, t.scale}, needles);
     } else {
       const Mat4 crown = m * Mat4::trs({0, 3.7f, 0}, {}, Vec3{1, 0.9f, 1});
       leaves->append(*ball, crown, shade(palette.leaves, t.tint));
-      farLeaves->append(*ballCard, crown, shade(palette.leaves, t.tint));
+      addCard(*farLeaves, ballOutline, {0, 0}, 0.6f, 0.8f, crown.transformPoint(Vec3{}), {t.scale, t.scale * 0.9f},
+              shade(palette.leaves, t.tint));
     }
   }
   auto pileInto = [&](Mesh& into, const std::vector<Rock>& from, const Mesh& shape) {
@@ -230,12 +224,16 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
   // Trunks and crowns share one material, the rocks another: static drawing merges what
   // shares a material, so a region of forest is one draw.
   auto wood = lit(platform::Color::white(), 0.03f), stoneLook = lit(platform::Color::white(), 0.06f);
+  auto cards = lit(platform::Color::white(), 0.03f);
+  cards->setShader(platform::shaders::Card);
   auto plant = [&](const char* name, std::shared_ptr<Mesh> mesh, const std::shared_ptr<platform::Material>& material,
-                   bool collides, std::shared_ptr<Mesh> far = nullptr, float farDistance = 0) -> platform::Node& {
+                   bool collides, std::shared_ptr<Mesh> far = nullptr, float farDistance = 0,
+                   std::shared_ptr<platform::Material> farMaterial = nullptr) -> platform::Node& {
     platform::Node& n = scene.createRoot(name);
     auto& r = addMesh(n, mesh, material, true);
     r.farMesh = std::move(far);
     r.farDistance = farDistance;
+    r.farMaterial = std::move(farMaterial);
     if (collides && !mesh->indices.empty()) {
       auto& c = n.addComponent<platform::MeshCollider>();
       c.vertices = mesh->positions;
@@ -243,9 +241,10 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
     }
     return n;
   };
-  plant("Trunks", trunks, wood, true, farTrunks, kCardsFrom);
-  plant("Pines", pines, wood, false, farPines, kCardsFrom);
-  plant("Leafy", leaves, wood, false, farLeaves, kCardsFrom);
+  plant("Trunks", trunks, wood, true, farTrunks, kCardsFrom, cards);
+  plant("Pines", pines, wood, false, farPines, kCardsFrom, cards);
+  plant("Leafy", leaves, wood, false, farLeaves, kCardsFrom, cards);
+
   auto farRocks = std::make_shared<Mesh>();
   pileInto(*farRocks, rocks_, *Mesh::sphere(1, 6, 4));
   plant("Rocks", rocks, stoneLook, true, farRocks, kCoarseRocksFrom);
