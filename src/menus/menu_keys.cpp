@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "menus/camera_menu.h"
+#include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
@@ -23,6 +24,8 @@ void MenuKeys::tap(Node& button) {
 bool MenuKeys::blocked() const {
   for (Node* b : blockers)
     if (b && b->activeInHierarchy()) return true;
+  for (const std::string& name : blockerNames)
+    if (engine().find(name)) return true;
   return false;
 }
 
@@ -56,7 +59,11 @@ void MenuKeys::step(int direction) {
 }
 
 void MenuKeys::update() {
-  if (blocked()) return;
+  if (blocked()) {
+    sinceBlocked_ = 0;
+    return;
+  }
+  if (sinceBlocked_ < 1000) ++sinceBlocked_;
   const std::vector<Node*>* now = group();
   if (now != group_) {
     // A new view starts on its first shown button.
@@ -79,6 +86,7 @@ void MenuKeys::update() {
   if (!arrowHeld && stick != 0 && stick != stick_) direction = stick;
   stick_ = stick;
   if (direction != 0) step(direction);
+  if (sinceBlocked_ <= kSettleFrames) return;
   if (Node* target = highlighted(); target && in.getButtonDown("Submit")) {
     tap(*target);
     return;

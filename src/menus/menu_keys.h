@@ -4,8 +4,10 @@
 // or next (down, right) shown button of the view, "Submit" (Return, gamepad A) taps it, and
 // "Cancel" (Escape, gamepad B) goes back to the home view; in the home view it asks before
 // quitting, and in the question it takes the question back. While a blocking panel is shown
-// (the launch panel, the loading screen) the keys belong to it and the highlight is hidden.
+// (the launch panel, the loading screen, the rating dialog) the keys belong to it and the
+// highlight is hidden.
 
+#include <string>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -23,11 +25,13 @@ class MenuKeys : public platform::Behaviour {
   CameraMenu* camera = nullptr;  // whose view flags choose the buttons
   // The buttons of each view, in the order the arrows walk them.
   std::vector<platform::Node*> home, single, online, settings, garage;
-  platform::Node* QuitPanel = nullptr;     // the question asked before quitting
-  std::vector<platform::Node*> question;   // its buttons
-  std::vector<platform::Node*> blockers;   // panels that take the keys while shown
-  platform::Node* highlight = nullptr;     // drawn round the highlighted button
-  float stickThreshold = 0.5f;             // stick travel that counts as a step, 0..1
+  platform::Node* QuitPanel = nullptr;    // the question asked before quitting
+  std::vector<platform::Node*> question;  // its buttons
+  std::vector<platform::Node*> blockers;  // panels that take the keys while shown
+  // Objects made later (the rating dialog) that take the keys while shown, by name.
+  std::vector<std::string> blockerNames;
+  platform::Node* highlight = nullptr;  // drawn round the highlighted button
+  float stickThreshold = 0.5f;          // stick travel that counts as a step, 0..1
 
   // The highlighted button, or nullptr (nothing to highlight, or a blocking panel is shown).
   platform::Node* highlighted() const;
@@ -47,6 +51,11 @@ class MenuKeys : public platform::Behaviour {
   const std::vector<platform::Node*>* group_ = nullptr;  // the group `selected_` indexes
   int selected_ = 0;
   int stick_ = 0;  // the stick's last direction: -1, 0, +1
+  // A blocking panel closed by the very key press that would also reach the view: the
+  // panel may take the key in the frame's input step and the virtual buttons see it a frame
+  // later, so Submit and Cancel wait two frames after the last blocked one.
+  int sinceBlocked_ = 0;  // frames; a new menu settles first, as after a panel
+  static constexpr int kSettleFrames = 2;
 };
 
 }  // namespace menus

@@ -620,6 +620,7 @@ void buildMainMenu(Scene& scene) {
   launch.setActive(false);
   items.Panel = &launch;
   keys.blockers = {&launch, &loading};
+  keys.blockerNames = {"RatingDialog"};
 
   addRateAndPolicy(canvas);
   // The run's one advert manager: kept from the first menu, each later menu's copy goes.

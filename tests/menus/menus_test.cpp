@@ -328,6 +328,37 @@ TEST(MenuKeys, ABlockingPanelTakesTheKeysAndHidesTheHighlight) {
   EXPECT_FALSE(k.frame->activeSelf());
   EXPECT_EQ(k.keys->highlighted(), nullptr);
   k.blocker->setActive(false);
+  w.frames(3);
+  w.press(Key::Return);
+  EXPECT_EQ(Keys::taps(k.a), 1);
+}
+
+TEST(MenuKeys, ThePressThatClosesABlockingPanelDoesNotAlsoTap) {
+  using platform::Key;
+  MenuWorld w;
+  Keys k(w);
+  k.blocker->setActive(true);
+  // The panel's own control takes Return in the frame it is pressed and closes.
+  w.setKey(Key::Return, true);
+  w.frames(1);
+  k.blocker->setActive(false);
+  w.setKey(Key::Return, false);
+  w.frames(3);
+  EXPECT_EQ(Keys::taps(k.a), 0);
+  w.press(Key::Return);
+  EXPECT_EQ(Keys::taps(k.a), 1);
+}
+
+TEST(MenuKeys, AnObjectMadeLaterBlocksByName) {
+  using platform::Key;
+  MenuWorld w;
+  Keys k(w);
+  k.keys->blockerNames = {"RatingDialog"};
+  Node& dialog = w.engine.scenes().activeScene()->createRoot("RatingDialog");
+  w.press(Key::Return);
+  EXPECT_EQ(Keys::taps(k.a), 0);
+  w.engine.destroy(dialog);
+  w.frames(3);
   w.press(Key::Return);
   EXPECT_EQ(Keys::taps(k.a), 1);
 }

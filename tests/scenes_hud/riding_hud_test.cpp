@@ -8,6 +8,7 @@
 #include <string>
 
 #include "level/level_selection.h"
+#include "menus/camera_menu.h"
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/prefs/prefs.h"
@@ -200,11 +201,18 @@ TEST(MainMenu, TheKeyboardAloneReachesLevelOne) {
   EXPECT_EQ(world.prefs().getInt(playerdata::keys::money), 250) << "the menu ran the first-launch block";
   ASSERT_TRUE(world.engine.find("LaunchPanel")) << "the launch panel asks for the control mode";
   // Return: the launch panel's joystick, then the highlighted Singleplayerr, then Basla.
+  auto* cam = world.engine.find("Main Camera")->getComponent<menus::CameraMenu>();
   for (int press = 0; press < 3; ++press) {
     world.setKey(Key::Return, true);
     world.frames(2);
     world.setKey(Key::Return, false);
     world.frames(90);
+    if (press == 0) {
+      EXPECT_FALSE(cam->singleplayer) << "the press that closes the launch panel does not also tap";
+    }
+    if (press == 1) {
+      EXPECT_TRUE(cam->singleplayer);
+    }
   }
   world.seconds(3);
   EXPECT_EQ(world.engine.scenes().activeSceneIndex(), 1);

@@ -143,7 +143,10 @@ void RatingScreen::open(const std::string& packageId) {
   Node& later = ub::child(card, "Later", {0.5f, 1}, {0, -30}, {260, 66});
   ub::panel(later, {0.20f, 0.23f, 0.30f, 1});
   ub::text(ub::fill(later, "text"), t.later, 30, Color::white(), TextAnchor::MiddleCenter, t.language);
-  later.addComponent<PressableControl>().bind([self] {
+  // Escape answers "later" from the keyboard (and the gamepad's Start, which sends it).
+  auto& laterControl = later.addComponent<PressableControl>();
+  laterControl.keys = {Key::Escape};
+  laterControl.bind([self] {
     if (auto s = self.lock()) s->later();
   });
 }
