@@ -170,9 +170,7 @@ struct Cell {
   int64_t x, z;
   int64_t key() const { return (x << 32) ^ (z & 0xffffffff); }
 };
-Cell cellOf(float x, float z, float size) {
-  return {int64_t(std::floor(x / size)), int64_t(std::floor(z / size))};
-}
+Cell cellOf(float x, float z, float size) { return {int64_t(std::floor(x / size)), int64_t(std::floor(z / size))}; }
 // A far region's footprint, of unbounded height: the detail switch goes by horizontal
 // distance.
 Bounds farRegionBounds(Cell c) {
@@ -233,8 +231,7 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
   std::unordered_map<size_t, std::vector<uint32_t>> remap;  // per batch: source vertex -> batch vertex
   // level: 0 the only one, 1 near, 2 far (switching at `farDistance` m).
   auto add = [&](const MeshRenderer& mr, const Mesh& mesh, int level, float farDistance) {
-    const std::shared_ptr<Material>& material =
-        level == 2 && mr.farMaterial ? mr.farMaterial : mr.sharedMaterial();
+    const std::shared_ptr<Material>& material = level == 2 && mr.farMaterial ? mr.farMaterial : mr.sharedMaterial();
     world = Mesh{};
     world.append(mesh, mr.node().localToWorld());
     remap.clear();

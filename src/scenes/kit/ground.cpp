@@ -46,7 +46,7 @@ float carve(const Track& track, float x, float z, float ground, float shoulder, 
 
 namespace {
 
-constexpr float kCoarseFrom = 100;  // m from a batch region to the camera where the ground turns coarse
+constexpr float kCoarseFrom = 100;    // m from a batch region to the camera where the ground turns coarse
 constexpr float kCoarseSink = 0.15f;  // m the coarse ground lies lower, under the fine one where both are drawn
 
 // The ground at every second sample each way (a quarter of the triangles) with the fine
@@ -61,7 +61,8 @@ std::shared_ptr<platform::Mesh> coarseTerrain(const Heightfield& hf, const platf
   std::vector<platform::Color> colors(coarse.heights.size());
   for (int iz = 0; iz < coarse.countZ; ++iz)
     for (int ix = 0; ix < coarse.countX; ++ix) {
-      const size_t from = size_t(std::min(2 * iz, hf.countZ - 1)) * size_t(hf.countX) + size_t(std::min(2 * ix, hf.countX - 1));
+      const size_t from =
+          size_t(std::min(2 * iz, hf.countZ - 1)) * size_t(hf.countX) + size_t(std::min(2 * ix, hf.countX - 1));
       const size_t to = size_t(iz) * size_t(coarse.countX) + size_t(ix);
       coarse.heights[to] = hf.heights[from] - kCoarseSink;
       colors[to] = from < fine.colors.size() ? fine.colors[from] : platform::Color::white();

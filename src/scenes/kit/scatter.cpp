@@ -43,7 +43,8 @@ void addCard(Mesh& into, const std::vector<platform::Vec2>& outline, platform::V
     into.colors.push_back(color);
   }
   // Clockwise seen from the camera, which looks at the card along its -z.
-  for (uint32_t i = 1; i + 1 < outline.size(); ++i) into.indices.insert(into.indices.end(), {base, base + i + 1, base + i});
+  for (uint32_t i = 1; i + 1 < outline.size(); ++i)
+    into.indices.insert(into.indices.end(), {base, base + i + 1, base + i});
 }
 
 // A circle's outline of `corners` points, radius r about the origin.
