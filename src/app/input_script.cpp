@@ -94,6 +94,13 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
       out.push_back(step);
       continue;
     }
+    if (first == "until") {
+      step.kind = ScriptStep::Kind::Until;
+      step.name = rest(in);
+      if (step.name.empty()) return fail("until needs an object name");
+      out.push_back(step);
+      continue;
+    }
     if (!number(first, step.time) || step.time < 0) return fail("a step starts with a time in seconds: '" + raw + "'");
     std::string action;
     if (!(in >> action)) return fail("no action after the time");
@@ -170,6 +177,12 @@ class InputScript final : public Extension {
         ++next_;
         continue;
       }
+      if (s.kind == ScriptStep::Kind::Until) {
+        if (!engine.find(s.name)) break;
+        sceneStart_ = engine.time().gameClock();
+        ++next_;
+        continue;
+      }
       if (engine.time().gameClock() - sceneStart_ + 1e-9 < s.time) break;
       ++next_;
       if (!run(engine, s)) return false;
@@ -238,6 +251,7 @@ class InputScript final : public Extension {
         quit_ = true;
         return true;
       case K::Scene:
+      case K::Until:
       case K::Wait:
         return true;
     }

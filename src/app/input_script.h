@@ -4,6 +4,8 @@
 //   <seconds> <action>     seconds of game time since the scene started (the clock restarts
 //                          whenever another scene becomes active)
 //   scene <N>              waits until scene N is active, then restarts the clock
+//   until <NAME>           waits until an active object NAME exists (a panel that an answer
+//                          from the network shows, say), then restarts the clock
 //
 // Actions: tap NAME (the active 3D object NAME, the first in scene order), press NAME and
 // release NAME (an on-screen control by its object name), key down KEY and key up KEY (SDL key
@@ -29,7 +31,7 @@ namespace app {
 class AutopilotSwitch;
 
 struct ScriptStep {
-  enum class Kind { Wait, Tap, Press, Release, KeyDown, KeyUp, Axis, Accel, Autopilot, Quit, Scene };
+  enum class Kind { Wait, Tap, Press, Release, KeyDown, KeyUp, Axis, Accel, Autopilot, Quit, Scene, Until };
   Kind kind = Kind::Wait;
   int line = 0;       // 1-based line of the file
   double time = 0;    // s since the scene started

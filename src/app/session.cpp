@@ -4,6 +4,7 @@
 #include "app/autopilot.h"
 #include "app/display.h"
 #include "app/input_script.h"
+#include "app/services_overlay_view.h"
 
 #include <chrono>
 #include <cstdio>
@@ -188,6 +189,7 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
     status = 2;
     return nullptr;
   }
+  if (p.games) p.extensions.push_back(makeServicesOverlayView(*p.games));
 
   scenes::registerScenes(engine.scenes());
   auto first = engine.scenes().resolve(options.scene);

@@ -49,9 +49,11 @@ std::shared_ptr<CokOyuncuBaglanti> CokOyuncuBaglanti::makeListener(platform::Eng
 platform::Engine& CokOyuncuBaglanti::eng() const { return bareEngine_ ? *bareEngine_ : engine(); }
 platform::GameServices* CokOyuncuBaglanti::games() const { return eng().services().games; }
 
+// The status line is a screen text or, on a board in the 3D menu, a 3D text.
 void CokOyuncuBaglanti::setStatus(const std::string& text) {
-  if (te)
-    if (auto* t = te->getComponent<platform::UIText>()) t->text = text;
+  if (!te) return;
+  if (auto* t = te->getComponent<platform::UIText>()) t->text = text;
+  if (auto* t = te->getComponent<platform::Text3D>()) t->text = text;
 }
 
 void CokOyuncuBaglanti::awake() {
@@ -275,7 +277,18 @@ void CokOyuncuBaglanti::OnRealTimeMessageReceived(bool, const std::string&, std:
   // 1-2. The remote rider and the race canvas, found again when their scene went away.
   if (!alive(digerOyuncu)) digerOyuncu = eng().findWithTag("iki");
   if (!alive(canvas)) canvas = eng().findWithTag("canvas");
-  if (!digerOyuncu || !canvas) return;  // the race scene is not there (yet)
+  if (!digerOyuncu || !canvas) {
+    // The race scene is not there yet. A start sent only once would be lost to a phone that
+    // loads the track more slowly than its opponent, and its countdown would never run: it is
+    // kept for the first message that finds the scene (the opponent's positions follow every
+    // frame).
+    if (const auto m = readRaceMessage(data); m && m->type == kStart) startWaiting_ = true;
+    return;
+  }
+  if (startWaiting_) {
+    startWaiting_ = false;
+    if (auto* count = canvas->getComponent<level::gerisay>()) count->Basla = true;
+  }
   // 3. The type and all three values before acting.
   const auto m = readRaceMessage(data);
   if (!m) return;
@@ -309,8 +322,10 @@ void CokOyuncuBaglanti::OnRealTimeMessageReceived(bool, const std::string&, std:
 void CokOyuncuBaglanti::dump(nlohmann::json& out) const {
   out["mIncomingInvitation"] = mIncomingInvitation ? mIncomingInvitation->InvitationId : "";
   out["Oyuncular"] = Oyuncular.size();
-  if (te)
+  if (te) {
     if (auto* t = te->getComponent<platform::UIText>()) out["te"] = t->text;
+    if (auto* t = te->getComponent<platform::Text3D>()) out["te"] = t->text;
+  }
 }
 
 }  // namespace online

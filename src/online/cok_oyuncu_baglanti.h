@@ -107,6 +107,7 @@ class CokOyuncuBaglanti : public platform::Behaviour, public platform::RealTimeM
   void setStatus(const std::string& text);
   void endOfMatch();
   platform::Engine* bareEngine_ = nullptr;  // for a listener on no scene object
+  bool startWaiting_ = false;               // a start came before the race scene
   // Plug-in results may arrive after the main menu (and this manager) is gone: each handler
   // holds a weak reference to this token and does nothing once it expired.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -138,5 +138,9 @@ void invations::onTap() {
   playOwnSound(node());
   if (CokOyuncu) CokOyuncu->CheckInvitation();
 }
+void BackMultiControl::onTap() {
+  playOwnSound(node());
+  if (CokOyuncu) CokOyuncu->BackMulti();
+}
 
 }  // namespace online

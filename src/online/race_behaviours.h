@@ -92,5 +92,12 @@ class invations : public platform::Behaviour {
   void onTap() override;
   const char* typeName() const override { return "invations"; }
 };
+// The matchmaking panel's way back: BackMulti on the manager.
+class BackMultiControl : public platform::Behaviour {
+ public:
+  CokOyuncuBaglanti* CokOyuncu = nullptr;
+  void onTap() override;
+  const char* typeName() const override { return "BackMultiControl"; }
+};
 
 }  // namespace online

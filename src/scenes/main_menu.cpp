@@ -42,6 +42,7 @@
 #include "scenes/bicycle.h"
 #include "scenes/level_previews.h"
 #include "scenes/level_table.h"
+#include "scenes/online_station.h"
 #include "scenes/showcase.h"
 
 namespace scenes {
@@ -354,6 +355,10 @@ void buildMainMenu(Scene& scene) {
   Node& backOnline = button(kit, onlineSt, "backk.online", "\u2302", {-2.45f, -1.95f}, {0.9f, 0.5f}, 0.4f);
   backOnline.addComponent<menus::backk>();
   keys.online = {&quick, &friends, &inbox, &backOnline};
+  // The manager, the matchmaking panel and the buttons' links; the rows follow the level
+  // selector of the single-player board.
+  addOnlineStation(onlineSt, &sol);
+  if (Node* boards = onlineSt.find("SkorTahtasi")) keys.online.insert(keys.online.end() - 1, boards);
 
   // ---- settings ----
   const View settingsView = clearOfGround(scene, viewAt(home, homeYaw - 85, 2.5f, 9.5f, 0.2f), 5.0f);

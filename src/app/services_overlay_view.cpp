@@ -1,0 +1,186 @@
+#include "app/services_overlay_view.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/engine.h"
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/input/input.h"
+#include "platform/services/services_client.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/raw_image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_text.h"
+
+namespace app {
+namespace {
+
+using platform::Color;
+using platform::Key;
+using platform::Node;
+using platform::ServicesOverlay;
+using platform::Vec2;
+
+// Reference pixels of the 1280x720 canvas.
+constexpr int kMaxEntries = 9;  // what the keys 1-9 reach
+constexpr float kCardWidth = 760;
+constexpr float kRowHeight = 50;
+constexpr Color kCard{0.03f, 0.04f, 0.06f, 0.92f};
+constexpr Color kGold{1.0f, 0.80f, 0.30f, 1};
+constexpr Color kInk{0.95f, 0.96f, 0.92f, 1};
+constexpr Color kDim{0.70f, 0.74f, 0.78f, 1};
+
+Node& element(Node& parent, const char* name, Vec2 anchor, Vec2 position, Vec2 size) {
+  Node& n = parent.addChild(name);
+  n.layer = platform::layers::UI;
+  n.addComponent<platform::RectTransform>().place(anchor, position, size);
+  return n;
+}
+
+platform::UIText& line(Node& n, int size, Color c, platform::TextAnchor align) {
+  auto& t = n.addComponent<platform::UIText>();
+  t.fontSize = size;
+  t.color = c;
+  t.alignment = align;
+  t.wrap = false;
+  t.raycastTarget = false;
+  return t;
+}
+
+std::string keysLine(ServicesOverlay::Kind k, uint32_t maxPicks) {
+  switch (k) {
+    case ServicesOverlay::Kind::InviteFriends:
+      return maxPicks > 1 ? "1-9  pick up to " + std::to_string(maxPicks) + "     Return  invite     Esc  back"
+                          : "1-9  pick     Return  invite     Esc  back";
+    case ServicesOverlay::Kind::Inbox:
+      return "1-9  accept     Esc  back";
+    default:
+      return "Return / Esc  close";
+  }
+}
+
+// The card, kept on a root that survives scene loads; hidden while no screen is open.
+class OverlayCard final : public platform::Behaviour {
+ public:
+  explicit OverlayCard(platform::ServicesClient& games) : games_(games) {}
+  const char* typeName() const override { return "ServicesOverlay"; }
+
+  void awake() override {
+    Node& root = node();
+    card_ = &element(root, "Card", {0.5f, 0.5f}, {0, 0}, {kCardWidth, 200});
+    auto& back = card_->addComponent<platform::Panel>();
+    back.color = kCard;
+    back.raycastTarget = false;
+    title_ = &line(element(*card_, "Title", {0.5f, 0}, {0, 40}, {kCardWidth - 60, 56}), 40, kGold,
+                   platform::TextAnchor::MiddleCenter);
+    for (int i = 0; i < kMaxEntries; ++i) {
+      const std::string name = "Entry" + std::to_string(i + 1);
+      Node& e = element(*card_, name.c_str(), {0.5f, 0}, {0, 100 + kRowHeight * float(i)}, {kCardWidth - 80, 46});
+      entries_.push_back(&line(e, 32, kInk, platform::TextAnchor::MiddleLeft));
+    }
+    hint_ = &line(element(*card_, "Keys", {0.5f, 1}, {0, -30}, {kCardWidth - 60, 36}), 22, kDim,
+                  platform::TextAnchor::MiddleCenter);
+    card_->setActive(false);
+  }
+
+  void update() override {
+    const ServicesOverlay& o = games_.overlay();
+    if (o.kind != shownKind_ || o.lines != shownLines_) picks_.clear();  // another screen
+    shownKind_ = o.kind;
+    shownLines_ = o.lines;
+    if (o.kind == ServicesOverlay::Kind::None) {
+      card_->setActive(false);
+      return;
+    }
+    if (const platform::Input* in = engine().services().input) handleKeys(*in, o);
+    if (games_.overlay().kind == ServicesOverlay::Kind::None) {
+      card_->setActive(false);
+      return;
+    }
+    layout(o);
+  }
+
+ private:
+  void handleKeys(const platform::Input& in, const ServicesOverlay& o) {
+    if (in.getKeyDown(Key::Escape)) return games_.cancelOverlay();
+    const size_t count = std::min<size_t>(o.lines.size(), kMaxEntries);
+    for (size_t i = 0; i < count; ++i) {
+      if (!in.getKeyDown(Key(int(Key::Alpha1) + int(i)))) continue;
+      if (o.kind == ServicesOverlay::Kind::Inbox) return games_.chooseInOverlay({i});
+      if (o.kind != ServicesOverlay::Kind::InviteFriends) continue;
+      if (auto it = std::find(picks_.begin(), picks_.end(), i); it != picks_.end())
+        picks_.erase(it);
+      else if (picks_.size() < o.maxPicks)
+        picks_.push_back(i);
+    }
+    if (in.getKeyDown(Key::Return)) {
+      if (o.kind == ServicesOverlay::Kind::InviteFriends) {
+        if (!picks_.empty()) games_.chooseInOverlay(picks_);
+      } else if (o.kind == ServicesOverlay::Kind::Leaderboards) {
+        games_.cancelOverlay();
+      }
+    }
+  }
+
+  void layout(const ServicesOverlay& o) {
+    card_->setActive(true);
+    const size_t count = std::min<size_t>(o.lines.size(), kMaxEntries);
+    const float height = 160 + kRowHeight * float(std::max<size_t>(count, 1));
+    card_->getComponent<platform::RectTransform>()->place({0.5f, 0.5f}, {0, 0}, {kCardWidth, height});
+    title_->text = o.title;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      const bool shown = i < count || (i == 0 && count == 0);
+      entries_[i]->node().setActive(shown);
+      if (!shown) continue;
+      if (count == 0) {
+        entries_[i]->text = "(none)";
+        entries_[i]->color = kDim;
+        continue;
+      }
+      const bool picked = std::find(picks_.begin(), picks_.end(), i) != picks_.end();
+      const bool numbered = o.kind != ServicesOverlay::Kind::Leaderboards;
+      entries_[i]->text =
+          (numbered ? std::to_string(i + 1) + "   " : std::string()) + o.lines[i] + (picked ? "   \u2713" : "");
+      entries_[i]->color = picked ? kGold : kInk;
+    }
+    hint_->text = keysLine(o.kind, o.maxPicks);
+  }
+
+  platform::ServicesClient& games_;
+  Node* card_ = nullptr;
+  platform::UIText* title_ = nullptr;
+  platform::UIText* hint_ = nullptr;
+  std::vector<platform::UIText*> entries_;
+  std::vector<size_t> picks_;
+  ServicesOverlay::Kind shownKind_ = ServicesOverlay::Kind::None;
+  std::vector<std::string> shownLines_;
+};
+
+class ServicesOverlayView final : public Extension {
+ public:
+  explicit ServicesOverlayView(platform::ServicesClient& games) : games_(games) {}
+  void started(platform::Engine& engine) override {
+    platform::Scene* scene = engine.scenes().activeScene();
+    if (!scene) return;
+    Node& root = scene->createRoot("ServicesOverlay");
+    root.layer = platform::layers::UI;
+    root.addComponent<platform::Canvas>().sortOrder = 1000;  // over every scene's own canvas
+    root.addComponent<platform::RectTransform>().stretch();
+    root.addComponent<OverlayCard>(games_);
+    engine.dontDestroyOnLoad(root);
+  }
+
+ private:
+  platform::ServicesClient& games_;
+};
+
+}  // namespace
+
+std::unique_ptr<Extension> makeServicesOverlayView(platform::ServicesClient& games) {
+  return std::make_unique<ServicesOverlayView>(games);
+}
+
+}  // namespace app
