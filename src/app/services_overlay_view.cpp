@@ -9,6 +9,7 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
+#include "platform/input/input_pump.h"
 #include "platform/services/services_client.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/raw_image.h"
@@ -88,22 +89,31 @@ class OverlayCard final : public platform::Behaviour {
 
   void update() override {
     const ServicesOverlay& o = games_.overlay();
-    if (o.kind != shownKind_ || o.lines != shownLines_) picks_.clear();  // another screen
-    shownKind_ = o.kind;
-    shownLines_ = o.lines;
-    if (o.kind == ServicesOverlay::Kind::None) {
+    noteScreen(o);
+    if (o.kind == ServicesOverlay::Kind::None)
       card_->setActive(false);
-      return;
-    }
-    if (const platform::Input* in = engine().services().input) handleKeys(*in, o);
-    if (games_.overlay().kind == ServicesOverlay::Kind::None) {
-      card_->setActive(false);
-      return;
-    }
-    layout(o);
+    else
+      layout(o);
+  }
+
+  // The input phase, after every other feeder: while a screen is open the keyboard is its
+  // own, and the scene under it sees no key at all (Return on the invite screen must not
+  // also press the menu's button behind it).
+  void feed(platform::Input& in) {
+    const ServicesOverlay& o = games_.overlay();
+    noteScreen(o);
+    if (o.kind == ServicesOverlay::Kind::None) return;
+    handleKeys(in, o);
+    for (int k = 1; k < int(Key::Count); ++k) in.consumeKey(Key(k));
   }
 
  private:
+  void noteScreen(const ServicesOverlay& o) {
+    if (o.kind != shownKind_ || o.lines != shownLines_) picks_.clear();  // another screen
+    shownKind_ = o.kind;
+    shownLines_ = o.lines;
+  }
+
   void handleKeys(const platform::Input& in, const ServicesOverlay& o) {
     if (in.getKeyDown(Key::Escape)) return games_.cancelOverlay();
     const size_t count = std::min<size_t>(o.lines.size(), kMaxEntries);
@@ -161,7 +171,11 @@ class OverlayCard final : public platform::Behaviour {
 
 class ServicesOverlayView final : public Extension {
  public:
-  explicit ServicesOverlayView(platform::ServicesClient& games) : games_(games) {}
+  ServicesOverlayView(platform::ServicesClient& games, platform::InputPump& pump) : games_(games) {
+    pump.addFeeder([this](platform::Input& in) {
+      if (card_) card_->feed(in);
+    });
+  }
   void started(platform::Engine& engine) override {
     platform::Scene* scene = engine.scenes().activeScene();
     if (!scene) return;
@@ -169,18 +183,19 @@ class ServicesOverlayView final : public Extension {
     root.layer = platform::layers::UI;
     root.addComponent<platform::Canvas>().sortOrder = 1000;  // over every scene's own canvas
     root.addComponent<platform::RectTransform>().stretch();
-    root.addComponent<OverlayCard>(games_);
+    card_ = &root.addComponent<OverlayCard>(games_);
     engine.dontDestroyOnLoad(root);
   }
 
  private:
   platform::ServicesClient& games_;
+  OverlayCard* card_ = nullptr;  // on a root that lives as long as the run
 };
 
 }  // namespace
 
-std::unique_ptr<Extension> makeServicesOverlayView(platform::ServicesClient& games) {
-  return std::make_unique<ServicesOverlayView>(games);
+std::unique_ptr<Extension> makeServicesOverlayView(platform::ServicesClient& games, platform::InputPump& pump) {
+  return std::make_unique<ServicesOverlayView>(games, pump);
 }
 
 }  // namespace app

@@ -9,11 +9,13 @@
 #include "app/session.h"
 
 namespace platform {
+class InputPump;
 class ServicesClient;
-}
+}  // namespace platform
 
 namespace app {
 
-std::unique_ptr<Extension> makeServicesOverlayView(platform::ServicesClient& games);
+// While a screen is open it holds the keyboard (the scene under it sees no key).
+std::unique_ptr<Extension> makeServicesOverlayView(platform::ServicesClient& games, platform::InputPump& pump);
 
 }  // namespace app

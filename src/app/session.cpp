@@ -189,7 +189,7 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
     status = 2;
     return nullptr;
   }
-  if (p.games) p.extensions.push_back(makeServicesOverlayView(*p.games));
+  if (p.games) p.extensions.push_back(makeServicesOverlayView(*p.games, p.pump));
 
   scenes::registerScenes(engine.scenes());
   auto first = engine.scenes().resolve(options.scene);

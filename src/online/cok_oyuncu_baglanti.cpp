@@ -263,6 +263,7 @@ void CokOyuncuBaglanti::OnRoomConnected(bool success) {
 }
 
 void CokOyuncuBaglanti::endOfMatch() {
+  if (eng().scenes().activations() != foundIn_) canvas = digerOyuncu = nullptr;  // of a scene gone
   if (alive(canvas))
     if (platform::Node* panel = childAt(canvas, kMatchOverPanel)) panel->setActive(true);
   if (platform::GameServices* g = games()) g->LeaveRoom();
@@ -274,7 +275,12 @@ void CokOyuncuBaglanti::OnPeersConnected(const std::vector<std::string>&) { endO
 void CokOyuncuBaglanti::OnPeersDisconnected(const std::vector<std::string>&) { endOfMatch(); }
 
 void CokOyuncuBaglanti::OnRealTimeMessageReceived(bool, const std::string&, std::span<const uint8_t> data) {
-  // 1-2. The remote rider and the race canvas, found again when their scene went away.
+  // 1-2. The remote rider and the race canvas, found again when their scene went away (the
+  // listener outlives scenes: after a load the pointers it holds point at nothing).
+  if (eng().scenes().activations() != foundIn_) {
+    digerOyuncu = canvas = nullptr;
+    foundIn_ = eng().scenes().activations();
+  }
   if (!alive(digerOyuncu)) digerOyuncu = eng().findWithTag("iki");
   if (!alive(canvas)) canvas = eng().findWithTag("canvas");
   if (!digerOyuncu || !canvas) {

@@ -108,6 +108,7 @@ class CokOyuncuBaglanti : public platform::Behaviour, public platform::RealTimeM
   void endOfMatch();
   platform::Engine* bareEngine_ = nullptr;  // for a listener on no scene object
   bool startWaiting_ = false;               // a start came before the race scene
+  uint64_t foundIn_ = 0;                    // scene activations when digerOyuncu, canvas were found
   // Plug-in results may arrive after the main menu (and this manager) is gone: each handler
   // holds a weak reference to this token and does nothing once it expired.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -18,6 +18,7 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
@@ -595,6 +596,17 @@ void buildRaceTrack(platform::Scene& scene) {
   if (auto* rb = remote.getComponent<platform::RigidBody>()) rb->isKinematic = true;
   if (Node* cam = remote.find("chase_camera")) cam->setActive(false);
   remote.addComponent<online::RemoteRiderInterpolation>();
+  // A ghost: both riders start on the same line of their own tracks, so the opponent's
+  // bicycle is placed onto the local one at once; it must not knock it down or block it.
+  std::vector<Node*> parts{&remote};
+  while (!parts.empty()) {
+    Node* n = parts.back();
+    parts.pop_back();
+    n->layer = platform::layers::RemoteRider;
+    for (const auto& c : n->children()) parts.push_back(c.get());
+  }
+  if (auto* physics = scene.engine().services().physics)
+    for (int other = 0; other < 32; ++other) physics->ignoreLayerCollision(platform::layers::RemoteRider, other);
   // The opponent's name above its bicycle.
   Node& label = remote.addChild("opponent_label");
   label.setLocalPosition({0, 2.4f, 0});

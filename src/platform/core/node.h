@@ -25,6 +25,7 @@ inline constexpr int Water = 4;
 inline constexpr int UI = 5;
 inline constexpr int Bike = 8;
 inline constexpr int Ragdoll = 9;
+inline constexpr int RemoteRider = 11;  // the online opponent's bicycle: seen, never touched
 // Layer number of a name, -1 when no layer has that name.
 int nameToLayer(std::string_view name);
 std::string_view layerToName(int layer);

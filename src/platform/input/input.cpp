@@ -105,6 +105,12 @@ void Input::setKey(Key k, bool held) {
     up_[i] = true;
 }
 
+void Input::consumeKey(Key k) {
+  const size_t i = idx(k);
+  if (i == 0) return;
+  held_[i] = down_[i] = up_[i] = false;
+}
+
 void Input::setAxis(std::string_view name, AxisSource source, float value) {
   int a = axisIndex(name);
   if (a < 0 || !std::isfinite(value)) return;

@@ -121,6 +121,9 @@ class Input {
   // Starts a frame: clears last frame's edges, ramps keyboard axes by `dt` (unscaled s).
   void beginFrame(float dt);
   void setKey(Key k, bool held);
+  // Takes a key away from everyone after the caller (a screen that holds the keyboard while it
+  // is open): not held, no edge this frame.
+  void consumeKey(Key k);
   void setAxis(std::string_view name, AxisSource source, float value);
   void setButton(std::string_view name, AxisSource source, bool held);
   // Which keys drive a keyboard axis ("Horizontal", "Vertical"): by default the arrows and

@@ -133,9 +133,13 @@ void ServicesClient::CreateQuickGame(uint32_t minOpponents, uint32_t maxOpponent
     beginRoom(ticket, listener);
     sendControl(pr::encode(pr::QuickMatch{ticket, clampCount(minOpponents), clampCount(maxOpponents), variant}));
   };
+  whenSignedIn(listener, go);
+}
+
+void ServicesClient::whenSignedIn(const Listener& listener, std::function<void()> go) {
   if (signedIn_) return go();
-  // Not signed in: sign in first, then search; a failed sign-in fails the room.
-  afterSignIn_.push_back(go);
+  // Not signed in: sign in first, then go on; a failed sign-in fails the room.
+  afterSignIn_.push_back(std::move(go));
   Authenticate([listener](bool ok) {
     if (!ok && listener) listener->OnRoomConnected(false);
   });
@@ -143,10 +147,10 @@ void ServicesClient::CreateQuickGame(uint32_t minOpponents, uint32_t maxOpponent
 
 void ServicesClient::CreateWithInvitationScreen(uint32_t minOpponents, uint32_t maxOpponents, uint32_t variant,
                                                 Listener listener) {
-  if (!signedIn_) {
-    if (listener) listener->OnRoomConnected(false);
-    return;
-  }
+  if (!signedIn_)
+    return whenSignedIn(listener, [this, minOpponents, maxOpponents, variant, listener] {
+      CreateWithInvitationScreen(minOpponents, maxOpponents, variant, listener);
+    });
   const uint32_t request = nextRequest();
   pending_[request] = [this, minOpponents, maxOpponents, variant, listener](std::span<const uint8_t> bytes) {
     const auto list = pr::decode<pr::FriendList>(bytes);
@@ -186,10 +190,7 @@ void ServicesClient::CreateWithInvitationScreen(uint32_t minOpponents, uint32_t 
 }
 
 void ServicesClient::AcceptFromInbox(Listener listener) {
-  if (!signedIn_) {
-    if (listener) listener->OnRoomConnected(false);
-    return;
-  }
+  if (!signedIn_) return whenSignedIn(listener, [this, listener] { AcceptFromInbox(listener); });
   const uint32_t request = nextRequest();
   pending_[request] = [this, listener](std::span<const uint8_t> bytes) {
     const auto list = pr::decode<pr::InvitationList>(bytes);

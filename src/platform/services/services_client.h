@@ -101,6 +101,8 @@ class ServicesClient final : public GameServices, public Subsystem {
   void finishAuthentication(bool ok);
   void onRoomEvent(const protocol::RoomEvent& e);
   void beginRoom(uint32_t ticket, Listener listener);
+  // Runs `go` now when signed in, else after a sign-in (started here if none is on its way).
+  void whenSignedIn(const Listener& listener, std::function<void()> go);
   std::string randomName();
 
   ServicesClientSettings settings_;

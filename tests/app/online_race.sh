@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Two headless games against one server on loopback: both sign in, quick match, both load
+# the race track, each countdown starts on the other's start message, each remote rider
+# stands where the other rider is; one rides to the finish (the other shows the
+# opponent-finished panel), then quits (the other shows the match-over panel).
+set -euo pipefail
+game="$1"
+server="$2"
+source "$(dirname "$0")/online_common.sh"
+start_server "$dir/server.log"
+
+# a rides to the finish on the autopilot and quits standing there; b waits at the start.
+play a "0 tap quickMatch
+scene 22
+0 autopilot on" &
+a=$!
+play b "0 tap quickMatch
+scene 22
+until OpponentFinishedPanel
+until MatchOverPanel
+0.5 quit" &
+b=$!
+wait $a || { echo "a failed:"; cat "$dir/a.out"; exit 1; }
+wait $b || { echo "b failed:"; cat "$dir/b.out"; exit 1; }
+stop_server
+
+for p in a b; do
+  grep -q "services: sign-in succeeded" "$dir/$p.out" || { echo "$p did not sign in:"; cat "$dir/$p.out"; exit 1; }
+done
+[ "$(grep -c "sign-in player" "$dir/server.log")" -eq 2 ] || { cat "$dir/server.log"; exit 1; }
+grep -q "room 1 connected: players 1, 2" "$dir/server.log" || { cat "$dir/server.log"; exit 1; }
+grep -q "finished=yes" "$dir/a.out" || { echo "a did not finish:"; cat "$dir/a.out"; exit 1; }
+
+for p in a b; do
+  check "$dir/$p.json" 'd["scene"] == 22' "$p is not on the race track"
+  # The countdown only runs on the opponent's start message in the race track.
+  check "$dir/$p.json" 'comp("RidingCanvas", "gerisay")["Basladi"]' "$p's countdown did not start"
+done
+# Each remote rider stands where the other's rider stands (both still at the end).
+a_local="$(dump "$dir/a.json" 'body("CokOyuncuHareket")["position"]')"
+b_local="$(dump "$dir/b.json" 'body("CokOyuncuHareket")["position"]')"
+check "$dir/b.json" "dist(node('remote_bike')['position'], $a_local) < 1.0" "b's remote rider is not where a stopped"
+check "$dir/a.json" "dist(node('remote_bike')['position'], $b_local) < 1.0" "a's remote rider is not where b waits"
+check "$dir/b.json" "dist($a_local, $b_local) > 500" "a did not ride away from b"
+# The lead display: a past the finish leads, b trails, by the gap between them in whole metres.
+gap="$(python3 -c "import math; print(int(math.dist($a_local, $b_local)))")"
+check "$dir/a.json" "comp('rigid_bike', 'multiMesafe')['te'].startswith('1st :') and abs(int(comp('rigid_bike', 'multiMesafe')['te'][5:-2]) - $gap) <= 1" "a's lead display"
+check "$dir/b.json" "comp('rigid_bike', 'multiMesafe')['te'] == '2st :' + str(int(dist(node('remote_bike')['position'], $b_local))) + '.m'" "b's lead display"
+# b: the opponent finished, then the match ended when a quit.
+check "$dir/b.json" 'active("OpponentFinishedPanel") and active("MatchOverPanel")' "b's panels"
+grep -q "player [12] left room 1" "$dir/server.log"
+echo "race: a $a_local, b $b_local, gap $gap m"
