@@ -13,7 +13,9 @@
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/input/input_pump.h"
+#include "platform/text/text3d.h"
 #include "platform/ui/pressable_control.h"
+#include "platform/ui/ui_text.h"
 
 namespace app {
 
@@ -97,6 +99,10 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
     if (first == "until") {
       step.kind = ScriptStep::Kind::Until;
       step.name = rest(in);
+      if (const auto has = step.name.find(" has "); has != std::string::npos) {
+        step.text = step.name.substr(has + 5);
+        step.name.resize(has);
+      }
       if (step.name.empty()) return fail("until needs an object name");
       out.push_back(step);
       continue;
@@ -155,6 +161,13 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
 
 namespace {
 
+// What an object shows: its screen text or its 3D text.
+std::string shownText(const platform::Node& n) {
+  if (const auto* t = n.getComponent<platform::UIText>()) return t->text;
+  if (const auto* t = n.getComponent<platform::Text3D>()) return t->text;
+  return {};
+}
+
 // A pointer id no mouse or touch uses, so that the script's presses never mix with a player's.
 constexpr int kScriptPointer = 9001;
 
@@ -178,7 +191,8 @@ class InputScript final : public Extension {
         continue;
       }
       if (s.kind == ScriptStep::Kind::Until) {
-        if (!engine.find(s.name)) break;
+        const platform::Node* n = engine.find(s.name);
+        if (!n || (!s.text.empty() && shownText(*n).find(s.text) == std::string::npos)) break;
         sceneStart_ = engine.time().gameClock();
         ++next_;
         continue;

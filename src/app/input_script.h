@@ -6,6 +6,7 @@
 //   scene <N>              waits until scene N is active, then restarts the clock
 //   until <NAME>           waits until an active object NAME exists (a panel that an answer
 //                          from the network shows, say), then restarts the clock
+//   until <NAME> has <T>   the same, and its screen or 3D text contains T
 //
 // Actions: tap NAME (the active 3D object NAME, the first in scene order), press NAME and
 // release NAME (an on-screen control by its object name), key down KEY and key up KEY (SDL key
@@ -36,6 +37,7 @@ struct ScriptStep {
   int line = 0;       // 1-based line of the file
   double time = 0;    // s since the scene started
   std::string name;   // object, key or axis name
+  std::string text;   // until: what the object's text must contain (empty: anything)
   float values[3]{};  // axis value; acceleration
   int key = 0;        // platform::Key
   bool on = false;    // autopilot on

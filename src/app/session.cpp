@@ -203,8 +203,16 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
   // A run that starts in one of the game's levels or the race track, past the menu, gets the
   // first launch that the menu would have given it: the wallet, the charges, the first level.
   // (The named scenes for testing the engine keep the store as it is.)
-  if (*first >= 1 && *first < platform::SceneManager::kGameSceneCount)
+  if (*first >= 1 && *first < platform::SceneManager::kGameSceneCount) {
     playerdata::runFirstLaunchBlock(*p.prefs, p.device);
+    // ... and the sign-in that the menu's online manager makes, so that its finish reports
+    // the time to the level's board as a ride started from the menu does.
+    if (p.games) {
+      p.games->Authenticate([](bool) {});
+      p.games->DebugLogEnabled(true);
+      p.games->Activate();
+    }
+  }
   engine.scenes().loadSceneNow(*first);
   for (auto& e : p.extensions) e->started(engine);
   session->last_ = std::chrono::steady_clock::now();

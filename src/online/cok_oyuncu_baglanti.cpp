@@ -191,8 +191,9 @@ platform::Routine CokOyuncuBaglanti::yazdirDol(float waitTime) {
 }
 
 void CokOyuncuBaglanti::TabloOlustur() {
-  if (!pro) return;
-  const int sayi = pro->sayi;
+  // Without a level selector in the menu the rows show the level a selector starts on, the
+  // first.
+  const int sayi = pro ? pro->sayi : 0;
   if (sayi < 0 || sayi > 20 || static_cast<size_t>(sayi) >= leaderboards.size()) return;
   platform::GameServices* g = games();
   if (!g) return;
