@@ -27,8 +27,11 @@ using platform::Vec2;
 
 // Reference pixels of the 1280x720 canvas.
 constexpr int kMaxEntries = 9;  // what the keys 1-9 reach
+constexpr int kBoardRows = 11;  // the leaderboards in two columns of this many
 constexpr float kCardWidth = 760;
+constexpr float kBoardsWidth = 1180;
 constexpr float kRowHeight = 50;
+constexpr float kBoardRowHeight = 42;
 constexpr Color kCard{0.03f, 0.04f, 0.06f, 0.92f};
 constexpr Color kGold{1.0f, 0.80f, 0.30f, 1};
 constexpr Color kInk{0.95f, 0.96f, 0.92f, 1};
@@ -77,9 +80,9 @@ class OverlayCard final : public platform::Behaviour {
     back.raycastTarget = false;
     title_ = &line(element(*card_, "Title", {0.5f, 0}, {0, 40}, {kCardWidth - 60, 56}), 40, kGold,
                    platform::TextAnchor::MiddleCenter);
-    for (int i = 0; i < kMaxEntries; ++i) {
+    for (int i = 0; i < 2 * kBoardRows; ++i) {
       const std::string name = "Entry" + std::to_string(i + 1);
-      Node& e = element(*card_, name.c_str(), {0.5f, 0}, {0, 100 + kRowHeight * float(i)}, {kCardWidth - 80, 46});
+      Node& e = element(*card_, name.c_str(), {0.5f, 0}, {0, 0}, {kCardWidth - 80, 46});
       entries_.push_back(&line(e, 32, kInk, platform::TextAnchor::MiddleLeft));
     }
     hint_ = &line(element(*card_, "Keys", {0.5f, 1}, {0, -30}, {kCardWidth - 60, 36}), 22, kDim,
@@ -137,24 +140,35 @@ class OverlayCard final : public platform::Behaviour {
 
   void layout(const ServicesOverlay& o) {
     card_->setActive(true);
-    const size_t count = std::min<size_t>(o.lines.size(), kMaxEntries);
-    const float height = 160 + kRowHeight * float(std::max<size_t>(count, 1));
-    card_->getComponent<platform::RectTransform>()->place({0.5f, 0.5f}, {0, 0}, {kCardWidth, height});
+    const bool boards = o.kind == ServicesOverlay::Kind::Leaderboards;
+    const size_t count = std::min<size_t>(o.lines.size(), boards ? entries_.size() : kMaxEntries);
+    const size_t rows = boards ? std::min<size_t>(count, kBoardRows) : count;
+    const float rowHeight = boards ? kBoardRowHeight : kRowHeight;
+    const float width = boards ? kBoardsWidth : kCardWidth;
+    const float height = 160 + rowHeight * float(std::max<size_t>(rows, 1));
+    card_->getComponent<platform::RectTransform>()->place({0.5f, 0.5f}, {0, 0}, {width, height});
     title_->text = o.title;
     for (size_t i = 0; i < entries_.size(); ++i) {
+      platform::UIText& e = *entries_[i];
       const bool shown = i < count || (i == 0 && count == 0);
-      entries_[i]->node().setActive(shown);
+      e.node().setActive(shown);
       if (!shown) continue;
+      // Top left of the rows: below the title; a second column for boards past the first 11.
+      const size_t column = boards ? i / kBoardRows : 0;
+      const size_t row = boards ? i % kBoardRows : i;
+      const float columnWidth = boards ? (width - 80) / 2 : width - 80;
+      const float x = -width / 2 + 40 + columnWidth * (float(column) + 0.5f);
+      e.node().getComponent<platform::RectTransform>()->place({0.5f, 0}, {x, 100 + rowHeight * float(row)},
+                                                              {columnWidth - 20, rowHeight - 4});
+      e.fontSize = boards ? 26 : 32;
       if (count == 0) {
-        entries_[i]->text = "(none)";
-        entries_[i]->color = kDim;
+        e.text = "(none)";
+        e.color = kDim;
         continue;
       }
       const bool picked = std::find(picks_.begin(), picks_.end(), i) != picks_.end();
-      const bool numbered = o.kind != ServicesOverlay::Kind::Leaderboards;
-      entries_[i]->text =
-          (numbered ? std::to_string(i + 1) + "   " : std::string()) + o.lines[i] + (picked ? "   \u2713" : "");
-      entries_[i]->color = picked ? kGold : kInk;
+      e.text = (boards ? std::string() : std::to_string(i + 1) + "   ") + o.lines[i] + (picked ? "   \u2713" : "");
+      e.color = picked ? kGold : kInk;
     }
     hint_->text = keysLine(o.kind, o.maxPicks);
   }

@@ -81,6 +81,8 @@ std::unique_ptr<platform::ServicesClient> makeGames(const Options& options) {
   settings.port = static_cast<uint16_t>(std::stoi(options.services.substr(colon + 1)));
   settings.dataDir = options.dataDir;
   settings.boards = protocol::defaultBoardIds();
+  for (size_t level = 1; level <= settings.boards.size(); ++level)
+    settings.boardTitles.push_back("Level " + std::to_string(level));
   platform::EnetLinkSettings link;
   link.host = settings.host;
   link.port = settings.port;

@@ -138,6 +138,10 @@ void invations::onTap() {
   playOwnSound(node());
   if (CokOyuncu) CokOyuncu->CheckInvitation();
 }
+void SkorTahtasiControl::onTap() {
+  playOwnSound(node());
+  if (CokOyuncu) CokOyuncu->SkorTahtasınıGöster();
+}
 void BackMultiControl::onTap() {
   playOwnSound(node());
   if (CokOyuncu) CokOyuncu->BackMulti();

@@ -92,6 +92,13 @@ class invations : public platform::Behaviour {
   void onTap() override;
   const char* typeName() const override { return "invations"; }
 };
+// The online board's leaderboards button: the services' leaderboard screen.
+class SkorTahtasiControl : public platform::Behaviour {
+ public:
+  CokOyuncuBaglanti* CokOyuncu = nullptr;
+  void onTap() override;
+  const char* typeName() const override { return "SkorTahtasiControl"; }
+};
 // The matchmaking panel's way back: BackMulti on the manager.
 class BackMultiControl : public platform::Behaviour {
  public:

@@ -70,6 +70,9 @@ online::CokOyuncuBaglanti& addOnlineStation(Node& station, level::singleSagsol* 
   Node& inbox = orMake(station, "invations", [](Node& s, const std::string& n) -> Node& {
     return tapCaption(s, n, "Invitations", {0, 0.15f}, {4.4f, 0.6f}, 0.34f);
   });
+  Node& boards = orMake(station, "SkorTahtasi", [](Node& s, const std::string& n) -> Node& {
+    return tapCaption(s, n, "Leaderboards", {1.7f, -1.95f}, {2.4f, 0.5f}, 0.26f);
+  });
   Node& status = orMake(station, "te", [](Node& s, const std::string& n) -> Node& {
     return caption(s, n, "", {0, -0.45f}, 0.24f, kGold);
   });
@@ -97,6 +100,7 @@ online::CokOyuncuBaglanti& addOnlineStation(Node& station, level::singleSagsol* 
   behaviourOn<online::quickMatch>(quick).CokOyuncu = &manager;
   behaviourOn<online::playWitfFriends>(friends).CokOyuncu = &manager;
   behaviourOn<online::invations>(inbox).CokOyuncu = &manager;
+  behaviourOn<online::SkorTahtasiControl>(boards).CokOyuncu = &manager;
   back.addComponent<online::BackMultiControl>().CokOyuncu = &manager;
   panel.setActive(false);
   return manager;

@@ -30,6 +30,7 @@ x tap start
 1 quit now
 1 tap
 scene x
+until
 BAD
 
 # A control that is not there when its time comes: status 3, naming the line.

@@ -106,6 +106,41 @@ TEST(RaceMessages, NothingHappensBeforeTheRaceSceneIsThere) {
   EXPECT_FLOAT_EQ(r.remoteBody->position().x, 1.0f);
 }
 
+// A start sent once reaches a phone still loading the track (its menu has a canvas of its
+// own, tagged "canvas" too): it waits for the first message that finds the race scene, so
+// that the slower phone's countdown still runs. Without a start first, nothing starts.
+TEST(RaceMessages, AStartThatCameBeforeTheRaceSceneStartsItsCountdownThere) {
+  for (const bool startFirst : {true, false}) {
+    OnlineWorld w;
+    w.load([](platform::Scene& s) { s.createRoot("MenuCanvas").tag = "canvas"; }, 0);
+    if (startFirst) deliver(bytes({0x73, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0}));
+    RaceScene r;
+    w.load([&](platform::Scene& s) { r = onlinetest::buildRace(s, false); }, 22);
+    deliver(bytes({0x50, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(r.countdown->Basla, startFirst) << "start first: " << startFirst;
+    EXPECT_FLOAT_EQ(r.remoteBody->position().x, 1.0f);
+  }
+}
+
+// The listener outlives scenes: after the race track is loaded again, the messages move the
+// new scene's remote rider and the end of the match shows the new scene's panel.
+TEST(RaceMessages, TheObjectsOfASceneThatWentAwayAreFoundAgain) {
+  OnlineWorld w;
+  RaceScene first;
+  w.load([&](platform::Scene& s) { first = onlinetest::buildRace(s, false); }, 22);
+  deliver(bytes({0x50, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0}));
+  ASSERT_FLOAT_EQ(first.remoteBody->position().x, 1.0f);
+  RaceScene second;
+  w.load([&](platform::Scene& s) { second = onlinetest::buildRace(s, false); }, 22);
+  second.remoteBody->setPosition({9, 9, 9});
+  deliver(bytes({0x50, 0, 0, 0x00, 0x40, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_FLOAT_EQ(second.remoteBody->position().x, 2.0f);
+  RaceScene third;
+  w.load([&](platform::Scene& s) { third = onlinetest::buildRace(s, false); }, 22);
+  online::CokOyuncuBaglanti::Instance()->OnLeftRoom();  // before any message in this scene
+  EXPECT_FALSE(third.canvas->children()[14]->activeSelf());
+}
+
 TEST(RaceFinish, TouchingTheFinishTriggerTwiceSendsOneFinishMessage) {
   OnlineWorld w;
   RaceScene r;

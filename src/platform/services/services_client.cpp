@@ -328,16 +328,32 @@ void ServicesClient::ShowLeaderboardUI() {
   overlay_.title = "Leaderboards";
   overlayChoice_ = nullptr;
   overlayCancel_ = nullptr;
-  // One line per board: its identifier and the week's best, filled in as answers arrive.
+  // One line per board: its title and the week's best time and rider, filled in as answers
+  // arrive.
   for (size_t i = 0; i < settings_.boards.size(); ++i) {
-    overlay_.lines.push_back(settings_.boards[i] + ": -");
+    const std::string title = i < settings_.boardTitles.size() ? settings_.boardTitles[i] : settings_.boards[i];
+    overlay_.lines.push_back(title + "   -");
     LoadScores(settings_.boards[i], LeaderboardStart::TopScores, 1, LeaderboardCollection::Public,
-               LeaderboardTimeSpan::Weekly, [this, i](const LeaderboardScoreData& d) {
+               LeaderboardTimeSpan::Weekly, [this, i, title](const LeaderboardScoreData& d) {
                  if (overlay_.kind != ServicesOverlay::Kind::Leaderboards || i >= overlay_.lines.size()) return;
-                 if (d.Valid && !d.Scores.empty())
-                   overlay_.lines[i] = settings_.boards[i] + ": " + d.Scores[0].formattedValue + " ms";
+                 if (!d.Valid || d.Scores.empty()) return;
+                 const Score best = d.Scores[0];
+                 overlay_.lines[i] = title + "   " + formatTime(best.value);
+                 LoadUsers({best.userID}, [this, i, title, best](const std::vector<UserProfile>& users) {
+                   if (overlay_.kind != ServicesOverlay::Kind::Leaderboards || i >= overlay_.lines.size()) return;
+                   for (const auto& u : users)
+                     if (u.id == best.userID)
+                       overlay_.lines[i] = title + "   " + formatTime(best.value) + "   " + u.userName;
+                 });
                });
   }
+}
+
+std::string ServicesClient::formatTime(int64_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld.%03lld", static_cast<long long>(ms / 60000),
+                static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+  return text;
 }
 
 void ServicesClient::AddFriend(const std::string& name, std::function<void(bool)> done) {

@@ -40,8 +40,9 @@ struct ServicesClientSettings {
   std::string host = "127.0.0.1";
   uint16_t port = 7777;
   std::filesystem::path dataDir;
-  std::string displayName;          // empty: "Rider" and four random digits
-  std::vector<std::string> boards;  // what the leaderboard screen lists
+  std::string displayName;               // empty: "Rider" and four random digits
+  std::vector<std::string> boards;       // what the leaderboard screen lists
+  std::vector<std::string> boardTitles;  // its names for them, in the same order (else the ids)
 };
 
 class ServicesClient final : public GameServices, public Subsystem {
@@ -92,6 +93,8 @@ class ServicesClient final : public GameServices, public Subsystem {
   void pump();
   // One packet from the server, as pump() hands it on (public for the tests and fuzzing).
   void handlePacket(uint8_t channel, std::span<const uint8_t> packet);
+  // A score in milliseconds as the leaderboard screen shows it: m:ss.mmm.
+  static std::string formatTime(int64_t ms);
 
  private:
   using Listener = std::shared_ptr<RealTimeMultiplayerListener>;
