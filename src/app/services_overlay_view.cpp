@@ -32,7 +32,8 @@ constexpr float kCardWidth = 760;
 constexpr float kBoardsWidth = 1180;
 constexpr float kRowHeight = 50;
 constexpr float kBoardRowHeight = 42;
-constexpr Color kCard{0.03f, 0.04f, 0.06f, 0.92f};
+constexpr Color kCard{0.09f, 0.10f, 0.14f, 1};
+constexpr Color kAccent{0.95f, 0.62f, 0.08f, 1};
 constexpr Color kGold{1.0f, 0.80f, 0.30f, 1};
 constexpr Color kInk{0.95f, 0.96f, 0.92f, 1};
 constexpr Color kDim{0.70f, 0.74f, 0.78f, 1};
@@ -74,10 +75,18 @@ class OverlayCard final : public platform::Behaviour {
 
   void awake() override {
     Node& root = node();
+    // The scene dimmed behind the card, as the game's own dialogs do.
+    backdrop_ = &root.addChild("Backdrop");
+    backdrop_->layer = platform::layers::UI;
+    backdrop_->addComponent<platform::RectTransform>().stretch();
+    auto& dim = backdrop_->addComponent<platform::Panel>();
+    dim.color = {0, 0, 0, 0.6f};
     card_ = &element(root, "Card", {0.5f, 0.5f}, {0, 0}, {kCardWidth, 200});
     auto& back = card_->addComponent<platform::Panel>();
     back.color = kCard;
     back.raycastTarget = false;
+    accent_ = &element(*card_, "Accent", {0.5f, 0}, {0, 0}, {kCardWidth, 12});
+    accent_->addComponent<platform::Panel>().color = kAccent;
     title_ = &line(element(*card_, "Title", {0.5f, 0}, {0, 40}, {kCardWidth - 60, 56}), 40, kGold,
                    platform::TextAnchor::MiddleCenter);
     for (int i = 0; i < 2 * kBoardRows; ++i) {
@@ -87,14 +96,14 @@ class OverlayCard final : public platform::Behaviour {
     }
     hint_ = &line(element(*card_, "Keys", {0.5f, 1}, {0, -30}, {kCardWidth - 60, 36}), 22, kDim,
                   platform::TextAnchor::MiddleCenter);
-    card_->setActive(false);
+    show(false);
   }
 
   void update() override {
     const ServicesOverlay& o = games_.overlay();
     noteScreen(o);
     if (o.kind == ServicesOverlay::Kind::None)
-      card_->setActive(false);
+      show(false);
     else
       layout(o);
   }
@@ -138,8 +147,13 @@ class OverlayCard final : public platform::Behaviour {
     }
   }
 
+  void show(bool shown) {
+    card_->setActive(shown);
+    backdrop_->setActive(shown);
+  }
+
   void layout(const ServicesOverlay& o) {
-    card_->setActive(true);
+    show(true);
     const bool boards = o.kind == ServicesOverlay::Kind::Leaderboards;
     const size_t count = std::min<size_t>(o.lines.size(), boards ? entries_.size() : kMaxEntries);
     const size_t rows = boards ? std::min<size_t>(count, kBoardRows) : count;
@@ -147,6 +161,7 @@ class OverlayCard final : public platform::Behaviour {
     const float width = boards ? kBoardsWidth : kCardWidth;
     const float height = 160 + rowHeight * float(std::max<size_t>(rows, 1));
     card_->getComponent<platform::RectTransform>()->place({0.5f, 0.5f}, {0, 0}, {width, height});
+    accent_->getComponent<platform::RectTransform>()->place({0.5f, 0}, {0, 0}, {width, 12});
     title_->text = o.title;
     for (size_t i = 0; i < entries_.size(); ++i) {
       platform::UIText& e = *entries_[i];
@@ -175,6 +190,8 @@ class OverlayCard final : public platform::Behaviour {
 
   platform::ServicesClient& games_;
   Node* card_ = nullptr;
+  Node* backdrop_ = nullptr;
+  Node* accent_ = nullptr;
   platform::UIText* title_ = nullptr;
   platform::UIText* hint_ = nullptr;
   std::vector<platform::UIText*> entries_;
