@@ -499,7 +499,7 @@ void buildMainMenu(Scene& scene) {
   // The controls stand to the right of the bicycle in the garage's view.
   const Vec3 toLook = (garageLook - garageEye).normalized();
   const Vec3 lookRight = platform::cross(Vec3::up(), toLook).normalized();
-  const Vec3 panelAt = bikeAt + lookRight * 1.5f + Vec3{0, 0.75f, 0};
+  const Vec3 panelAt = bikeAt + lookRight * 1.85f + Vec3{0, 0.75f, 0};
   Node& shopSt = station(kit, scene, "Station.garage", panelAt, garageEye, {1.55f, 1.85f});
   label(shopSt, "garageTitle", "\u2699", {0, 0.72f}, 0.22f, kGold);
   auto small = [&](const char* name, const char* s, Vec2 at, Vec2 size) -> Node& {
