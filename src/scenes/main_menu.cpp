@@ -350,15 +350,17 @@ void buildMainMenu(Scene& scene) {
   items.gelendavet = &inbox;
   label(onlineSt, "te", "", {0, -0.45f}, 0.24f, kGold);
   for (int i = 0; i < 3; ++i)
-    label(onlineSt, "Sira" + std::to_string(i + 1), "", {-2.6f, -0.95f - 0.38f * float(i)}, 0.24f, kInk,
+    label(onlineSt, "Sira" + std::to_string(i + 1), "", {-2.6f, -0.85f - 0.34f * float(i)}, 0.24f, kInk,
           TextAnchor::MiddleLeft);
+  // The services' leaderboard screen (every level's best of the week).
+  Node& boards = button(kit, onlineSt, "SkorTahtasi", "Leaderboards", {1.65f, -1.95f}, {2.3f, 0.5f}, 0.26f);
   Node& backOnline = button(kit, onlineSt, "backk.online", "\u2302", {-2.45f, -1.95f}, {0.9f, 0.5f}, 0.4f);
   backOnline.addComponent<menus::backk>();
   keys.online = {&quick, &friends, &inbox, &backOnline};
   // The manager, the matchmaking panel and the buttons' links; the rows follow the level
   // selector of the single-player board.
   addOnlineStation(onlineSt, &sol);
-  if (Node* boards = onlineSt.find("SkorTahtasi")) keys.online.insert(keys.online.end() - 1, boards);
+  keys.online.insert(keys.online.end() - 1, &boards);
 
   // ---- settings ----
   const View settingsView = clearOfGround(scene, viewAt(home, homeYaw - 85, 2.5f, 9.5f, 0.2f), 5.0f);

@@ -7,6 +7,9 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/node.h"
 #include "platform/physics/collider.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/text/text3d.h"
 
 namespace scenes {
@@ -17,6 +20,7 @@ namespace {
 
 constexpr Color kInk{0.95f, 0.96f, 0.92f, 1};
 constexpr Color kGold{1.0f, 0.80f, 0.30f, 1};
+constexpr Color kPanel{0.05f, 0.07f, 0.12f, 1};
 
 Node* childNamed(Node& parent, const std::string& name) {
   for (const auto& c : parent.children())
@@ -83,11 +87,17 @@ online::CokOyuncuBaglanti& addOnlineStation(Node& station, level::singleSagsol* 
       return caption(s, n, "", {-2.6f, y}, 0.24f, kInk, TextAnchor::MiddleLeft);
     });
 
-  // The matchmaking panel: over the buttons while an opponent is searched, with the way back.
+  // The matchmaking panel: a plate over the three buttons while an opponent is searched (the
+  // status line below tells it), with the way back on it.
   Node& panel = station.addChild("Panel");
-  panel.setLocalPosition({0, 0.85f, -0.12f});
-  caption(panel, "searching", "\u2026", {0, 0.35f}, 0.5f, kGold);
-  Node& back = tapCaption(panel, "BackMulti", "\u2715", {0, -0.45f}, {1.2f, 0.6f}, 0.4f);
+  panel.setLocalPosition({0, 0.85f, -0.1f});
+  Node& plate = panel.addChild("plate");
+  plate.setLocalPosition({0, 0, 0.02f});
+  auto& cover = plate.addComponent<MeshRenderer>(Mesh::box({4.8f, 2.2f, 0.02f}),
+                                                 std::make_shared<Material>(shaders::Unlit, kPanel));
+  cover.castShadows = false;
+  caption(panel, "searching", "\u2022 \u2022 \u2022", {0, 0.45f}, 0.4f, kGold);
+  Node& back = tapCaption(panel, "BackMulti", "\u2715", {0, -0.45f}, {1.0f, 0.6f}, 0.42f);
 
   Node& managerNode = station.addChild("CokOyuncuBaglanti");
   auto& manager = managerNode.addComponent<online::CokOyuncuBaglanti>();
