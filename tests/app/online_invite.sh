@@ -26,7 +26,7 @@ until ServicesOverlay/Card/Entry1
 0.3 key up Return
 scene 22
 until MatchOverPanel
-0.2 quit" &
+2 quit" &
 a=$!
 wait_for "$dir/server.log" "invites player" || { echo "no invitation:"; cat "$dir/server.log" "$dir/a.out"; exit 1; }
 # b, started once the invitation waits for it: the inbox, its first invitation (1); it
@@ -49,5 +49,6 @@ grep -q "player $2 accepted an invitation to room 2" "$dir/server.log" || { cat 
 grep -q "room 2 connected: players $1, $2" "$dir/server.log" || { cat "$dir/server.log"; exit 1; }
 for p in a b; do check "$dir/$p.json" 'd["scene"] == 22' "$p is not on the race track"; done
 check "$dir/a.json" 'active("MatchOverPanel")' "a did not see b leave"
-# b may leave before a's count is through: a's count has moved off its 9.
+# b may leave before a's count is through (a may have loaded the track later): 2 s after
+# the match ended, a's count has moved off its 9.
 check "$dir/a.json" 'comp("RidingCanvas", "gerisay")["count"] < 9' "a's countdown did not start"
