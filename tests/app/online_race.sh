@@ -9,7 +9,8 @@ server="$2"
 source "$(dirname "$0")/online_common.sh"
 start_server "$dir/server.log"
 
-# a rides to the finish on the autopilot and quits standing there; b waits at the start.
+# a rides to the finish on the autopilot and quits standing there; b waits at the start, and
+# 10 s past the match's end (its countdown's nine 1 s steps, however late a's start came).
 play a "0 tap quickMatch
 scene 22
 0 autopilot on" &
@@ -18,7 +19,7 @@ play b "0 tap quickMatch
 scene 22
 until OpponentFinishedPanel
 until MatchOverPanel
-0.5 quit" &
+10 quit" &
 b=$!
 wait $a || { echo "a failed:"; cat "$dir/a.out"; exit 1; }
 wait $b || { echo "b failed:"; cat "$dir/b.out"; exit 1; }
