@@ -201,6 +201,27 @@ TEST(ServicesClient, ScoreReportsAndTheWeeksTopRows) {
   EXPECT_EQ(acks, 3) << "the report to an unknown board was acknowledged";
 }
 
+// The player quits right after the finish: the report made in that last frame is not lost
+// with the closing connection.
+TEST(ServicesClient, AScoreReportedJustBeforeQuittingReachesTheBoard) {
+  const uint16_t port = testsupport::loopbackPort(14);
+  testsupport::RunningServer server(port);
+  testsupport::TempDir da, db;
+  {
+    Game a(port, da.path(), "Quitter");
+    ASSERT_TRUE(signIn(a));
+    a.client->ReportScore(48000, "CgkIt9rv3lYQEAIQ03");
+  }  // closed at once, no frame pumped after the report
+  Game b(port, db.path(), "Reader");
+  ASSERT_TRUE(signIn(b));
+  std::optional<LeaderboardScoreData> data;
+  b.client->LoadScores("CgkIt9rv3lYQEAIQ03", LeaderboardStart::TopScores, 3, LeaderboardCollection::Public,
+                       LeaderboardTimeSpan::Weekly, [&](const LeaderboardScoreData& d) { data = d; });
+  ASSERT_TRUE(pumpUntil({&b}, [&] { return data.has_value(); }));
+  ASSERT_EQ(data->Scores.size(), 1u);
+  EXPECT_EQ(data->Scores[0].formattedValue, "48000");
+}
+
 TEST(ServicesClient, NoServerMeansAFailedSignInAndFailedRooms) {
   const uint16_t port = testsupport::loopbackPort(14);  // nothing listens here
   testsupport::TempDir d;

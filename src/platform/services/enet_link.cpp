@@ -21,6 +21,9 @@ namespace {
 // A started server needs a moment to open its database and bind; connection attempts repeat
 // for this long after starting it (milliseconds).
 constexpr int kStartGraceMs = 5000;
+// At quit: how long the last reliable packets may take to reach the server (a loopback or
+// LAN round trip is far less; a server gone away costs the quit no more than this).
+constexpr int kCloseGraceMs = 500;
 
 class EnetLink final : public ServicesLink {
  public:
@@ -157,8 +160,33 @@ class EnetLink final : public ServicesLink {
       }
     }
     if (peer) {
-      enet_peer_disconnect_now(peer, protocol::kCleanDisconnect);
-      enet_host_flush(host);
+      // What the game sent last (a time reported at the finish just before the player quit)
+      // still goes out: the rest of the outbox, then a disconnect that waits for the server to
+      // have every reliable packet, for at most kCloseGraceMs.
+      std::vector<Event> out;
+      {
+        std::lock_guard lock(mutex_);
+        out.swap(outbox_);
+      }
+      for (auto& e : out) {
+        const enet_uint32 flags = e.channel == protocol::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
+        ENetPacket* p = enet_packet_create(e.bytes.data(), e.bytes.size(), flags);
+        if (enet_peer_send(peer, e.channel, p) != 0) enet_packet_destroy(p);
+      }
+      enet_peer_disconnect_later(peer, protocol::kCleanDisconnect);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseGraceMs);
+      ENetEvent ev;
+      while (peer && std::chrono::steady_clock::now() < end) {
+        const int rc = enet_host_service(host, &ev, 10);
+        if (rc < 0) break;
+        if (rc == 0) continue;
+        if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+        if (ev.type == ENET_EVENT_TYPE_DISCONNECT) peer = nullptr;
+      }
+      if (peer) {
+        enet_peer_disconnect_now(peer, protocol::kCleanDisconnect);
+        enet_host_flush(host);
+      }
     }
     if (host) enet_host_destroy(host);
     enet_deinitialize();
