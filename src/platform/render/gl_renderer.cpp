@@ -133,6 +133,15 @@ void normalMatrix(const Mat4& m, float out[9]) {
 
 constexpr uint64_t kEvictAfterFrames = 180;
 
+bool anyLampReaches(const std::vector<LightData>& lamps, const Bounds& b) {
+  for (const LightData& l : lamps) {
+    const Vec3 c{std::clamp(l.position.x, b.min.x, b.max.x), std::clamp(l.position.y, b.min.y, b.max.y),
+                 std::clamp(l.position.z, b.min.z, b.max.z)};
+    if ((c - l.position).lengthSquared() < l.range * l.range) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // The switches of a lit program (see glsl::kLitFragment).
@@ -481,7 +490,9 @@ void GlRenderer::drawScene(const RenderFrame& f) {
       variant.shadowMode = it.receiveShadows && !variant.unlit ? shadowMode : 0;
       // Quality 0 is the cheap look: no highlights but on water, whose shine is its look.
       variant.specular = !variant.unlit && (variant.water || f.quality >= 1);
-      variant.lamps = lampCount > 0 && !variant.unlit;
+      // Lamps light only what lies within their range: a surface out of every lamp's reach
+      // (most of a night's terrain and forest) is drawn without the lamp loop.
+      variant.lamps = !variant.unlit && anyLampReaches(f.lamps, it.worldBounds);
       variant.fog = L.fog;
       Program* want = useLit(variant);
       if (!want) continue;
