@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/raw_image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_text.h"
+#include "riding/control_hub.h"
 #include "riding/kelbo_test.h"
 #include "riding/keyboard_controls.h"
 
@@ -125,6 +127,96 @@ void KeyboardTilt::lateUpdate() {
   in.setAcceleration(g, false);
 }
 
+float KeySteering::shareAt(float kmh) {
+  const float t = platform::mathf::clamp01((std::fabs(kmh) - kSlowKmh) / (kFastKmh - kSlowKmh));
+  return platform::mathf::lerp(1.0f, kFastShare, t);
+}
+
+float KeySteering::rateAt(float kmh) {
+  const float t = platform::mathf::clamp01((std::fabs(kmh) - kSlowKmh) / (kFastKmh - kSlowKmh));
+  return platform::mathf::lerp(kSlowRate, kFastRate, t);
+}
+
+void KeySteering::update() {
+  platform::Input& in = input();
+  const float kmh = riding::KelboTest::bikeSpeed;
+  in.setAxisKeyResponse("Horizontal", rateAt(kmh), shareAt(kmh));
+
+  // Buttons mode: of the three things a finger can do (hold left, hold right, let go), do
+  // the one that brings the input record's steering nearest to the keys' axis this frame.
+  // Without a steering key the buttons are left to the fingers.
+  platform::PressableControl* want = nullptr;
+  const float target = in.getAxis("Horizontal", platform::AxisSource::Keyboard);
+  riding::controlHub* hub = controls ? controls->outsideControls : nullptr;
+  if (hub && !controls->joy && !controls->Accelo && target != 0) {
+    const float h = hub->Horizontal;
+    const float step = riding::keyboardControls::kSteerRate * time().deltaTime();
+    auto miss = [&](float towards) { return std::fabs(platform::mathf::moveTowards(h, towards, step) - target); };
+    float best = miss(0);
+    if (left && miss(-1) < best) want = left, best = miss(-1);
+    if (right && miss(1) < best) want = right;
+  }
+  platform::PressableControl* holding = held_ == Key::LeftArrow ? left : (held_ == Key::RightArrow ? right : nullptr);
+  if (holding == want) return;
+  if (holding) holding->keyUp(held_);
+  held_ = Key::None;
+  if (want) {
+    held_ = want == left ? Key::LeftArrow : Key::RightArrow;
+    want->keyDown(held_);
+  }
+}
+
+void KeySteering::onDestroy() {
+  if (platform::Input* in = engine().services().input) in->setAxisKeyResponse("Horizontal", 3, 1);
+}
+
+void KnobFollowsAxes::lateUpdate() {
+  if (!joystick || joystick->dragging() || !joystick->knob) return;
+  platform::Input& in = input();
+  Vec2 v{in.getAxis("Horizontal"), in.getAxis("Vertical")};
+  const float len = std::hypot(v.x, v.y);
+  if (len > 1) v = {v.x / len, v.y / len};
+  if (auto* rt = joystick->knob->getComponent<platform::RectTransform>())
+    rt->anchoredPosition = {v.x * joystick->movementRange, -v.y * joystick->movementRange};
+}
+
+void ControlsFade::start() {
+  tinted_.clear();
+  std::vector<Node*> stack(controls.begin(), controls.end());
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (!n) continue;
+    if (auto* img = n->getComponent<platform::RawImage>()) tinted_.push_back({&img->color, img->color.a});
+    if (auto* txt = n->getComponent<platform::UIText>()) tinted_.push_back({&txt->color, txt->color.a});
+    for (const auto& c : n->children()) stack.push_back(c.get());
+  }
+}
+
+void ControlsFade::update() {
+  platform::Input& in = input();
+  const bool touched = std::any_of(in.pointers().begin(), in.pointers().end(),
+                                   [](const platform::Pointer& p) { return p.pressedThisFrame; });
+  constexpr float kStickDeadZone = 0.2f;
+  const bool pad = std::fabs(in.getAxis("Horizontal", platform::AxisSource::Gamepad)) > kStickDeadZone ||
+                   std::fabs(in.getAxis("Vertical", platform::AxisSource::Gamepad)) > kStickDeadZone;
+  if (touched)
+    target_ = 1;
+  else if (in.anyKeyEdge() || pad)
+    target_ = 0;
+  // Real time: the controls come back while the game is paused too.
+  const float step = fadeSeconds > 0 ? time().unscaledDeltaTime() / fadeSeconds : 1;
+  const float was = alpha_;
+  alpha_ = platform::mathf::moveTowards(alpha_, target_, step);
+  if (alpha_ == was && !tinted_.empty()) return;
+  for (const Tinted& t : tinted_) t.color->a = t.alpha * alpha_;
+}
+
+void ControlsFade::dump(nlohmann::json& out) const {
+  out["alpha"] = alpha_;
+  out["hidden"] = hidden();
+}
+
 RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& controls, riding::KelboTest* bike) {
   const Kit kit;
   RidingHud hud;
@@ -184,10 +276,9 @@ RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& contr
   const float steerTop = kH - kMargin - kSteer;
   hud.left = &roundButton(kit, canvas, "SolBut", {kMargin, steerTop}, kSteer, "◀");
   control(*hud.left).bind([kc] { kc->Sol(); }, [kc] { kc->SolKalk(); });
-  control(*hud.left).keys = {Key::LeftArrow, Key::A};
+  // The steering keys reach these buttons through KeySteering, shaped by speed.
   hud.right = &roundButton(kit, canvas, "SagBut", {kMargin + kSteer + 22, steerTop}, kSteer, "▶");
   control(*hud.right).bind([kc] { kc->Sag(); }, [kc] { kc->SagKalk(); });
-  control(*hud.right).keys = {Key::RightArrow, Key::D};
 
   constexpr float kStick = 210, kKnob = 92;
   Node& stick = element(canvas, "JoyStick", {kMargin + 20, kH - kMargin - kStick}, {kStick, kStick});
@@ -208,6 +299,7 @@ RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& contr
   auto& js = stick.addComponent<platform::OnScreenJoystick>();
   js.knob = &knob;
   js.movementRange = (kStick - kKnob) * 0.5f;
+  stick.addComponent<KnobFollowsAxes>().joystick = &js;
   hud.joystick = &stick;
 
   // Pedal and brake, bottom right; the pitch controls above them.
@@ -240,6 +332,13 @@ RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& contr
   control(*hud.resume).keys = {Key::Escape};
   panel.setActive(false);
   hud.pausePanel = &panel;
+
+  auto& steering = canvas.addComponent<KeySteering>();
+  steering.controls = kc;
+  steering.left = &control(*hud.left);
+  steering.right = &control(*hud.right);
+  canvas.addComponent<ControlsFade>().controls = {hud.left,     hud.right, hud.pullUp, hud.pushDown,
+                                                  hud.joystick, hud.pedal, hud.brake};
 
   controls.SolBut = hud.left;
   controls.SagBut = hud.right;

@@ -16,10 +16,16 @@
 //   bottom left   steer left / right buttons, or the joystick in their place
 //   bottom right  brake, pedal; push-down and pull-up above them
 
+#include <vector>
+
 #include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/input/input.h"
 
 namespace platform {
 class Node;
+class OnScreenJoystick;
+class PressableControl;
 class Scene;
 }  // namespace platform
 namespace riding {
@@ -47,6 +53,7 @@ struct RidingHud {
   platform::Node* restart = nullptr;
   platform::Node* pausePanel = nullptr;  // PausePanel
   platform::Node* resume = nullptr;
+  platform::Node* staminaIcon = nullptr;
 };
 
 // Builds the riding screen as a root of `scene` (named "RidingCanvas", tagged "canvas") and
@@ -75,6 +82,71 @@ class KeyboardTilt : public platform::Behaviour {
   void onDestroy() override;
   void lateUpdate() override;
   const char* typeName() const override { return "KeyboardTilt"; }
+};
+
+// The steering keys (Left/A, Right/D, and the pad's D-pad through them) narrowed by the
+// bicycle's speed: at walking pace a key reaches full lock as the on-screen buttons do; at
+// 50 km/h it ramps slower and stops at a fraction of the lock, so that a short tap nudges
+// the line instead of throwing the bicycle off the track. The keys drive the keyboard's
+// "Horizontal" axis with that response (the joystick and tilt modes read it); in buttons
+// mode the steering buttons are pressed and let go, as a finger would, so that the input
+// record's steering follows the same axis value. Touches, the tilt sensor and the gamepad's
+// stick are not shaped.
+class KeySteering : public platform::Behaviour {
+ public:
+  riding::keyboardControls* controls = nullptr;
+  platform::PressableControl* left = nullptr;   // SolBut's control
+  platform::PressableControl* right = nullptr;  // SagBut's control
+
+  // Response of the keys by speed: full lock and `kSlowRate` up to kSlowKmh, then a straight
+  // line to kFastShare of the lock and kFastRate at kFastKmh, held beyond it.
+  static constexpr float kSlowKmh = 10, kFastKmh = 50;
+  static constexpr float kFastShare = 0.65f;  // of full lock at 50 km/h
+  static constexpr float kSlowRate = 3;       // units of Horizontal per second
+  static constexpr float kFastRate = 0.8f;
+  // The keys' largest steering (0..1) and their ramp rate (per second) at `kmh`.
+  static float shareAt(float kmh);
+  static float rateAt(float kmh);
+
+  void update() override;
+  void onDestroy() override;
+  const char* typeName() const override { return "KeySteering"; }
+
+ private:
+  platform::Key held_ = platform::Key::None;  // the key this behaviour holds a button with
+};
+
+// The on-screen joystick's knob shows the axes while no finger drags it, so that steering
+// from the keys or the pad is seen where the thumb would be.
+class KnobFollowsAxes : public platform::Behaviour {
+ public:
+  platform::OnScreenJoystick* joystick = nullptr;
+  void lateUpdate() override;
+  const char* typeName() const override { return "KnobFollowsAxes"; }
+};
+
+// The on-screen riding controls fade out once the player rides with keys or a gamepad, and
+// come back at the first touch or click. They stay where they are and keep answering to
+// their keys while invisible.
+class ControlsFade : public platform::Behaviour {
+ public:
+  std::vector<platform::Node*> controls;  // faded with everything drawn in them
+  float fadeSeconds = 0.4f;               // s of real time from shown to gone and back
+  float alpha() const { return alpha_; }
+  bool hidden() const { return target_ == 0; }
+
+  void start() override;
+  void update() override;
+  const char* typeName() const override { return "ControlsFade"; }
+  void dump(nlohmann::json& out) const override;
+
+ private:
+  struct Tinted {
+    platform::Color* color;
+    float alpha;  // the drawn alpha when fully shown
+  };
+  std::vector<Tinted> tinted_;
+  float alpha_ = 1, target_ = 1;
 };
 
 }  // namespace scenes

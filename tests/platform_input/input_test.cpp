@@ -60,6 +60,50 @@ TEST(Input, AxisKeysCanBeTakenOffAndRestored) {
   EXPECT_FLOAT_EQ(in.getAxis("Vertical"), 1.0f);
 }
 
+TEST(Input, KeyAxisResponseSetsRateAndTravel) {
+  // Each row: response (rate, limit), 0.1 s frames held, expected value.
+  struct Case {
+    float rate, limit;
+    int frames;
+    float expected;
+  } cases[] = {
+      {1, 0.3f, 1, 0.1f},  // ramping at 1/s
+      {1, 0.3f, 2, 0.2f},  //
+      {1, 0.3f, 5, 0.3f},  // stops at its travel
+      {3, 1, 2, 0.6f},     // the default
+      {0, 1, 5, 0},        // rate 0: the key does nothing
+      {2, 7, 10, 1},       // travel beyond 1 is clamped
+      {-4, 0.5f, 3, 0},    // a negative rate is treated as 0
+  };
+  for (const Case& c : cases) {
+    Input in;
+    in.setAxisKeyResponse("Horizontal", c.rate, c.limit);
+    in.setKey(Key::LeftArrow, true);
+    for (int i = 0; i < c.frames; ++i) frame(in, 0.1f);
+    EXPECT_NEAR(in.getAxis("Horizontal"), -c.expected, 1e-5f) << c.rate << " " << c.limit << " " << c.frames;
+    EXPECT_NEAR(in.getAxis("Horizontal", AxisSource::Keyboard), -c.expected, 1e-5f);
+    EXPECT_EQ(in.getAxis("Vertical"), 0) << "the other axis keeps its own response";
+  }
+  // A travel narrowed while held pulls the value back at the rate; reset restores the default.
+  Input in;
+  in.setKey(Key::D, true);
+  for (int i = 0; i < 5; ++i) frame(in, 0.1f);
+  ASSERT_FLOAT_EQ(in.getAxis("Horizontal"), 1);
+  in.setAxisKeyResponse("Horizontal", 2, 0.5f);
+  frame(in, 0.1f);
+  EXPECT_NEAR(in.getAxis("Horizontal"), 0.8f, 1e-5f);
+  in.setAxisKeyResponse("Horizontal", 2, std::nanf(""));
+  frame(in, 0.5f);
+  EXPECT_NEAR(in.getAxis("Horizontal"), 0.5f, 1e-5f) << "a non-number response is ignored";
+  in.resetAxisKeys();
+  frame(in, 0.1f);
+  EXPECT_NEAR(in.getAxis("Horizontal"), 0.8f, 1e-5f);
+  in.setAxis("Horizontal", AxisSource::Gamepad, -0.9f);
+  EXPECT_FLOAT_EQ(in.getAxis("Horizontal"), -0.9f);
+  EXPECT_NEAR(in.getAxis("Horizontal", AxisSource::Keyboard), 0.8f, 1e-5f) << "one source alone";
+  EXPECT_EQ(in.getAxis("Sideways", AxisSource::Keyboard), 0);
+}
+
 TEST(Input, KeyAndButtonEdgesLastOneFrame) {
   Input in;
   frame(in, 0.016f);

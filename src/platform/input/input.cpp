@@ -10,6 +10,13 @@ Input::Input() { resetAxisKeys(); }
 void Input::resetAxisKeys() {
   axisKeys_[kHorizontal] = {{Key::LeftArrow, Key::A}, {Key::RightArrow, Key::D}};
   axisKeys_[kVertical] = {{Key::DownArrow, Key::S}, {Key::UpArrow, Key::W}};
+  keyResponse_.fill(KeyResponse{});
+}
+
+void Input::setAxisKeyResponse(std::string_view axis, float unitsPerSecond, float limit) {
+  int a = axisIndex(axis);
+  if (a < 0 || !std::isfinite(unitsPerSecond) || !std::isfinite(limit)) return;
+  keyResponse_[size_t(a)] = {std::max(unitsPerSecond, 0.0f), std::clamp(limit, 0.0f, 1.0f)};
 }
 
 void Input::setAxisKeys(std::string_view axis, std::vector<Key> negative, std::vector<Key> positive) {
@@ -42,6 +49,12 @@ float Input::getAxis(std::string_view name) const {
   return std::clamp(best, -1.0f, 1.0f);
 }
 
+float Input::getAxis(std::string_view name, AxisSource source) const {
+  int a = axisIndex(name);
+  if (a < 0 || size_t(source) >= size_t(AxisSource::Count)) return 0;
+  return std::clamp(axes_[size_t(a)][size_t(source)], -1.0f, 1.0f);
+}
+
 bool Input::getButton(std::string_view name) const {
   int b = buttonIndex(name);
   return b >= 0 && buttonHeld_[size_t(b)];
@@ -64,12 +77,13 @@ void Input::beginFrame(float dt) {
   std::erase_if(pointers_, [](const Pointer& p) { return !p.down; });
   for (auto& p : pointers_) p.pressedThisFrame = p.releasedThisFrame = false;
 
-  // Keyboard axes: ramp towards the held direction at 3/s, back to 0 at 3/s, and snap to 0
-  // when the direction reverses, as the usual engine's keyboard axes do.
-  auto ramp = [&](float& v, bool neg, bool pos) {
-    float target = (pos && !neg) ? 1.0f : ((neg && !pos) ? -1.0f : 0.0f);
+  // Keyboard axes: ramp towards the held direction (3/s to full travel unless the axis's
+  // response says otherwise), back to 0 at the same rate, and snap to 0 when the direction
+  // reverses, as the usual engine's keyboard axes do.
+  auto ramp = [&](float& v, bool neg, bool pos, const KeyResponse& r) {
+    float target = (pos && !neg) ? r.limit : ((neg && !pos) ? -r.limit : 0.0f);
     if (target != 0 && v != 0 && (target > 0) != (v > 0)) v = 0;
-    float step = 3.0f * dt;
+    float step = r.rate * dt;
     if (std::fabs(target - v) <= step)
       v = target;
     else
@@ -79,7 +93,8 @@ void Input::beginFrame(float dt) {
     return std::any_of(keys.begin(), keys.end(), [&](Key k) { return getKey(k); });
   };
   for (size_t a = 0; a < kAxisCount; ++a)
-    ramp(axes_[a][size_t(AxisSource::Keyboard)], anyHeld(axisKeys_[a].negative), anyHeld(axisKeys_[a].positive));
+    ramp(axes_[a][size_t(AxisSource::Keyboard)], anyHeld(axisKeys_[a].negative), anyHeld(axisKeys_[a].positive),
+         keyResponse_[a]);
 
   // Virtual buttons from their keys.
   buttons_[kReset][size_t(AxisSource::Keyboard)] = getKey(Key::Backspace);

@@ -104,6 +104,8 @@ class Input {
   // "Horizontal" or "Vertical", -1..1 (keyboard values ramp as the usual engine's do:
   // 3 units per second towards the held direction, snapping through 0). Unknown: 0.
   float getAxis(std::string_view name) const;
+  // One source's value of an axis (the keyboard's alone, say), -1..1. Unknown: 0.
+  float getAxis(std::string_view name, AxisSource source) const;
   // "Reset" (key Backspace or gamepad Back), "Jump" (Space or gamepad A), and for menus
   // "Submit" (Return or gamepad A) and "Cancel" (Escape or gamepad B).
   bool getButton(std::string_view name) const;
@@ -131,6 +133,11 @@ class Input {
   // those keys (the riding screen pedals with W and Up) takes them off the axis, so that
   // one key does not do two things. Restored by resetAxisKeys().
   void setAxisKeys(std::string_view axis, std::vector<Key> negative, std::vector<Key> positive);
+  // How a keyboard axis answers its keys: it ramps at `unitsPerSecond` towards `limit`
+  // (0..1) in the held direction, and back to 0 at the same rate. The default, 3 per second
+  // to full travel, is restored by resetAxisKeys(). The riding screen narrows steering keys
+  // with the bicycle's speed through this.
+  void setAxisKeyResponse(std::string_view axis, float unitsPerSecond, float limit);
   void resetAxisKeys();
   void setAcceleration(Vec3 g, bool fromSensor) {
     acceleration_ = g;
@@ -156,6 +163,10 @@ class Input {
     std::vector<Key> negative, positive;
   };
   std::array<AxisKeys, kAxisCount> axisKeys_;
+  struct KeyResponse {
+    float rate = 3, limit = 1;
+  };
+  std::array<KeyResponse, kAxisCount> keyResponse_{};
   std::array<std::array<bool, size_t(AxisSource::Count)>, kButtonCount> buttons_{};
   std::array<bool, kButtonCount> buttonHeld_{}, buttonDown_{}, buttonUp_{};
   std::vector<Pointer> pointers_;
