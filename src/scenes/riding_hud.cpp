@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -44,6 +45,37 @@ std::shared_ptr<platform::Image> discImage(int size, float ringWidth) {
       float a = std::clamp(r - d, 0.0f, 1.0f);  // outer edge, one pixel of anti-aliasing
       if (ringWidth > 0) a *= std::clamp(d - (r - ringWidth), 0.0f, 1.0f);
       img->pixels[(size_t(y) * size_t(size) + size_t(x)) * 4 + 3] = uint8_t(a * 255);
+    }
+  img->version = 1;
+  return img;
+}
+
+// The stamina icon's lightning bolt, white on clear, as a polygon in units of the image's side
+// (x right, y down), filled with 4 x 4 samples a pixel for a smooth edge.
+std::shared_ptr<platform::Image> boltImage(int size) {
+  static constexpr Vec2 kBolt[] = {{0.42f, 0.03f}, {0.76f, 0.03f}, {0.56f, 0.39f}, {0.82f, 0.39f},
+                                   {0.30f, 0.97f}, {0.44f, 0.55f}, {0.18f, 0.55f}};
+  constexpr int kN = int(std::size(kBolt));
+  auto inside = [](float x, float y) {
+    bool in = false;
+    for (int i = 0, j = kN - 1; i < kN; j = i++) {
+      const Vec2 a = kBolt[i], b = kBolt[j];
+      if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+  };
+  auto img = std::make_shared<platform::Image>();
+  img->width = img->height = size;
+  img->channels = 4;
+  img->pixels.assign(size_t(size) * size_t(size) * 4, 255);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      int hits = 0;
+      for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx)
+          hits += inside((float(x) + (float(sx) + 0.5f) / 4) / float(size),
+                         (float(y) + (float(sy) + 0.5f) / 4) / float(size));
+      img->pixels[(size_t(y) * size_t(size) + size_t(x)) * 4 + 3] = uint8_t(hits * 255 / 16);
     }
   img->version = 1;
   return img;
@@ -182,15 +214,19 @@ void KnobFollowsAxes::lateUpdate() {
 
 void ControlsFade::start() {
   tinted_.clear();
-  std::vector<Node*> stack(controls.begin(), controls.end());
-  while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
-    if (!n) continue;
-    if (auto* img = n->getComponent<platform::RawImage>()) tinted_.push_back({&img->color, img->color.a});
-    if (auto* txt = n->getComponent<platform::UIText>()) tinted_.push_back({&txt->color, txt->color.a});
-    for (const auto& c : n->children()) stack.push_back(c.get());
-  }
+  auto collect = [&](const std::vector<Node*>& roots, float floor) {
+    std::vector<Node*> stack(roots.begin(), roots.end());
+    while (!stack.empty()) {
+      Node* n = stack.back();
+      stack.pop_back();
+      if (!n || (floor == 0 && std::find(indicators.begin(), indicators.end(), n) != indicators.end())) continue;
+      if (auto* img = n->getComponent<platform::RawImage>()) tinted_.push_back({&img->color, img->color.a, floor});
+      if (auto* txt = n->getComponent<platform::UIText>()) tinted_.push_back({&txt->color, txt->color.a, floor});
+      for (const auto& c : n->children()) stack.push_back(c.get());
+    }
+  };
+  collect(indicators, platform::mathf::clamp01(indicatorShare));
+  collect(controls, 0);
 }
 
 void ControlsFade::update() {
@@ -209,7 +245,7 @@ void ControlsFade::update() {
   const float was = alpha_;
   alpha_ = platform::mathf::moveTowards(alpha_, target_, step);
   if (alpha_ == was && !tinted_.empty()) return;
-  for (const Tinted& t : tinted_) t.color->a = t.alpha * alpha_;
+  for (const Tinted& t : tinted_) t.color->a = t.alpha * platform::mathf::lerp(t.floor, 1, alpha_);
 }
 
 void ControlsFade::dump(nlohmann::json& out) const {
@@ -230,8 +266,11 @@ RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& contr
   canvas.addComponent<KeyboardTilt>();
   hud.canvas = &canvas;
 
-  // Stamina: a dark frame, the fill (shrinks towards its left end), the percentage.
-  Node& frame = element(canvas, "StaminaFrame", {kMargin, kMargin + 6}, {300, 24});
+  // Stamina: a dark frame, the fill (shrinks towards its left end), a bolt on a small dark
+  // disc just left of the frame, the percentage. The icon is the frame's child: the race
+  // track finds its panels by the canvas's child indices.
+  constexpr float kIcon = 36, kBar = kMargin + kIcon + 8;  // the bar starts right of the icon
+  Node& frame = element(canvas, "StaminaFrame", {kBar, kMargin + 6}, {300, 24});
   frame.addComponent<platform::Panel>().color = {0.04f, 0.05f, 0.07f, 0.6f};
   frame.getComponent<platform::Panel>()->raycastTarget = false;
   Node& fill = frame.addChild("StamiaBar");
@@ -243,10 +282,26 @@ RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& contr
   auto& fillImage = fill.addComponent<platform::RawImage>();
   fillImage.color = {0.38f, 0.86f, 0.30f, 0.95f};
   fillImage.raycastTarget = false;
+  Node& icon = element(frame, "StaminaIcon", {kMargin - kBar, -6}, {kIcon, kIcon});
+  {
+    auto& face = icon.addComponent<platform::RawImage>();
+    face.texture = kit.disc;
+    face.color = {0.06f, 0.08f, 0.11f, 0.55f};
+    face.raycastTarget = false;
+    auto& ring = fillChild(icon, "ring").addComponent<platform::RawImage>();
+    ring.texture = kit.ring;
+    ring.color = {1, 1, 1, 0.55f};
+    ring.raycastTarget = false;
+    auto& bolt = fillChild(icon, "bolt", 6).addComponent<platform::RawImage>();
+    bolt.texture = boltImage(64);
+    bolt.color = {0.98f, 0.86f, 0.25f, 1};
+    bolt.raycastTarget = false;
+  }
+  hud.staminaIcon = &icon;
   hud.staminaBar = &fill;
-  hud.staminaText = &element(canvas, "te", {kMargin + 306, kMargin}, {62, 36});
+  hud.staminaText = &element(canvas, "te", {kBar + 306, kMargin}, {62, 36});
   label(*hud.staminaText, "100", 28, Color::white(), platform::TextAnchor::MiddleRight);
-  label(element(canvas, "percent", {kMargin + 370, kMargin}, {30, 36}), "%", 22, {1, 1, 1, 0.85f},
+  label(element(canvas, "percent", {kBar + 370, kMargin}, {30, 36}), "%", 22, {1, 1, 1, 0.85f},
         platform::TextAnchor::MiddleLeft);
 
   // The drink: a round button with a bottle drawn in it, and the count beside it.
@@ -337,8 +392,9 @@ RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& contr
   steering.controls = kc;
   steering.left = &control(*hud.left);
   steering.right = &control(*hud.right);
-  canvas.addComponent<ControlsFade>().controls = {hud.left,     hud.right, hud.pullUp, hud.pushDown,
-                                                  hud.joystick, hud.pedal, hud.brake};
+  auto& fade = canvas.addComponent<ControlsFade>();
+  fade.controls = {hud.left, hud.right, hud.pullUp, hud.pushDown, hud.joystick, hud.pedal, hud.brake};
+  fade.indicators = {&knob};
 
   controls.SolBut = hud.left;
   controls.SagBut = hud.right;

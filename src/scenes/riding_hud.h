@@ -131,7 +131,12 @@ class KnobFollowsAxes : public platform::Behaviour {
 class ControlsFade : public platform::Behaviour {
  public:
   std::vector<platform::Node*> controls;  // faded with everything drawn in them
-  float fadeSeconds = 0.4f;               // s of real time from shown to gone and back
+  // Parts of the controls that show the steering (the joystick's knob, which follows the
+  // keys): they fade only down to `indicatorShare` of their alpha, so the player still sees
+  // the knob move.
+  std::vector<platform::Node*> indicators;
+  float indicatorShare = 0.6f;
+  float fadeSeconds = 0.4f;  // s of real time from shown to gone and back
   float alpha() const { return alpha_; }
   bool hidden() const { return target_ == 0; }
 
@@ -144,6 +149,7 @@ class ControlsFade : public platform::Behaviour {
   struct Tinted {
     platform::Color* color;
     float alpha;  // the drawn alpha when fully shown
+    float floor;  // share of it kept when faded out
   };
   std::vector<Tinted> tinted_;
   float alpha_ = 1, target_ = 1;

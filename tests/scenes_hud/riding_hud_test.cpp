@@ -13,6 +13,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/image.h"
 #include "platform/text/font_system.h"
 #include "platform/ui/on_screen_joystick.h"
 #include "platform/ui/pressable_control.h"
@@ -207,6 +208,12 @@ TEST_P(RidingHudModes, ControlsFadeWithKeysAndComeBackAtATouch) {
   EXPECT_EQ(fade->alpha(), 0);
   EXPECT_EQ(pedalFace->color.a, 0);
   EXPECT_EQ(pedalGlyph->color.a, 0);
+  auto* knob = t.world.engine.find("RidingCanvas/JoyStick/knob");
+  auto* ring = t.world.engine.find("RidingCanvas/JoyStick/ring");
+  if (knob && ring) {  // shown in joystick mode: the knob stays faintly as the keys' steering
+    EXPECT_EQ(ring->getComponent<platform::RawImage>()->color.a, 0);
+    EXPECT_NEAR(knob->getComponent<platform::RawImage>()->color.a, 0.8f * 0.6f, 1e-4f);
+  }
   EXPECT_EQ(t.hub->Vertical, 1) << "the faded pedal still answers to its key";
   t.release(Key::W);
   EXPECT_EQ(t.hub->Vertical, 0);
@@ -278,7 +285,7 @@ TEST_P(RidingHudModes, ShowsTheControlsOfTheMode) {
   EXPECT_EQ(t.shown("AsagiBut"), v.pitch);
   EXPECT_EQ(t.shown("JoyStick"), v.joystick);
   for (const char* always : {"PedalButton", "BrakeButton", "PauseButton", "RestartButton", "DrinkButton",
-                             "StaminaFrame/StamiaBar", "te", "İcecekSayisi"})
+                             "StaminaFrame/StamiaBar", "te", "İcecekSayisi", "StaminaFrame/StaminaIcon/bolt"})
     EXPECT_TRUE(t.shown(always)) << always;
   EXPECT_FALSE(t.shown("PausePanel"));
 }
@@ -309,6 +316,40 @@ TEST(RidingHud, StaminaBarAndPercentageFollowPedalling) {
   t.hold(Key::W, 2);  // 2 s of the 8 s budget
   EXPECT_NEAR(bar->localScale().x, 0.75f, 0.03f);
   EXPECT_NEAR(t.controls->Stamia, 6, 0.1f);
+}
+
+TEST(RidingHud, TheStaminaBarCarriesABoltIcon) {
+  HudTrack t(0);
+  Node* icon = t.world.engine.find("RidingCanvas/StaminaFrame/StaminaIcon");
+  Node* frame = t.world.engine.find("RidingCanvas/StaminaFrame");
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NE(frame, nullptr);
+  auto* iconRect = icon->getComponent<platform::RectTransform>();
+  auto* frameRect = frame->getComponent<platform::RectTransform>();
+  // Just left of the bar (clear of it), level with it; placed from the frame's top left.
+  const float iconRight = iconRect->anchoredPosition.x + iconRect->sizeDelta.x;
+  EXPECT_LE(iconRight, 0);
+  EXPECT_GT(iconRight, -20);
+  const float iconMid = iconRect->anchoredPosition.y + iconRect->sizeDelta.y / 2;
+  EXPECT_NEAR(iconMid, frameRect->sizeDelta.y / 2, 2);
+  EXPECT_GE(frameRect->anchoredPosition.x + iconRect->anchoredPosition.x, 0) << "on the screen";
+  // The bolt is drawn: solid through its middle, clear in the corners of its square.
+  auto* bolt = t.world.engine.find("RidingCanvas/StaminaFrame/StaminaIcon/bolt")->getComponent<platform::RawImage>();
+  ASSERT_NE(bolt, nullptr);
+  ASSERT_TRUE(bolt->texture);
+  const platform::Image& img = *bolt->texture;
+  ASSERT_EQ(img.channels, 4);
+  auto alphaAt = [&](float u, float v) {
+    const int x = int(u * float(img.width)), y = int(v * float(img.height));
+    return img.pixels[(size_t(y) * size_t(img.width) + size_t(x)) * 4 + 3];
+  };
+  struct Sample {
+    float u, v;
+    bool solid;
+  } samples[] = {{0.5f, 0.47f, true},   {0.6f, 0.1f, true},    {0.4f, 0.8f, true},    {0.05f, 0.05f, false},
+                 {0.95f, 0.05f, false}, {0.05f, 0.95f, false}, {0.95f, 0.95f, false}, {0.8f, 0.7f, false}};
+  for (const Sample& p : samples) EXPECT_EQ(alphaAt(p.u, p.v) > 200, p.solid) << p.u << ", " << p.v;
+  EXPECT_FALSE(icon->getComponent<platform::RawImage>()->raycastTarget) << "the icon does not take presses";
 }
 
 TEST(RidingHud, RestartKeyPutsTheBicycleBackAtTheStart) {
