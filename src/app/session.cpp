@@ -249,6 +249,9 @@ bool Session::frame() {
 int Session::finish() {
   Parts& p = *parts_;
   int status = 0;
+  // A time reported at the finish while the sign-in was still under way goes out before
+  // the link closes.
+  if (p.games) p.games->settle(2.0);
   for (auto& e : p.extensions) {
     e->finished(p.engine);
     if (status == 0) status = e->exitStatus();

@@ -222,6 +222,30 @@ TEST(ServicesClient, AScoreReportedJustBeforeQuittingReachesTheBoard) {
   EXPECT_EQ(data->Scores[0].formattedValue, "48000");
 }
 
+// A run that finishes while the first sign-in is still under way: the time waits for the
+// sign-in instead of being refused, and settling at quit lets it out before the link closes.
+TEST(ServicesClient, AScoreReportedDuringTheSignInWaitsForItAndSettlingSendsItAtQuit) {
+  const uint16_t port = testsupport::loopbackPort(16);
+  testsupport::RunningServer server(port);
+  testsupport::TempDir da, db;
+  std::optional<bool> reported;
+  {
+    Game a(port, da.path(), "Early");
+    a.client->Authenticate([](bool) {});
+    a.client->ReportScore(51000, "CgkIt9rv3lYQEAIQ04", [&](bool ok) { reported = ok; });
+    EXPECT_FALSE(reported.has_value()) << "refused before the sign-in had a chance";
+    a.client->settle(5.0);
+  }
+  Game b(port, db.path(), "Reader");
+  ASSERT_TRUE(signIn(b));
+  std::optional<LeaderboardScoreData> data;
+  b.client->LoadScores("CgkIt9rv3lYQEAIQ04", LeaderboardStart::TopScores, 3, LeaderboardCollection::Public,
+                       LeaderboardTimeSpan::Weekly, [&](const LeaderboardScoreData& d) { data = d; });
+  ASSERT_TRUE(pumpUntil({&b}, [&] { return data.has_value(); }));
+  ASSERT_EQ(data->Scores.size(), 1u);
+  EXPECT_EQ(data->Scores[0].formattedValue, "51000");
+}
+
 TEST(ServicesClient, NoServerMeansAFailedSignInAndFailedRooms) {
   const uint16_t port = testsupport::loopbackPort(14);  // nothing listens here
   testsupport::TempDir d;

@@ -1,6 +1,8 @@
 #include "platform/services/services_client.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "protocol/messages.h"
 
@@ -309,6 +311,21 @@ void ServicesClient::LoadUsers(const std::vector<std::string>& userIds,
 }
 
 void ServicesClient::ReportScore(int64_t score, const std::string& leaderboardId, std::function<void(bool)> done) {
+  if (!signedIn_ && active_ && score >= 0 && (signInRequest_ || connecting_)) {
+    // The sign-in is under way (a run finished in the first seconds of the game): the time
+    // goes out once signed in instead of being lost; a failed sign-in fails it.
+    ++scoresAwaitingSignIn_;
+    afterSignIn_.push_back([this, score, leaderboardId, done] {
+      --scoresAwaitingSignIn_;
+      ReportScore(score, leaderboardId, done);
+    });
+    authWaiters_.push_back([this, done](bool ok) {
+      if (ok) return;
+      scoresAwaitingSignIn_ = 0;
+      if (done) done(false);
+    });
+    return;
+  }
   if (!signedIn_ || !active_ || score < 0) {
     if (done) done(false);
     return;
@@ -319,6 +336,14 @@ void ServicesClient::ReportScore(int64_t score, const std::string& leaderboardId
     if (done) done(r && r->status == pr::Status::Ok);
   };
   sendControl(pr::encode(pr::SubmitScore{request, leaderboardId, score}));
+}
+
+void ServicesClient::settle(double maxSeconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+  while (scoresAwaitingSignIn_ > 0 && (signInRequest_ || connecting_) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pump();
+  }
 }
 
 void ServicesClient::ShowLeaderboardUI() {

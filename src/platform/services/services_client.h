@@ -79,6 +79,11 @@ class ServicesClient final : public GameServices, public Subsystem {
   void ReportScore(int64_t score, const std::string& leaderboardId, std::function<void(bool)> done) override;
   void ShowLeaderboardUI() override;
 
+  // At quit: waits up to `maxSeconds` of real time for a sign-in that score reports are
+  // waiting on, so that a time reported in the first moments of the game still goes out with
+  // the link's last packets. Results are delivered as in a frame (the scenes still live).
+  void settle(double maxSeconds);
+
   // Friends, by display name (any letter case); done(true) when the server added it.
   void AddFriend(const std::string& name, std::function<void(bool)> done);
 
@@ -122,6 +127,7 @@ class ServicesClient final : public GameServices, public Subsystem {
   std::vector<std::function<void(bool)>> authWaiters_;
   // Requests that need the connection, held until sign-in completes.
   std::vector<std::function<void()>> afterSignIn_;
+  int scoresAwaitingSignIn_ = 0;                                               // reports queued in afterSignIn_
   std::map<uint32_t, std::function<void(std::span<const uint8_t>)>> pending_;  // by request number
   std::map<uint32_t, Listener> listeners_;                                     // by room ticket
   uint32_t currentTicket_ = 0;
