@@ -1,6 +1,7 @@
 #include "app/services_overlay_view.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/input/input_pump.h"
 #include "platform/services/services_client.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/pressable_control.h"
 #include "platform/ui/raw_image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_text.h"
@@ -34,6 +36,7 @@ constexpr float kRowHeight = 50;
 constexpr float kBoardRowHeight = 42;
 constexpr Color kCard{0.09f, 0.10f, 0.14f, 1};
 constexpr Color kAccent{0.95f, 0.62f, 0.08f, 1};
+constexpr Color kRow{1, 1, 1, 0.04f};
 constexpr Color kGold{1.0f, 0.80f, 0.30f, 1};
 constexpr Color kInk{0.95f, 0.96f, 0.92f, 1};
 constexpr Color kDim{0.70f, 0.74f, 0.78f, 1};
@@ -93,9 +96,15 @@ class OverlayCard final : public platform::Behaviour {
       const std::string name = "Entry" + std::to_string(i + 1);
       Node& e = element(*card_, name.c_str(), {0.5f, 0}, {0, 0}, {kCardWidth - 80, 46});
       entries_.push_back(&line(e, 32, kInk, platform::TextAnchor::MiddleLeft));
+      // A tap or click on a row picks it, as its number key does.
+      e.addComponent<platform::Panel>().color = kRow;
+      e.addComponent<platform::PressableControl>().bind([this, i] { pick(size_t(i)); });
     }
-    hint_ = &line(element(*card_, "Keys", {0.5f, 1}, {0, -30}, {kCardWidth - 60, 36}), 22, kDim,
+    hint_ = &line(element(*card_, "Keys", {0.5f, 1}, {0, -80}, {kCardWidth - 60, 36}), 22, kDim,
                   platform::TextAnchor::MiddleCenter);
+    // The pointer's Return and Escape: at the card's bottom corners.
+    send_ = &button(*card_, "Send", {1, 1}, {-100, -24}, "Invite", kAccent, [this] { confirm(); });
+    close_ = &button(*card_, "Close", {0, 1}, {100, -24}, "\u2715", kRow, [this] { games_.cancelOverlay(); });
     show(false);
   }
 
@@ -129,22 +138,46 @@ class OverlayCard final : public platform::Behaviour {
   void handleKeys(const platform::Input& in, const ServicesOverlay& o) {
     if (in.getKeyDown(Key::Escape)) return games_.cancelOverlay();
     const size_t count = std::min<size_t>(o.lines.size(), kMaxEntries);
-    for (size_t i = 0; i < count; ++i) {
-      if (!in.getKeyDown(Key(int(Key::Alpha1) + int(i)))) continue;
-      if (o.kind == ServicesOverlay::Kind::Inbox) return games_.chooseInOverlay({i});
-      if (o.kind != ServicesOverlay::Kind::InviteFriends) continue;
-      if (auto it = std::find(picks_.begin(), picks_.end(), i); it != picks_.end())
-        picks_.erase(it);
-      else if (picks_.size() < o.maxPicks)
-        picks_.push_back(i);
+    for (size_t i = 0; i < count; ++i)
+      if (in.getKeyDown(Key(int(Key::Alpha1) + int(i))) && !pick(i)) return;
+    if (in.getKeyDown(Key::Return)) confirm();
+  }
+
+  // Entry i chosen: the inbox accepts it (false: the screen is gone), the invite screen marks
+  // or unmarks it.
+  bool pick(size_t i) {
+    const ServicesOverlay& o = games_.overlay();
+    if (i >= o.lines.size()) return true;
+    if (o.kind == ServicesOverlay::Kind::Inbox) {
+      games_.chooseInOverlay({i});
+      return false;
     }
-    if (in.getKeyDown(Key::Return)) {
-      if (o.kind == ServicesOverlay::Kind::InviteFriends) {
-        if (!picks_.empty()) games_.chooseInOverlay(picks_);
-      } else if (o.kind == ServicesOverlay::Kind::Leaderboards) {
-        games_.cancelOverlay();
-      }
+    if (o.kind != ServicesOverlay::Kind::InviteFriends) return true;
+    if (auto it = std::find(picks_.begin(), picks_.end(), i); it != picks_.end())
+      picks_.erase(it);
+    else if (picks_.size() < o.maxPicks)
+      picks_.push_back(i);
+    return true;
+  }
+
+  // Return: the invite screen sends its marks; the leaderboards close.
+  void confirm() {
+    const ServicesOverlay& o = games_.overlay();
+    if (o.kind == ServicesOverlay::Kind::InviteFriends) {
+      if (!picks_.empty()) games_.chooseInOverlay(picks_);
+    } else if (o.kind == ServicesOverlay::Kind::Leaderboards) {
+      games_.cancelOverlay();
     }
+  }
+
+  Node& button(Node& parent, const char* name, Vec2 anchor, Vec2 at, const char* caption, Color tint,
+               std::function<void()> press) {
+    Node& n = element(parent, name, anchor, at, {160, 44});
+    n.addComponent<platform::Panel>().color = tint;
+    n.addComponent<platform::PressableControl>().bind(std::move(press));
+    line(element(n, "caption", {0.5f, 0.5f}, {0, 0}, {160, 44}), 26, kInk, platform::TextAnchor::MiddleCenter).text =
+        caption;
+    return n;
   }
 
   void show(bool shown) {
@@ -159,7 +192,7 @@ class OverlayCard final : public platform::Behaviour {
     const size_t rows = boards ? std::min<size_t>(count, kBoardRows) : count;
     const float rowHeight = boards ? kBoardRowHeight : kRowHeight;
     const float width = boards ? kBoardsWidth : kCardWidth;
-    const float height = 160 + rowHeight * float(std::max<size_t>(rows, 1));
+    const float height = 214 + rowHeight * float(std::max<size_t>(rows, 1));
     card_->getComponent<platform::RectTransform>()->place({0.5f, 0.5f}, {0, 0}, {width, height});
     accent_->getComponent<platform::RectTransform>()->place({0.5f, 0}, {0, 0}, {width, 12});
     title_->text = o.title;
@@ -186,12 +219,16 @@ class OverlayCard final : public platform::Behaviour {
       e.color = picked ? kGold : kInk;
     }
     hint_->text = keysLine(o.kind, o.maxPicks);
+    send_->setActive(o.kind == ServicesOverlay::Kind::InviteFriends);
+    send_->getComponent<platform::PressableControl>()->interactable = !picks_.empty();
   }
 
   platform::ServicesClient& games_;
   Node* card_ = nullptr;
   Node* backdrop_ = nullptr;
   Node* accent_ = nullptr;
+  Node* send_ = nullptr;
+  Node* close_ = nullptr;
   platform::UIText* title_ = nullptr;
   platform::UIText* hint_ = nullptr;
   std::vector<platform::UIText*> entries_;

@@ -29,12 +29,12 @@ until MatchOverPanel
 2 quit" &
 a=$!
 wait_for "$dir/server.log" "invites player" || { echo "no invitation:"; cat "$dir/server.log" "$dir/a.out"; exit 1; }
-# b, started once the invitation waits for it: the inbox, its first invitation (1); it
-# leaves once a's start message has run its countdown to the "GO".
+# b, started once the invitation waits for it: the inbox, its first invitation pressed (the
+# pointer's way, which closes the screen; a chose with the keys); it leaves once a's start message has run its
+# countdown to the "GO".
 play b "0 tap invations
 until ServicesOverlay/Card/Entry1
-0 key down 1
-0.1 key up 1
+0 press ServicesOverlay/Card/Entry1
 scene 22
 until GoText
 0.5 quit"
