@@ -29,7 +29,7 @@ for p in a b; do
   grep -q "services: sign-in succeeded" "$dir/$p.out" || { echo "$p did not sign in:"; cat "$dir/$p.out"; exit 1; }
 done
 [ "$(grep -c "sign-in player" "$dir/server.log")" -eq 2 ] || { cat "$dir/server.log"; exit 1; }
-grep -q "room 1 connected: players 1, 2" "$dir/server.log" || { cat "$dir/server.log"; exit 1; }
+grep -qE "room 1 connected: players (1, 2|2, 1)$" "$dir/server.log" || { cat "$dir/server.log"; exit 1; }
 grep -q "finished=yes" "$dir/a.out" || { echo "a did not finish:"; cat "$dir/a.out"; exit 1; }
 
 for p in a b; do
