@@ -15,6 +15,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "riding/kelbo_test.h"
 #include "riding/logic_anim.h"
+#include "scenes/bike_colours.h"
 #include "scenes/chase_camera.h"
 #include "scenes/kit/look.h"
 #include "scenes/mesh_parts.h"
@@ -313,6 +314,16 @@ riding::KelboTest& buildBicycle(Node& root, const BicycleSettings& s, const Bicy
   signal.setLocalScale({0, 0, 0});
 
   buildBicycleLook(root, frontVisual, *rear.child(0), forkLower, handlebar, look);
+  if (look.rider < 0) {
+    // The player's bicycle wears the colour in use from the garage: its colour arrow, without
+    // arrows, price or buy button, puts it on the frame's material when the scene starts.
+    if (Node* tubes = root.find("frame/tubes"))
+      if (auto* r = tubes->getComponent<platform::MeshRenderer>()) {
+        auto& paint = tubes->addComponent<garage::PisikletSec>();
+        paint.col.assign(kBikeColours.begin(), kBikeColours.end());
+        paint.mat = r->sharedMaterial();
+      }
+  }
   riding::Logic_anim& logic = buildRiderOn(root, rider, handlebar, body, rearWheel, look);
 
   setLayer(root, platform::layers::Bike);

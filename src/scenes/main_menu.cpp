@@ -40,6 +40,7 @@
 #include "riding/kelbo_test.h"
 #include "scenes/adverts.h"
 #include "scenes/bicycle.h"
+#include "scenes/bike_colours.h"
 #include "scenes/level_previews.h"
 #include "scenes/level_table.h"
 #include "scenes/online_station.h"
@@ -55,17 +56,6 @@ constexpr Color kInk{1, 1, 1, 1};
 constexpr Color kGrey{0.5f, 0.5f, 0.5f, 1};
 constexpr Color kGold{1.0f, 0.82f, 0.25f, 1};
 
-// The bike colours of the garage and their prices (index 0 is the colour a bicycle starts
-// with, owned from the start).
-constexpr std::array<Color, 8> kBikeColours = {{{0.86f, 0.16f, 0.10f, 1},
-                                                {0.12f, 0.36f, 0.86f, 1},
-                                                {0.14f, 0.62f, 0.24f, 1},
-                                                {0.98f, 0.80f, 0.10f, 1},
-                                                {0.08f, 0.08f, 0.09f, 1},
-                                                {0.94f, 0.94f, 0.94f, 1},
-                                                {0.98f, 0.48f, 0.06f, 1},
-                                                {0.52f, 0.18f, 0.72f, 1}}};
-constexpr std::array<int, 8> kBikeColourPrices = {0, 150, 200, 250, 300, 350, 400, 500};
 // Rider prices, in riderLook's order (rider 0 is the one a player starts with).
 constexpr std::array<int, 6> kRiderPrices = {0, 300, 450, 600, 800, 1000};
 

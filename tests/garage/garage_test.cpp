@@ -10,6 +10,8 @@
 #include "platform/text/text3d.h"
 #include "platform/ui/ui_text.h"
 #include "playerdata/pref_keys.h"
+#include "scenes/bicycle.h"
+#include "scenes/bike_colours.h"
 #include "support/menu_world.h"
 
 namespace {
@@ -240,6 +242,29 @@ TEST(Garage, LevelRiderAndRagdollWearTheRiderInUse) {
     EXPECT_EQ(riders.worn(ragdoll, 1), inUse) << "dressed when it is made";
     w.frames(1);
     EXPECT_EQ(riders.worn(body, 0), inUse);
+  }
+}
+
+// The colour bought in the garage is the colour of the player's bicycle in every level; a
+// fixed bicycle (the online opponent's) keeps its own.
+TEST(Garage, ThePlayersBicycleWearsTheColourInUse) {
+  for (int inUse : {0, 3, 7}) {
+    MenuWorld w;
+    w.prefs().setInt(keys::secilenRenk, inUse);
+    Node *mine = nullptr, *theirs = nullptr;
+    w.load([&](platform::Scene& s) {
+      mine = &s.createRoot("rigid_bike");
+      scenes::buildBicycle(*mine);
+      theirs = &s.createRoot("remote_bike");
+      scenes::BicycleLook fixed;
+      fixed.frame = {0.2f, 0.3f, 0.4f, 1};
+      fixed.rider = 1;
+      scenes::buildBicycle(*theirs, {}, fixed);
+    });
+    w.frames(1);
+    ASSERT_NE(scenes::bicycleFrameMaterial(*mine), nullptr);
+    EXPECT_EQ(scenes::bicycleFrameMaterial(*mine)->color(), scenes::kBikeColours[size_t(inUse)]) << inUse;
+    EXPECT_EQ(scenes::bicycleFrameMaterial(*theirs)->color(), (platform::Color{0.2f, 0.3f, 0.4f, 1}));
   }
 }
 
