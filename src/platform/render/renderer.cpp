@@ -403,8 +403,12 @@ void Renderer::gather() {
     frame_.items.push_back({b.mesh.get(), b.material.get(), Mat4{}, b.bounds, b.castShadows, b.receiveShadows,
                             transparent, b.drawFrom, b.drawTo, b.lodBounds});
   }
+  // Grass only near the camera: a tuft of 25 to 55 cm is under three pixels tall beyond
+  // kGrassReach m, so a chunk whose nearest point lies farther is not drawn.
+  constexpr float kGrassReach = 80;
   for (const Batch& b : details_)
-    frame_.items.push_back({b.mesh.get(), b.material.get(), Mat4{}, b.bounds, false, true, false, 0, 1e30f, {}});
+    frame_.items.push_back(
+        {b.mesh.get(), b.material.get(), Mat4{}, b.bounds, false, true, false, 0, kGrassReach, b.bounds});
 
   SceneLook& look = frame_.look;
   look = SceneLook{};
