@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/services/services_client.h"
@@ -281,4 +283,10 @@ TEST(ServicesClient, StartsAServerWhenNoneAnswersAtTheDefault) {
   g.client = std::make_unique<ServicesClient>(s, makeEnetLink(l));
   ASSERT_TRUE(signIn(g));
   EXPECT_TRUE(std::filesystem::exists(l.serverDatabase));
+  // Its log is beside its database, not on the game's output (which it would hold open for
+  // as long as it runs).
+  std::ifstream log(d.path() / "services.log");
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_NE(text.str().find("listening on 127.0.0.1:" + std::to_string(port)), std::string::npos) << text.str();
 }

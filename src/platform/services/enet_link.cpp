@@ -1,4 +1,5 @@
 #include <enet/enet.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -104,10 +106,22 @@ class EnetLink final : public ServicesLink {
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);
-    if (posix_spawnp(&serverPid_, program.c_str(), nullptr, &attr, argv.data(), environ) != 0) serverPid_ = -1;
+    // It outlives the game by up to its idle time: it must not hold the game's terminal or
+    // output pipes open for that long, nor mix its log into the game's. Its log goes beside
+    // its database.
+    std::filesystem::path log = settings_.serverDatabase;
+    log.replace_extension(".log");
+    const std::string logPath = log.string();
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (posix_spawnp(&serverPid_, program.c_str(), &files, &attr, argv.data(), environ) != 0) serverPid_ = -1;
+    posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attr);
-    std::fprintf(stderr, "services: no server at %s; %s %s in the background\n", listen.c_str(),
-                 serverPid_ > 0 ? "started" : "could not start", program.c_str());
+    std::fprintf(stderr, "services: no server at %s; %s %s in the background (log %s)\n", listen.c_str(),
+                 serverPid_ > 0 ? "started" : "could not start", program.c_str(), logPath.c_str());
   }
 
   void run() {
