@@ -9,10 +9,12 @@ server="$2"
 source "$(dirname "$0")/online_common.sh"
 start_server "$dir/server.log"
 
-# a rides to the finish on the autopilot and quits standing there; b waits at the start, and
-# 10 s past the match's end (its countdown's nine 1 s steps, however late a's start came).
+# a waits for its countdown (started by b's start message, however late that comes), rides
+# to the finish on the autopilot and quits standing there; b waits at the start, and 10 s
+# past the match's end (its countdown's nine 1 s steps, however late a's start came).
 play a "0 tap quickMatch
 scene 22
+until GoText
 0 autopilot on" &
 a=$!
 play b "0 tap quickMatch
