@@ -2,8 +2,10 @@
 // account, quick match and room messages, invitations through the invite screen and the
 // inbox, scores; every handler on the thread that pumps.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -279,9 +281,26 @@ TEST(ServicesClient, StartsAServerWhenNoneAnswersAtTheDefault) {
   l.serverProgram = TRELVAN_SERVICES_BIN;
   l.serverDatabase = d.path() / "services.sqlite3";
   l.idleExitSeconds = 1;  // it goes away on its own once this test is done
+  // A descriptor the game inherited (a script's lock file) must not pass on to the server.
+  const int inherited = ::open((d.path() / "held").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(inherited, 3);
   Game g(port, d.path(), "Starter");
   g.client = std::make_unique<ServicesClient>(s, makeEnetLink(l));
   ASSERT_TRUE(signIn(g));
+  const std::filesystem::path held = std::filesystem::canonical(d.path() / "held");
+  bool serverHoldsIt = false;
+  for (const auto& proc : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream cmd(proc.path() / "cmdline");
+    std::string line;
+    std::getline(cmd, line);
+    if (line.find("trelvan-services") == std::string::npos || line.find(d.path().string()) == std::string::npos)
+      continue;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator(proc.path() / "fd", ec))
+      if (std::filesystem::read_symlink(fd.path(), ec) == held) serverHoldsIt = true;
+  }
+  ::close(inherited);
+  EXPECT_FALSE(serverHoldsIt);
   EXPECT_TRUE(std::filesystem::exists(l.serverDatabase));
   // Its log is beside its database, not on the game's output (which it would hold open for
   // as long as it runs).

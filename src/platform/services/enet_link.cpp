@@ -117,6 +117,9 @@ class EnetLink final : public ServicesLink {
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    // Nor anything else the game was handed by whoever started it (a lock a script holds
+    // while the game runs would stay taken for the server's whole life).
+    posix_spawn_file_actions_addclosefrom_np(&files, 3);
     if (posix_spawnp(&serverPid_, program.c_str(), &files, &attr, argv.data(), environ) != 0) serverPid_ = -1;
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attr);
