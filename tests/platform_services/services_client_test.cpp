@@ -89,6 +89,20 @@ bool signIn(Game& g) {
   return pumpUntil({&g}, [&] { return result.has_value(); }) && *result;
 }
 
+// The week's top three of `board` as another player reads them: their values, best first.
+std::vector<std::string> weeklyBoardOfAnotherPlayer(uint16_t port, const std::filesystem::path& dir,
+                                                    const std::string& board) {
+  Game b(port, dir, "Reader");
+  if (!signIn(b)) return {"no sign-in"};
+  std::optional<LeaderboardScoreData> data;
+  b.client->LoadScores(board, LeaderboardStart::TopScores, 3, LeaderboardCollection::Public,
+                       LeaderboardTimeSpan::Weekly, [&](const LeaderboardScoreData& d) { data = d; });
+  if (!pumpUntil({&b}, [&] { return data.has_value(); })) return {"no answer"};
+  std::vector<std::string> values;
+  for (const auto& score : data->Scores) values.push_back(score.formattedValue);
+  return values;
+}
+
 }  // namespace
 
 TEST(ServicesClient, SignsInWithAKeptDeviceAccountMatchesAndExchangesMessages) {
@@ -216,14 +230,7 @@ TEST(ServicesClient, AScoreReportedJustBeforeQuittingReachesTheBoard) {
     ASSERT_TRUE(signIn(a));
     a.client->ReportScore(48000, "CgkIt9rv3lYQEAIQ03");
   }  // closed at once, no frame pumped after the report
-  Game b(port, db.path(), "Reader");
-  ASSERT_TRUE(signIn(b));
-  std::optional<LeaderboardScoreData> data;
-  b.client->LoadScores("CgkIt9rv3lYQEAIQ03", LeaderboardStart::TopScores, 3, LeaderboardCollection::Public,
-                       LeaderboardTimeSpan::Weekly, [&](const LeaderboardScoreData& d) { data = d; });
-  ASSERT_TRUE(pumpUntil({&b}, [&] { return data.has_value(); }));
-  ASSERT_EQ(data->Scores.size(), 1u);
-  EXPECT_EQ(data->Scores[0].formattedValue, "48000");
+  EXPECT_EQ(weeklyBoardOfAnotherPlayer(port, db.path(), "CgkIt9rv3lYQEAIQ03"), std::vector<std::string>{"48000"});
 }
 
 // A run that finishes while the first sign-in is still under way: the time waits for the
@@ -240,14 +247,7 @@ TEST(ServicesClient, AScoreReportedDuringTheSignInWaitsForItAndSettlingSendsItAt
     EXPECT_FALSE(reported.has_value()) << "refused before the sign-in had a chance";
     a.client->settle(5.0);
   }
-  Game b(port, db.path(), "Reader");
-  ASSERT_TRUE(signIn(b));
-  std::optional<LeaderboardScoreData> data;
-  b.client->LoadScores("CgkIt9rv3lYQEAIQ04", LeaderboardStart::TopScores, 3, LeaderboardCollection::Public,
-                       LeaderboardTimeSpan::Weekly, [&](const LeaderboardScoreData& d) { data = d; });
-  ASSERT_TRUE(pumpUntil({&b}, [&] { return data.has_value(); }));
-  ASSERT_EQ(data->Scores.size(), 1u);
-  EXPECT_EQ(data->Scores[0].formattedValue, "51000");
+  EXPECT_EQ(weeklyBoardOfAnotherPlayer(port, db.path(), "CgkIt9rv3lYQEAIQ04"), std::vector<std::string>{"51000"});
 }
 
 TEST(ServicesClient, NoServerMeansAFailedSignInAndFailedRooms) {
