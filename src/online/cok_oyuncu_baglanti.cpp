@@ -65,16 +65,7 @@ void CokOyuncuBaglanti::awake() {
     });
   // 2. Configuration with this manager's invitation handler; the plug-in becomes the social
   // interface.
-  if (g) {
-    platform::PlayGamesClientConfiguration config;
-    config.invitationDelegate = [this, token = std::weak_ptr<int>(alive_)](const platform::Invitation& i,
-                                                                           bool autoAccept) {
-      if (!token.expired()) OnInvitationReceived(i, autoAccept);
-    };
-    g->InitializeInstance(config);
-    g->DebugLogEnabled(true);
-    g->Activate();
-  }
+  if (g) configureAndActivate(*g);
   // 3. A fresh room listener.
   sInstance = makeListener(eng());
   // 4. No invitation yet.
@@ -87,14 +78,18 @@ void CokOyuncuBaglanti::GirisYap() {
   platform::GameServices* g = games();
   if (!g) return;
   g->Authenticate([](bool) {});
+  configureAndActivate(*g);
+}
+
+void CokOyuncuBaglanti::configureAndActivate(platform::GameServices& g) {
   platform::PlayGamesClientConfiguration config;
   config.invitationDelegate = [this, token = std::weak_ptr<int>(alive_)](const platform::Invitation& i,
                                                                          bool autoAccept) {
     if (!token.expired()) OnInvitationReceived(i, autoAccept);
   };
-  g->InitializeInstance(config);
-  g->DebugLogEnabled(true);
-  g->Activate();
+  g.InitializeInstance(config);
+  g.DebugLogEnabled(true);
+  g.Activate();
 }
 
 void CokOyuncuBaglanti::EsBul() {

@@ -102,6 +102,8 @@ class CokOyuncuBaglanti : public platform::Behaviour, public platform::RealTimeM
   void dump(nlohmann::json& out) const override;
 
  private:
+  // The configuration with this manager's invitation handler, then the plug-in switched on.
+  void configureAndActivate(platform::GameServices& g);
   platform::Engine& eng() const;
   platform::GameServices* games() const;
   void setStatus(const std::string& text);
