@@ -391,13 +391,24 @@ void stars(platform::Scene& scene, Node& bike) {
   Node& n = scene.createRoot("Stars");
   n.addComponent<world::yagmurTakip>().RigidBikes = &bike;
   const kit::Dice dice{123};
+  // A star is 5 to 12 pixels across: a flat hexagon turned to the dome's centre, where the
+  // camera rides, shows the same dot as a ball at a quarter of its triangles.
+  Mesh hexagon;
+  for (int k = 0; k < 6; ++k) {
+    const float a = float(k) * platform::kPi / 3;
+    hexagon.positions.push_back({std::cos(a), 0, std::sin(a)});
+    hexagon.normals.push_back(Vec3::up());
+  }
+  for (uint32_t k = 1; k + 1 < 6; ++k) hexagon.indices.insert(hexagon.indices.end(), {0, k, k + 1});
+  const Vec3 centre{0, -10, 0};
   Mesh dots;
-  auto dot = Mesh::sphere(1, 4, 3);
   for (int i = 0; i < 600; ++i) {
     const float yaw = dice.range(i, 1, 0, 2 * platform::kPi), pitch = dice.range(i, 2, 0.1f, 1.4f);
     const float r = dice.range(i, 3, 45, 60), size = dice.range(i, 4, 0.1f, 0.24f);
-    const Vec3 at{std::cos(pitch) * std::sin(yaw) * r, std::sin(pitch) * r - 10, std::cos(pitch) * std::cos(yaw) * r};
-    dots.append(*dot, Mat4::trs(at, {}, Vec3{size, size, size}));
+    const Vec3 at =
+        centre + Vec3{std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw)} * r;
+    const Quat facing = Quat::fromToRotation(Vec3::up(), (centre - at).normalized());
+    dots.append(hexagon, Mat4::trs(at, facing, Vec3{size, size, size}));
   }
   auto glow = std::make_shared<platform::Material>(platform::shaders::Unlit, Color(1, 0.98f, 0.92f));
   kit::addMesh(n, std::make_shared<Mesh>(std::move(dots)), glow, false).castShadows = false;

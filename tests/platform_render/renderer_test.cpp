@@ -170,6 +170,40 @@ TEST_F(RenderFixture, CullsWhatIsBehindTheCamera) {
   EXPECT_FALSE(sawBehind);
 }
 
+// A lamp is handed to the backend only while its reach meets the view: one that lights
+// nothing on screen would still cost every lamp-lit pixel a turn of the lamp loop.
+TEST_F(RenderFixture, OnlyLampsReachingTheViewLight) {
+  build();
+  auto* look = engine.scenes().activeScene()->find("look")->getComponent<RenderSettings>();
+  look->fog = true;
+  look->fogDensity = 0.01f;  // far plane 250 m
+  struct Case {
+    const char* name;
+    Vec3 at;  // the camera stands at (0, 2, -10) looking along +z
+    float range;
+    bool lights;
+  } cases[] = {
+      {"ahead", {0, 2, 20}, 10, true},
+      {"behind the camera", {0, 2, -40}, 10, false},
+      {"behind, reaching past the camera", {0, 2, -25}, 20, true},
+      {"beyond the far plane", {0, 2, 300}, 20, false},
+      {"beyond the far plane, reaching in", {0, 2, 255}, 20, true},
+      {"far to the side", {200, 2, 20}, 15, false},
+  };
+  Scene& s = *engine.scenes().activeScene();
+  for (const Case& c : cases) {
+    Node& n = s.createRoot(c.name);
+    n.setPosition(c.at);
+    auto& lamp = n.addComponent<Light>();
+    lamp.type = LightType::Point;
+    lamp.range = c.range;
+    engine.frame(1.0 / 60);
+    const RenderFrame& f = renderer.lastFrame();
+    EXPECT_EQ(f.lamps.size(), c.lights ? 1u : 0u) << c.name;
+    n.setActive(false);
+  }
+}
+
 TEST_F(RenderFixture, QualityLevelsChangeShadowsAndDetails) {
   build();
   struct Case {

@@ -489,6 +489,15 @@ void Renderer::gather() {
   Vec3 eye = frame_.views.empty() ? Vec3{} : frame_.views[0].eye;
   Vec3 fwd = frame_.views.empty() ? Vec3::forward() : frame_.views[0].forward;
   std::vector<std::pair<float, LightData>> lamps;
+  // A lamp whose reach lies wholly outside every view lights nothing drawn: it takes no
+  // place among the kMaxLamps, and every lit pixel is spared its turn of the lamp loop.
+  std::vector<Frustum> viewFrusta;
+  for (const ViewData& v : frame_.views) viewFrusta.emplace_back(v.viewProjection);
+  auto lightsAView = [&](Vec3 p, float range) {
+    const Bounds reach{p - Vec3{range, range, range}, p + Vec3{range, range, range}};
+    return viewFrusta.empty() ||
+           std::any_of(viewFrusta.begin(), viewFrusta.end(), [&](const Frustum& f) { return f.intersects(reach); });
+  };
   for (const Light* l : lights_) {
     Color c = scaled(l->color, mathf::clamp(l->intensity, 0, 8));
     if (l->type == LightType::Directional) {
@@ -500,7 +509,9 @@ void Renderer::gather() {
       Vec3 p;
       Quat r;
       drawPose(l->node(), p, r);  // a lamp on an interpolated body (a bicycle's headlamp)
-      lamps.push_back({(p - eye).lengthSquared(), {p, {}, c, std::max(l->range, 0.01f)}});
+      const float range = std::max(l->range, 0.01f);
+      if (!lightsAView(p, range)) continue;
+      lamps.push_back({(p - eye).lengthSquared(), {p, {}, c, range}});
     }
   }
   std::sort(lamps.begin(), lamps.end(), [](auto& a, auto& b) { return a.first < b.first; });

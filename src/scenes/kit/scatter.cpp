@@ -47,6 +47,21 @@ void addCard(Mesh& into, const std::vector<platform::Vec2>& outline, platform::V
     into.indices.insert(into.indices.end(), {base, base + i + 1, base + i});
 }
 
+// A trunk: a cylinder without its end discs, the top hidden in the crown and the foot
+// kSink under the ground (a quarter of a tree's triangles in the shadow pass too).
+std::shared_ptr<Mesh> openTrunk(float radius, float height, int segments) {
+  auto m = Mesh::cylinder(radius, height, segments);
+  std::vector<uint32_t> sides;
+  for (size_t t = 0; t + 2 < m->indices.size(); t += 3) {
+    const bool cap = std::fabs(m->normals[m->indices[t]].y) > 0.99f &&
+                     std::fabs(m->normals[m->indices[t + 1]].y) > 0.99f &&
+                     std::fabs(m->normals[m->indices[t + 2]].y) > 0.99f;
+    if (!cap) sides.insert(sides.end(), m->indices.begin() + long(t), m->indices.begin() + long(t) + 3);
+  }
+  m->indices = std::move(sides);
+  return m;
+}
+
 // A circle's outline of `corners` points, radius r about the origin.
 std::vector<platform::Vec2> outline(float r, int corners) {
   std::vector<platform::Vec2> v;
@@ -184,7 +199,7 @@ int Scatter::rockGarden(int attempts, float from, float to, float minSize, float
 }
 
 void Scatter::build(platform::Scene& scene, const Palette& palette) const {
-  auto trunk = Mesh::cylinder(kTrunkRadius, kTrunkHeight, 7), cone = Mesh::cone(1.6f, 4.6f, 9),
+  auto trunk = openTrunk(kTrunkRadius, kTrunkHeight, 7), cone = Mesh::cone(1.6f, 4.6f, 9),
        cone2 = Mesh::cone(1.2f, 3.2f, 9), ball = Mesh::sphere(kCrownRadius, 10, 7), stone = Mesh::sphere(1, 9, 6);
   auto trunks = std::make_shared<Mesh>(), pines = std::make_shared<Mesh>(), leaves = std::make_shared<Mesh>(),
        rocks = std::make_shared<Mesh>();
