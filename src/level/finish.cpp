@@ -77,6 +77,12 @@ platform::Routine finish::advertLater() {
 void finish::dump(nlohmann::json& out) const {
   out["once"] = once;
   out["Timer"] = Timer;
+  // The reward bands, so that a scripted check reads what this level pays.
+  out["ZamanEniyi"] = ZamanEniyi;
+  out["NormalZaman"] = NormalZaman;
+  out["EnIyiPara"] = EnIyiPara;
+  out["OrtaPara"] = OrtaPara;
+  out["EnKotuPara"] = EnKotuPara;
 }
 
 }  // namespace level

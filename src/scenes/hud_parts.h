@@ -20,6 +20,9 @@ namespace scenes::hud {
 
 inline constexpr float kW = 1280, kH = 720;  // reference resolution, pixels
 inline constexpr float kMargin = 24;         // pixels from the screen's edges
+// The top of the left column under the stamina bar and its word: the drink's row, with slow
+// motion's below it.
+inline constexpr float kDrinkTop = kMargin + 58;
 
 // The shared images: a soft-edged white disc and a ring, tinted per control.
 struct Kit {

@@ -11,6 +11,7 @@
 #include "level/resettt.h"
 #include "level/scene_numbers.h"
 #include "level/zaman.h"
+#include "platform/ads/interstitials.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
@@ -26,6 +27,7 @@
 #include "riding/kelbo_test.h"
 #include "riding/keyboard_controls.h"
 #include "scenes/hud_parts.h"
+#include "scenes/level_labels.h"
 #include "scenes/level_previews.h"
 #include "scenes/riding_hud.h"
 
@@ -71,7 +73,8 @@ Node& smallButton(Node& parent, const char* name, Vec2 topLeft, Vec2 size, const
 // The level-end chooser under the finish panel's buttons (`levelSon` on its lock overlay):
 // the arrows, the level's preview with its number, and while the level is locked the lock
 // with its price and buy button; RIDE loads the level shown. It starts on the level ridden.
-void addLevelChooser(platform::Scene& scene, Node& fin, const Kit& kit) {
+// Returns the buy button's word.
+Node& addLevelChooser(platform::Scene& scene, Node& fin, const Kit& kit) {
   const int current = std::clamp(scene.buildIndex() - 1, 0, level::kLevelCount - 1);
   const auto images = levelPreviewImages();
   const auto prices = levelPrices();
@@ -85,7 +88,8 @@ void addLevelChooser(platform::Scene& scene, Node& fin, const Kit& kit) {
   Node& lock = panel(fin, "levelSon", {180, 420}, {320, 110}, {0.02f, 0.02f, 0.03f, 0.8f});
   Node& dollar = element(lock, "dollar", {10, 23}, {150, 64});
   label(dollar, std::to_string(prices[size_t(current)]), 34, Color(1, 0.82f, 0.25f, 1));
-  Node& buy = smallButton(lock, "levelSon.KilitAc", {170, 23}, {140, 64}, "BUY", {0.45f, 0.32f, 0.05f, 0.9f});
+  Node& buy = smallButton(lock, "levelSon.KilitAc", {170, 23}, {140, 64}, "Buy", {0.45f, 0.32f, 0.05f, 0.9f});
+  buy.find("label")->getComponent<platform::UIText>()->fontSize = 28;
   auto& son = lock.addComponent<level::levelSon>();
   son.deger = current;
   son.image = images;
@@ -100,11 +104,12 @@ void addLevelChooser(platform::Scene& scene, Node& fin, const Kit& kit) {
   control(smallButton(fin, "levelSon.Sag", {520, 420}, {100, 110}, "\u25B6", {0.06f, 0.08f, 0.11f, 0.8f})).bind([&son] {
     son.Sag();
   });
-  control(wordButton(kit, fin, "levelSon.Yukle", {210, 548}, "RIDE \u25B6", {0.10f, 0.34f, 0.14f, 0.85f})).bind([&son] {
+  control(wordButton(kit, fin, "levelSon.Yukle", {210, 548}, "\u25B6", {0.10f, 0.34f, 0.14f, 0.85f})).bind([&son] {
     son.Yukle();
   });
   const platform::Prefs* prefs = scene.engine().services().prefs;
   lock.setActive(!prefs || prefs->getInt("Level" + std::to_string(current + 1)) != 1);
+  return *buy.find("label");
 }
 
 void clip(platform::Scene& scene, std::shared_ptr<platform::AudioClip>& out, const char* name) {
@@ -178,15 +183,18 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
 
   // The race canvas's panels sit at child indices 14 and 15: straight after the riding
   // controls, in front of the pause panel (which moves to the end below).
+  Node* opponentDone = nullptr;
   if (raceTrack) {
     Node& over =
         panel(canvas, "MatchOverPanel", {kW * 0.5f - 320, kH * 0.5f - 120}, {640, 240}, {0.03f, 0.04f, 0.06f, 0.8f});
     label(element(over, "text", {0, 40}, {640, 80}), "MATCH OVER", 56);
     over.setActive(false);
+    // The opponent is through: the race's outcome in words (RaceOutcome writes them).
     Node& done =
-        panel(canvas, "OpponentFinishedPanel", {kW * 0.5f - 320, 150}, {640, 120}, {0.40f, 0.08f, 0.06f, 0.75f});
-    label(element(done, "text", {0, 20}, {640, 80}), "OPPONENT FINISHED", 44);
+        panel(canvas, "OpponentFinishedPanel", {kW * 0.5f - 320, 150}, {640, 120}, {0.03f, 0.04f, 0.06f, 0.78f});
+    label(element(done, "text", {0, 20}, {640, 80}), "", 52).wrap = false;
     done.setActive(false);
+    opponentDone = &done;
     // The lead display's text ("1st :12.m"), under the run timer; multiMesafe writes it.
     label(element(canvas, "LeadText", {kW * 0.5f - 200, 90}, {400, 60}), "", 40);
     ride.pausePanel->setParent(nullptr, false);
@@ -222,10 +230,10 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
   controls.Canvas = &canvas;
 
   // Slow motion, left under the drink: the button, its charges and the bar of the one running.
-  Node& slow = roundButton(kit, canvas, "SlowButton", {kMargin, kMargin + 126}, 68, "◷", {0.18f, 0.16f, 0.42f, 0.6f});
-  Node& slowCount = element(canvas, "SlowCount", {kMargin + 76, kMargin + 126}, {90, 68});
+  Node& slow = roundButton(kit, canvas, "SlowButton", {kMargin, kDrinkTop + 80}, 68, "◷", {0.18f, 0.16f, 0.42f, 0.6f});
+  Node& slowCount = element(canvas, "SlowCount", {kMargin + 76, kDrinkTop + 80}, {90, 68});
   label(slowCount, "x3", 28, Color::white(), platform::TextAnchor::MiddleLeft);
-  Node& slowFrame = panel(canvas, "SlowFrame", {kMargin, kMargin + 200}, {200, 12}, {0.04f, 0.05f, 0.07f, 0.6f});
+  Node& slowFrame = panel(canvas, "SlowFrame", {kMargin, kDrinkTop + 154}, {200, 12}, {0.04f, 0.05f, 0.07f, 0.6f});
   Node& slowBar = slowFrame.addChild("SlowBar");
   slowBar.layer = platform::layers::UI;
   auto& barRect = slowBar.addComponent<platform::RectTransform>();
@@ -242,11 +250,35 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
   control(slow).bind([z = &slowMotion] { z->SlowMotion(); });
   control(slow).keys = {platform::Key::Q};
 
-  // The checkpoint notice: the restart button brings the rider back to the last checkpoint.
-  Node& notice = panel(canvas, "CheckpointNotice", {kW * 0.5f - 300, 110}, {600, 70}, {0.95f, 0.62f, 0.08f, 0.85f});
-  label(element(notice, "text", {0, 0}, {600, 70}), "↻  restarts at the last checkpoint", 28, {0.08f, 0.08f, 0.1f, 1});
+  // The checkpoint notice, shown after a crash past a checkpoint while adverts are on: the
+  // restart brings the rider back to the checkpoint (its title, beside the restart glyph),
+  // and the notice offers an advert (a short video) or OK to carry on.
+  LevelLabels words;
+  Node& notice = panel(canvas, "CheckpointNotice", {kW * 0.5f - 320, 96}, {640, 150}, {0.95f, 0.62f, 0.08f, 0.88f});
+  const Color ink{0.08f, 0.08f, 0.1f, 1};
+  label(element(notice, "icon", {16, 10}, {56, 56}), "↻", 40, ink);
+  words.checkpoint = &element(notice, "checkpoint", {72, 10}, {496, 56});
+  label(*words.checkpoint, "Checkpoint", 36, ink).wrap = false;
+  const Color dark{0.08f, 0.08f, 0.1f, 0.88f};
+  Node& watch = smallButton(notice, "watchForCheack", {24, 78}, {260, 56}, "Watch Video", dark);
+  words.watchForCheack = watch.find("label");
+  words.watchForCheack->getComponent<platform::UIText>()->fontSize = 26;
+  words.kisavideo = &element(notice, "kisavideo", {294, 78}, {194, 56});
+  label(*words.kisavideo, "Short Video", 20, ink, platform::TextAnchor::MiddleLeft).wrap = false;
+  Node& ok = smallButton(notice, "ok", {496, 78}, {120, 56}, "OK", dark);
+  words.ok = ok.find("label");
+  words.ok->getComponent<platform::UIText>()->fontSize = 28;
+  Node* shown = &notice;
+  platform::Engine* engine = &scene.engine();
+  control(watch).bind([shown, engine] {
+    if (platform::Interstitials* ads = engine->services().interstitials) ads->InsterstitialGoster();
+    shown->setActive(false);
+  });
+  control(ok).bind([shown] { shown->setActive(false); });
   notice.setActive(false);
-  canvas.addComponent<NoticeTimeout>().notice = &notice;
+  auto& timeout = canvas.addComponent<NoticeTimeout>();
+  timeout.notice = &notice;
+  timeout.seconds = 6;
   if (auto* detector = crashSensor.getComponent<level::carpAlgila>()) detector->Checkkk = &notice;
 
   // The pause panel's actions, on "gameScenario".
@@ -261,51 +293,75 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
   resume.bind([m] { m->Play(); });
   Node& pp = *ride.pausePanel;
   const float row = kH * 0.5f + 150;
-  control(wordButton(kit, pp, "ReloadButton", {kW * 0.5f - 410, row}, "RELOAD", {0.15f, 0.2f, 0.3f, 0.85f})).bind([m] {
+  control(wordButton(kit, pp, "ReloadButton", {kW * 0.5f - 410, row}, "\u27F2", {0.15f, 0.2f, 0.3f, 0.85f})).bind([m] {
     m->Reserr();
   });
   // A run again in the same scene: the finish line switched the crash detector off, and the
   // new run needs it back.
   Node* sensor = &crashSensor;
-  control(wordButton(kit, pp, "FromStartButton", {kW * 0.5f - 130, row}, "FROM START", {0.15f, 0.2f, 0.3f, 0.85f}))
-      .bind([m, k, sensor] {
-        m->PlayerRes();
-        m->finisSifirla();
-        sensor->setActive(true);
-        k->Restart();
-      });
-  control(wordButton(kit, pp, "PauseMenuButton", {kW * 0.5f + 150, row}, "MENU", {0.3f, 0.12f, 0.1f, 0.85f})).bind([m] {
-    m->MainMenu();
+  Node& fromStart =
+      wordButton(kit, pp, "FromStartButton", {kW * 0.5f - 130, row}, "Restart", {0.15f, 0.2f, 0.3f, 0.85f});
+  words.resstart = fromStart.find("label");
+  control(fromStart).bind([m, k, sensor] {
+    m->PlayerRes();
+    m->finisSifirla();
+    sensor->setActive(true);
+    k->Restart();
   });
+  control(wordButton(kit, pp, "PauseMenuButton", {kW * 0.5f + 150, row}, "\u2302", {0.3f, 0.12f, 0.1f, 0.85f}))
+      .bind([m] { m->MainMenu(); });
 
   // The finish panel: the final time, the balance, ride again or back to the menu.
   Node& fin =
       panel(canvas, "FinishPanel", {kW * 0.5f - 340, kH * 0.5f - 315}, {680, 630}, {0.03f, 0.04f, 0.06f, 0.78f});
-  label(element(fin, "title", {0, 20}, {680, 70}), "FINISH", 60, Color(1, 0.3f, 0.25f, 1));
   Node& finTime = element(fin, "time", {0, 110}, {680, 80});
   label(finTime, "00:00:00", 64);
-  label(element(fin, "balanceLabel", {60, 200}, {300, 60}), "$", 40, Color(0.6f, 0.95f, 0.5f, 1),
-        platform::TextAnchor::MiddleRight);
-  Node& balance = element(fin, "balance", {370, 200}, {260, 60});
-  label(balance, "0", 40, Color(0.6f, 0.95f, 0.5f, 1), platform::TextAnchor::MiddleLeft);
-  control(wordButton(kit, fin, "AgainButton", {60, 300}, "RIDE AGAIN", {0.10f, 0.34f, 0.14f, 0.85f}))
-      .bind([m, k, sensor] {
-        m->PlayerRes();
-        m->finisSifirla();
-        sensor->setActive(true);
-        k->Restart();
-        m->Play();
-      });
-  control(wordButton(kit, fin, "MenuButton", {360, 300}, "MENU", {0.3f, 0.12f, 0.1f, 0.85f})).bind([m] {
+  Node* balance = nullptr;
+  if (raceTrack) {
+    // The race's end: the outcome instead of the title, and no balance (a race pays nothing).
+    words.youwin = &element(fin, "youwin", {0, 20}, {680, 70});
+    label(*words.youwin, "You Win!", 60, Color(0.45f, 1, 0.4f, 1)).wrap = false;
+    words.youwin->setActive(false);
+    words.youlose = &element(fin, "youlose", {0, 20}, {680, 70});
+    label(*words.youlose, "You Lose", 60, Color(1, 0.3f, 0.25f, 1)).wrap = false;
+    words.youlose->setActive(false);
+  } else {
+    label(element(fin, "title", {0, 20}, {680, 70}), "FINISH", 60, Color(1, 0.3f, 0.25f, 1));
+    label(element(fin, "balanceLabel", {60, 200}, {300, 60}), "$", 40, Color(0.6f, 0.95f, 0.5f, 1),
+          platform::TextAnchor::MiddleRight);
+    balance = &element(fin, "balance", {370, 200}, {260, 60});
+    label(*balance, "0", 40, Color(0.6f, 0.95f, 0.5f, 1), platform::TextAnchor::MiddleLeft);
+  }
+  control(wordButton(kit, fin, "AgainButton", {60, 300}, "\u21BB", {0.10f, 0.34f, 0.14f, 0.85f})).bind([m, k, sensor] {
+    m->PlayerRes();
+    m->finisSifirla();
+    sensor->setActive(true);
+    k->Restart();
+    m->Play();
+  });
+  control(wordButton(kit, fin, "MenuButton", {360, 300}, "\u2302", {0.3f, 0.12f, 0.1f, 0.85f})).bind([m] {
     m->MainMenu();
   });
   Node* finPanel = &fin;
   control(*fin.find("AgainButton")).bind([finPanel] { finPanel->setActive(false); });
-  if (!raceTrack) addLevelChooser(scene, fin, kit);
+  if (!raceTrack) words.buy = &addLevelChooser(scene, fin, kit);
   fin.setActive(false);
   finishLine.BitisPanel = &fin;
   finishLine.zaman = &finTime;
-  finishLine.Dollar = &balance;
+  finishLine.Dollar = balance;
+  if (raceTrack) {
+    auto& outcome = canvas.addComponent<RaceOutcome>();
+    outcome.finishPanel = &fin;
+    outcome.opponentFinished = opponentDone;
+    outcome.opponentText = opponentDone->find("text");
+    outcome.youwin = words.youwin;
+    outcome.youlose = words.youlose;
+    outcome.runTime = &runTime;
+    outcome.finishTime = &finTime;
+  }
+
+  words.stamina = ride.staminaLabel;
+  addLevelTexts(scene, words);
 
   // The pause panel draws over everything and shields it from presses.
   ride.pausePanel->setParent(nullptr, false);

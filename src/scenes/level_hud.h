@@ -6,11 +6,18 @@
 // "gameScenario": resume, reload, ride from the start, menu). On the race track the canvas
 // also carries the match-over panel at child index 14 and the opponent-finished panel at 15.
 //
+// The checkpoint notice carries its title, an advert offer (`watchForCheack`: asks for an
+// interstitial) with its short-video note, and OK; both buttons close it. On the race track
+// the finish panel is the race's end: `youwin` or `youlose` (RaceOutcome on the canvas
+// decides) over the run time. The words come from the level's two loaders (level_labels.h).
+//
 // Object names a script may use: SlowButton, SlowCount, SlowBar, RunTime, Countdown/count,
-// GoText, CheckpointNotice, FinishPanel/time, FinishPanel/balance, AgainButton, MenuButton,
-// ResumeButton, ReloadButton, FromStartButton, PauseMenuButton; the finish panel's level
-// chooser (levels only): levelSon.Sol, levelSon.Sag, levelSon.KilitAc (buy), levelSon.Yukle
-// (ride the level shown), levelSon.text, levelSon (the lock, shown while the level is locked).
+// GoText, CheckpointNotice (with watchForCheack and ok), FinishPanel/time,
+// FinishPanel/balance, FinishPanel/youwin and FinishPanel/youlose (race track), AgainButton,
+// MenuButton, ResumeButton, ReloadButton, FromStartButton, PauseMenuButton; the finish
+// panel's level chooser (levels only): levelSon.Sol, levelSon.Sag, levelSon.KilitAc (buy),
+// levelSon.Yukle (ride the level shown), levelSon.text, levelSon (the lock, shown while the
+// level is locked).
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"

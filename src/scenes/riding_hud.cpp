@@ -297,6 +297,11 @@ RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& contr
     bolt.color = {0.98f, 0.86f, 0.25f, 1};
     bolt.raycastTarget = false;
   }
+  // The word under the bar (the localisation gives it the player's language); a child of
+  // the frame too, and small enough for the longest word to stay on one line.
+  Node& word = element(frame, "stamina", {0, 25}, {300, 26});
+  label(word, "Stamina", 20, {1, 1, 1, 0.9f}, platform::TextAnchor::MiddleLeft).wrap = false;
+  hud.staminaLabel = &word;
   hud.staminaIcon = &icon;
   hud.staminaBar = &fill;
   hud.staminaText = &element(canvas, "te", {kBar + 306, kMargin}, {62, 36});
@@ -305,7 +310,7 @@ RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& contr
         platform::TextAnchor::MiddleLeft);
 
   // The drink: a round button with a bottle drawn in it, and the count beside it.
-  hud.drink = &roundButton(kit, canvas, "DrinkButton", {kMargin, kMargin + 46}, 68, "");
+  hud.drink = &roundButton(kit, canvas, "DrinkButton", {kMargin, kDrinkTop}, 68, "");
   {
     Node& bottle = element(*hud.drink, "bottle", {26, 22}, {16, 32});
     bottle.addComponent<platform::Panel>().color = {0.30f, 0.72f, 0.95f, 0.95f};
@@ -315,7 +320,7 @@ RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& contr
     neck.getComponent<platform::Panel>()->raycastTarget = false;
   }
   control(*hud.drink).bind([kc] { kc->icecek(); });
-  hud.drinkCount = &element(canvas, "İcecekSayisi", {kMargin + 76, kMargin + 46}, {90, 68});
+  hud.drinkCount = &element(canvas, "İcecekSayisi", {kMargin + 76, kDrinkTop}, {90, 68});
   label(*hud.drinkCount, "x0", 28, Color::white(), platform::TextAnchor::MiddleLeft);
 
   // Pause and restart, top right.

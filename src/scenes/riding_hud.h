@@ -11,7 +11,7 @@
 // resumes, R restarts at the last checkpoint.
 //
 // Layout in reference pixels of a 1280 x 720 canvas (top left origin, y down):
-//   top left      stamina bar, percentage, drink button and count
+//   top left      stamina bar with its word under it, percentage, drink button and count
 //   top right     restart, pause
 //   bottom left   steer left / right buttons, or the joystick in their place
 //   bottom right  brake, pedal; push-down and pull-up above them
@@ -54,6 +54,7 @@ struct RidingHud {
   platform::Node* pausePanel = nullptr;  // PausePanel
   platform::Node* resume = nullptr;
   platform::Node* staminaIcon = nullptr;
+  platform::Node* staminaLabel = nullptr;  // the word "Stamina" under the bar
 };
 
 // Builds the riding screen as a root of `scene` (named "RidingCanvas", tagged "canvas") and

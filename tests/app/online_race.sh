@@ -51,5 +51,10 @@ check "$dir/a.json" "comp('rigid_bike', 'multiMesafe')['te'].startswith('1st :')
 check "$dir/b.json" "comp('rigid_bike', 'multiMesafe')['te'] == '2st :' + str(int(dist(node('remote_bike')['position'], $b_local))) + '.m'" "b's lead display"
 # b: the opponent finished, then the match ended when a quit.
 check "$dir/b.json" 'active("OpponentFinishedPanel") and active("MatchOverPanel")' "b's panels"
+# The race's end: a finished first and won; b, still at the start, lost, and its
+# opponent-finished panel says so in the words of its youlose label.
+check "$dir/a.json" 'comp("RidingCanvas", "RaceOutcome")["result"] == "won" and active("youwin") and not active("youlose")' "a's outcome"
+check "$dir/b.json" 'comp("RidingCanvas", "RaceOutcome")["result"] == "lost"' "b's outcome"
+check "$dir/b.json" 'next(x for c in node("OpponentFinishedPanel")["children"] if c["name"] == "text" for x in c["components"] if x["type"] == "UIText")["text"] == comp("youlose", "UIText")["text"] != ""' "b's opponent-finished panel"
 grep -q "player [12] left room 1" "$dir/server.log"
 echo "race: a $a_local, b $b_local, gap $gap m"

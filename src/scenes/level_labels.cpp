@@ -1,0 +1,52 @@
+#include "scenes/level_labels.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "playerdata/item_loader.h"
+#include "playerdata/presentation.h"
+
+namespace scenes {
+
+using platform::Node;
+
+void addLevelTexts(platform::Scene& scene, const LevelLabels& labels) {
+  auto& own = scene.createRoot("ItemLoader").addComponent<playerdata::ItemLoader>();
+  own.menu = false;
+  own.watchForCheack = labels.watchForCheack;
+  own.resstart = labels.resstart;
+  own.kisavideo = labels.kisavideo;
+  own.ok = labels.ok;
+
+  auto& shared = scene.createRoot("ItemLoader.menuTexts").addComponent<playerdata::ItemLoader>();
+  shared.menu = true;
+  shared.stamina = labels.stamina;
+  shared.checkpoint = labels.checkpoint;
+  shared.buy = labels.buy;
+  shared.youwin = labels.youwin;
+  shared.youlose = labels.youlose;
+}
+
+void RaceOutcome::lateUpdate() {
+  if (result_ == Result::Open) {
+    if (opponentFinished && opponentFinished->activeSelf())
+      result_ = Result::Lost;
+    else if (finishPanel && finishPanel->activeSelf())
+      result_ = Result::Won;
+    else
+      return;
+    if (youwin) youwin->setActive(result_ == Result::Won);
+    if (youlose) youlose->setActive(result_ == Result::Lost);
+  }
+  // The words are read each frame: a label keeps the text its loader gave it.
+  if (opponentText) playerdata::setText(opponentText, playerdata::text(result_ == Result::Won ? youwin : youlose));
+  if (finishPanel && finishPanel->activeSelf() && runTime && finishTime)
+    playerdata::setText(finishTime, playerdata::text(runTime));
+}
+
+void RaceOutcome::dump(nlohmann::json& out) const {
+  out["result"] = result_ == Result::Open ? "open" : result_ == Result::Won ? "won" : "lost";
+}
+
+}  // namespace scenes

@@ -1,0 +1,66 @@
+#pragma once
+// The words of a level's screens in the player's language, and the race's outcome.
+//
+// Two localisation loaders stand in every level and on the race track. "ItemLoader" is the
+// level's own (`menu` cleared): the checkpoint notice's video offer, its short-video note
+// and OK, and the pause panel's restart. "ItemLoader.menuTexts" has `menu` set so that it
+// binds the words a level shares with the menu: stamina under the stamina bar, the
+// checkpoint notice's title, the finish panel's buy, the race's win and lose. Neither takes
+// taps (no collider): the language button is the main menu's alone, and the shared loader's
+// own caption is skipped because its object has no text.
+
+#include "platform/core/component.h"
+
+namespace platform {
+class Node;
+class Scene;
+}  // namespace platform
+
+namespace scenes {
+
+// The labels of a level's screens; any may be null (the race track has no buy, a level no
+// win or lose).
+struct LevelLabels {
+  // Bound by the level's own loader.
+  platform::Node* watchForCheack = nullptr;
+  platform::Node* resstart = nullptr;
+  platform::Node* kisavideo = nullptr;
+  platform::Node* ok = nullptr;
+  // Bound by the loader of the shared words.
+  platform::Node* stamina = nullptr;
+  platform::Node* checkpoint = nullptr;
+  platform::Node* buy = nullptr;
+  platform::Node* youwin = nullptr;
+  platform::Node* youlose = nullptr;
+};
+
+// Adds the two loaders as roots of `scene`; they bind when the scene wakes.
+void addLevelTexts(platform::Scene& scene, const LevelLabels& labels);
+
+// The race's end on the race track. Whichever comes first decides: the local rider's finish
+// (the finish panel shows) is a win, the opponent's finish message (the opponent-finished
+// panel shows) a loss. The finish panel then shows `youwin` or `youlose` and the run time;
+// the opponent-finished panel carries the same outcome's words, so it never says "lose" to a
+// rider who is already through. Both panels are checked every frame, the opponent's first.
+class RaceOutcome : public platform::Behaviour {
+ public:
+  platform::Node* finishPanel = nullptr;       // shown by the local finish line
+  platform::Node* opponentFinished = nullptr;  // shown by the opponent's finish message
+  platform::Node* opponentText = nullptr;      // its text: the outcome's words
+  platform::Node* youwin = nullptr;            // on the finish panel
+  platform::Node* youlose = nullptr;           // on the finish panel
+  platform::Node* runTime = nullptr;           // the run timer's text (stopped by the finish)
+  platform::Node* finishTime = nullptr;        // the finish panel's time
+
+  enum class Result { Open, Won, Lost };
+  Result result() const { return result_; }
+
+  void lateUpdate() override;
+  const char* typeName() const override { return "RaceOutcome"; }
+  void dump(nlohmann::json& out) const override;
+
+ private:
+  Result result_ = Result::Open;
+};
+
+}  // namespace scenes
