@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "playerdata/item_loader.h"
@@ -12,6 +13,11 @@ namespace scenes {
 using platform::Node;
 
 void addLevelTexts(platform::Scene& scene, const LevelLabels& labels) {
+  // A loader reads the asset from the resource store and runs the first-launch block on the
+  // store and the device: a run without them (a benchmark, a small test world) keeps the
+  // scene's own words.
+  const platform::EngineServices& services = scene.engine().services();
+  if (!services.resources || !services.prefs || !services.device) return;
   auto& own = scene.createRoot("ItemLoader").addComponent<playerdata::ItemLoader>();
   own.menu = false;
   own.watchForCheack = labels.watchForCheack;

@@ -34,7 +34,8 @@ struct LevelLabels {
   platform::Node* youlose = nullptr;
 };
 
-// Adds the two loaders as roots of `scene`; they bind when the scene wakes.
+// Adds the two loaders as roots of `scene`; they bind when the scene wakes. Without a
+// resource store, preferences or device in the engine's services nothing is added.
 void addLevelTexts(platform::Scene& scene, const LevelLabels& labels);
 
 // The race's end on the race track. Whichever comes first decides: the local rider's finish
