@@ -97,6 +97,7 @@ Node& addLevelChooser(platform::Scene& scene, Node& fin, const Kit& kit) {
   son.text = &counter;
   son.dollar = &dollar;
   son.leveldeger = prices;
+  preview.addComponent<LevelPreviewPainter>().shown = [&son] { return son.deger; };
   control(buy).bind([&son] { son.KilitAc(); });
   control(smallButton(fin, "levelSon.Sol", {60, 420}, {100, 110}, "\u25C0", {0.06f, 0.08f, 0.11f, 0.8f})).bind([&son] {
     son.Sol();

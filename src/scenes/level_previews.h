@@ -1,22 +1,74 @@
 #pragma once
-// What the menu's level chooser shows of each level: a preview material and a price.
+// What the level choosers show of each level: a map of the level made from the level itself
+// (its ground, dirt, forest, start, checkpoints and finish, from the same plan, ground and
+// planting that build the level), and its price.
+//
+// The maps depend only on the level table, so one set serves the whole run: each is drawn the
+// first time a chooser needs it and kept. A chooser carries a LevelPreviewPainter, which keeps
+// the map of the level shown and of its two neighbours drawn, so that the menu starts without
+// drawing all 21.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/render/image.h"
+
 namespace platform {
 class Material;
-struct Image;
 }  // namespace platform
 
 namespace scenes {
 
-// One preview per level (index 0 to 20): the level's sky by its weather, a shade apart from
-// its neighbours of the same weather.
+struct LevelRow;
+
+// Size of a level's map, px: the shape of the menu's preview plate (3.0 m x 1.8 m).
+inline constexpr int kPreviewWidth = 256, kPreviewHeight = 154;
+
+// A level's map and where it put the riding line.
+struct LevelMap {
+  platform::Image image;                    // RGBA8, rows top to bottom
+  std::vector<platform::Vec2> line;         // px: the centre line from the start to the finish gate
+  platform::Vec2 start, finish;             // px: the start and finish marks
+  std::vector<platform::Vec2> checkpoints;  // px, in riding order
+};
+
+// Draws the map of a row: ground hill-shaded and tinted by the weather, the dirt as a ribbon
+// with a darker edge, trees as dots, the start (blue), checkpoints (orange ticks) and the
+// finish (a chequered flag); the start is on the left, the finish on the right, the track
+// turned and scaled to fill the picture (stretched across by up to 2.5 x where it is long and
+// narrow, so that its bends read).
+LevelMap drawLevelMap(const LevelRow& row, int width = kPreviewWidth, int height = kPreviewHeight);
+
+// The run's map of level index `index` (0 to 20, clamped): empty until makeLevelPreview draws it.
+const std::shared_ptr<platform::Image>& levelPreview(int index);
+// Draws the run's map of level `index` unless it is drawn already; true when it drew.
+bool makeLevelPreview(int index);
+
+// One preview material per level (index 0 to 20): unlit, white, its "_MainTex" the run's map
+// of the level (drawn by a LevelPreviewPainter before it is first shown).
 std::vector<std::shared_ptr<platform::Material>> levelPreviewMaterials();
-// The same previews as pictures for UI images (the level-end chooser).
+// The same maps as pictures for UI images (the level-end chooser).
 std::vector<std::shared_ptr<const platform::Image>> levelPreviewImages();
 // The price of each level (index 0 to 20); the first level costs nothing.
 std::vector<int> levelPrices();
+
+// Keeps the maps of the level a chooser shows and of its neighbours drawn: at its start and
+// every frame (before drawing) it asks `shown` for the level index; the shown map is drawn at
+// once when missing, a missing neighbour's on a later frame (one map a frame, 15 to 45 ms
+// each), so an arrow finds the next map ready.
+class LevelPreviewPainter : public platform::Behaviour {
+ public:
+  std::function<int()> shown;  // the level index the chooser shows
+
+  void start() override { paint(); }
+  void update() override { paint(); }
+  const char* typeName() const override { return "LevelPreviewPainter"; }
+
+ private:
+  void paint();
+};
 
 }  // namespace scenes

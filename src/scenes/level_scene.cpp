@@ -225,7 +225,9 @@ float valley(float x, float z, float lateral, uint32_t seed) {
                         1.2f * kit::valueNoise(x * 0.08f, z * 0.08f, seed + 1) + 1.2f);
 }
 
-std::shared_ptr<platform::Heightfield> groundFor(const kit::Track& track, uint32_t seed) {
+}  // namespace
+
+kit::TerrainShape levelGroundShape(const kit::Track& track, uint32_t seed, float cell, float reach) {
   const LineByZ byZ(track);
   kit::TerrainShape shape;
   shape.minX = shape.minZ = 1e9f;
@@ -234,9 +236,8 @@ std::shared_ptr<platform::Heightfield> groundFor(const kit::Track& track, uint32
     shape.minX = std::min(shape.minX, q.x), shape.maxX = std::max(shape.maxX, q.x);
     shape.minZ = std::min(shape.minZ, q.z), shape.maxZ = std::max(shape.maxZ, q.z);
   }
-  constexpr float kMargin = 75;
-  shape.minX -= kMargin, shape.maxX += kMargin, shape.minZ -= kMargin * 0.6f, shape.maxZ += kMargin * 0.6f;
-  shape.cell = 2.5f;
+  shape.minX -= reach, shape.maxX += reach, shape.minZ -= reach * 0.6f, shape.maxZ += reach * 0.6f;
+  shape.cell = cell;
   shape.height = [&track, byZ, seed](float x, float z) {
     float cx = 0, cy = 0;
     byZ.at(z, cx, cy);
@@ -244,8 +245,34 @@ std::shared_ptr<platform::Heightfield> groundFor(const kit::Track& track, uint32
     const float ground = cy + valley(x, z, lateral, seed);
     return lateral < 24 ? kit::carve(track, x, z, ground, 1.2f, 5) : ground;
   };
-  return kit::sampleTerrain(shape);
+  return shape;
 }
+
+std::shared_ptr<platform::Heightfield> levelGround(const kit::Track& track, uint32_t seed, float cell, float reach) {
+  return kit::sampleTerrain(levelGroundShape(track, seed, cell, reach));
+}
+
+void keepStartViewClear(kit::Scatter& scatter, const kit::Track& track, const LevelPlan& plan) {
+  for (float s : {plan.runUp - 12, plan.runUp - 2, plan.runUp + 8}) scatter.keepClear(track.place(s, 0).at, 14);
+}
+
+std::vector<kit::Scatter::Tree> levelTrees(const kit::Track& track, const LevelPlan& plan, const LevelRow& row) {
+  const platform::Heightfield extent = kit::terrainExtent(levelGroundShape(track, row.seed));
+  kit::Scatter scatter(extent, &track, row.seed);
+  keepStartViewClear(scatter, track, plan);
+  plantLevelForest(scatter, track, row);
+  return scatter.trees();
+}
+
+void plantLevelForest(kit::Scatter& scatter, const kit::Track& track, const LevelRow& row) {
+  // Forest: close trees beside the dirt where a wide line meets them, more beyond.
+  const float len = track.length();
+  scatter.rocksAlong(int(len / 5), 4, 9, 0.25f, 0.8f);
+  scatter.treesAlong(int(len * (0.25f + 0.2f * row.difficulty)), 5.5f, 12, 0.65f, 40);
+  scatter.treesAlong(int(len * 1.1f), 12, 70, 0.65f, 40);
+}
+
+namespace {
 
 // ---- obstacles: rocks on the dirt's edges (one draw, one collider) and the kit's fences ----
 
@@ -448,12 +475,11 @@ Built buildRun(platform::Scene& scene, const LevelRow& row, bool raceTrack) {
   const kit::WeatherLook& look = kit::weatherLook(row.weather);
   kit::applyLook(scene, look);
 
-  auto heights = groundFor(track, row.seed);
+  auto heights = levelGround(track, row.seed);
   kit::buildTerrain(scene, heights, look.palette, &track);
   kit::buildTrack(scene, track, look.palette);
   kit::Scatter scatter(*heights, &track, row.seed);
-  // The view from the start stays open.
-  for (float s : {plan.runUp - 12, plan.runUp - 2, plan.runUp + 8}) scatter.keepClear(track.place(s, 0).at, 14);
+  keepStartViewClear(scatter, track, plan);
 
   const bool night = row.weather == kit::Weather::Night;
   const kit::GateStyle startStyle{.banner = {0.10f, 0.22f, 0.48f}, .ink = {1, 1, 1}};
@@ -475,11 +501,7 @@ Built buildRun(platform::Scene& scene, const LevelRow& row, bool raceTrack) {
     }
   buildObstacles(scene, track, plan, row, look.palette, *heights, scatter);
 
-  // Forest: close trees beside the dirt where a wide line meets them, more beyond.
-  const float len = track.length();
-  scatter.rocksAlong(int(len / 5), 4, 9, 0.25f, 0.8f);
-  scatter.treesAlong(int(len * (0.25f + 0.2f * row.difficulty)), 5.5f, 12, 0.65f, 40);
-  scatter.treesAlong(int(len * 1.1f), 12, 70, 0.65f, 40);
+  plantLevelForest(scatter, track, row);
   scatter.build(scene, look.palette);
 
   Built b;

@@ -23,13 +23,18 @@
 // line also sends the finish message; the canvas carries the match-over and opponent-finished
 // panels at children 14 and 15 and the lead display; `Basla` is false on its countdown.
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "scenes/kit/ground.h"
+#include "scenes/kit/scatter.h"
 #include "scenes/kit/track.h"
 
 namespace platform {
 class Scene;
-}
+struct Heightfield;
+}  // namespace platform
 
 namespace scenes {
 
@@ -55,6 +60,23 @@ struct LevelPlan {
 
 // The track of a row: deterministic in the row's seed, length and difficulty.
 LevelPlan planLevel(const LevelRow& row);
+
+// The ground of a level: the valley its track runs down with the dirt carved in, sampled
+// every `cell` m (0.5..16; the level's own terrain uses 2.5) over the track's extent and
+// `reach` m beyond it across (x) and 0.6 times that along (z).
+kit::TerrainShape levelGroundShape(const kit::Track& track, uint32_t seed, float cell = 2.5f, float reach = 75);
+// The ground sampled.
+std::shared_ptr<platform::Heightfield> levelGround(const kit::Track& track, uint32_t seed, float cell = 2.5f,
+                                                   float reach = 75);
+// The zones of a level's scatter that stay open for the view from the start.
+void keepStartViewClear(kit::Scatter& scatter, const kit::Track& track, const LevelPlan& plan);
+// A level's rocks beside the dirt and its forest, planted into `scatter` once its zones are
+// reserved; `scatter` stands on the level's ground.
+void plantLevelForest(kit::Scatter& scatter, const kit::Track& track, const LevelRow& row);
+// The trees the level plants (their x, z; y is 0), without sampling its ground. The gates',
+// lamps' and fences' footprints are not reserved here: next to them the level leaves out a
+// few trees that this list keeps.
+std::vector<kit::Scatter::Tree> levelTrees(const kit::Track& track, const LevelPlan& plan, const LevelRow& row);
 
 // Builds level index `index` (0..20) as scene index + 1.
 void buildLevel(platform::Scene& scene, int index);

@@ -158,6 +158,15 @@ std::shared_ptr<Mesh> boxBehind(Vec3 size, float depth) {
   return m;
 }
 
+// boxBehind with the picture's uvs on the face towards the viewer: u from left to right, v
+// from the top row down.
+std::shared_ptr<Mesh> previewPlate(Vec3 size, float depth) {
+  auto m = boxBehind(size, depth);
+  for (size_t i = 0; i < m->positions.size(); ++i)
+    m->uvs[i] = {m->positions[i].x / size.x + 0.5f, 0.5f - m->positions[i].y / size.y};
+  return m;
+}
+
 Node& uiNode(Node& parent, const char* name, Vec2 anchor, Vec2 position, Vec2 size) {
   Node& n = parent.addChild(name);
   n.layer = layers::UI;
@@ -266,17 +275,30 @@ void buildMainMenu(Scene& scene) {
   Node& singleSt = station(kit, scene, "Station.single", singleView.centre, singleView.eye, {6.6f, 4.4f});
   const std::vector<std::shared_ptr<Material>> previews = levelPreviewMaterials();
   const std::vector<int> prices = levelPrices();
-  Node& start = button(kit, singleSt, "Basla", "\u25B6", {0, 0.15f}, {3.2f, 2.0f}, 0.9f, {1, 1, 1, 0.85f});
-  // The preview is the start button's own renderer: the arrows give it each level's material.
-  start.addComponent<MeshRenderer>(boxBehind({3.0f, 1.8f, 0.01f}, 0.01f), previews[0]).castShadows = false;
+  // The start glyph lets the map show through.
+  Node& start = button(kit, singleSt, "Basla", "\u25B6", {0, 0.15f}, {3.2f, 2.0f}, 0.9f, {1, 1, 1, 0.6f});
+  // The preview is the start button's own renderer: the arrows give it each level's material,
+  // whose map the painter keeps drawn for the level shown and its neighbours.
+  start.addComponent<MeshRenderer>(previewPlate({3.0f, 1.8f, 0.01f}, 0.01f), previews[0]).castShadows = false;
   auto& basla = start.addComponent<level::Basla>();
-  Node& lock = button(kit, singleSt, "satinAl", "Buy", {0, 0.15f}, {3.2f, 2.0f}, 0.42f, kGold);
+  // The lock: a tinted glass over the whole map (the level stays recognisable while it is
+  // locked, and a tap anywhere on it buys), with "Buy" on a darker band along its foot.
+  Node& lock = button(kit, singleSt, "satinAl", "", {0, 0.15f}, {3.2f, 2.0f}, 0.42f, kGold);
   lock.setLocalPosition({0, 0.15f, -0.12f});
-  lock.find("plate")->getComponent<MeshRenderer>()->setSharedMaterial(kit.lock);
+  lock.find("plate")->getComponent<MeshRenderer>()->setSharedMaterial(
+      std::make_shared<Material>(shaders::Unlit, Color{0.03f, 0.03f, 0.05f, 0.4f}));
+  Node& band = lock.addChild("band");
+  band.setLocalPosition({0, -0.66f, 0.01f});
+  band.addComponent<MeshRenderer>(Mesh::box({3.0f, 0.48f, 0.01f}),
+                                  std::make_shared<Material>(shaders::Unlit, Color{0.02f, 0.02f, 0.03f, 0.8f}))
+      .castShadows = false;
+  Node& buyCaption = lock.addChild("caption");
+  buyCaption.setLocalPosition({0, -0.66f, -0.01f});
+  text3d(buyCaption, "Buy", 0.36f, kGold);
   lock.addComponent<level::satinAl>();
   lock.setActive(false);
   basla.Lock = &lock;
-  items.buy = &lock;
+  items.buy = &buyCaption;
   Node& pro = label(singleSt, "pro", "1/" + std::to_string(previews.size()), {0, 1.7f}, 0.36f);
   Node& tag = singleSt.addChild("LevelPara");
   tag.setLocalPosition({0, -1.3f, -0.06f});
@@ -321,6 +343,7 @@ void buildMainMenu(Scene& scene) {
   }
   sol.Diger = &right;
   sag.Diger = &left;
+  start.addComponent<LevelPreviewPainter>().shown = [&sag] { return sag.sayi; };
   Node& backSingle = button(kit, singleSt, "backk.single", "\u2302", {-2.55f, -1.7f}, {0.9f, 0.6f}, 0.42f);
   backSingle.addComponent<menus::backk>();
   keys.single = {&start, &lock, &right, &left, &backSingle};

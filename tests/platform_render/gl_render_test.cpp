@@ -150,6 +150,43 @@ TEST_F(GlFixture, OverlayBatchesDrawOverTheScene) {
   expectNear(at(img, 30, 5), kSky, 3, "the sky beside it");
 }
 
+// An unlit material's "_MainTex" over the mesh's uvs (u left to right, v from the top row),
+// uploaded again when the picture changes.
+TEST_F(GlFixture, AnUnlitMaterialDrawsItsMainTextureAndFollowsItsChanges) {
+  Image picture;
+  picture.width = 2;
+  picture.height = 1;
+  picture.pixels = {255, 0, 0, 255, 0, 0, 255, 255};  // red | blue
+  picture.version = 1;
+  auto material = std::make_shared<Material>(shaders::Unlit, Color::white());
+  material->setTexture("_MainTex", &picture);
+  load([&](Scene& s) {
+    auto quad = std::make_shared<Mesh>();
+    quad->positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    quad->normals.assign(4, {0, 0, -1});
+    quad->uvs = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    quad->indices = {0, 1, 2, 0, 2, 3};
+    Node& n = s.createRoot("picture");
+    n.setPosition({0, 0, 3});
+    n.addComponent<MeshRenderer>(quad, material);
+  });
+  // Well inside each texel's half, away from the blend between them.
+  const int left = kW / 2 - 30, right = kW / 2 + 30;
+  Image img = frame();
+  expectNear(at(img, left, kH / 2), Color(1, 0, 0), 3, "the left texel");
+  expectNear(at(img, right, kH / 2), Color(0, 0, 1), 3, "the right texel");
+  expectNear(at(img, kW / 2, 3), kSky, 3, "sky above the quad");
+  picture.pixels = {0, 255, 0, 255, 255, 255, 0, 255};  // green | yellow
+  ++picture.version;
+  img = frame();
+  expectNear(at(img, left, kH / 2), Color(0, 1, 0), 3, "the left texel, changed");
+  expectNear(at(img, right, kH / 2), Color(1, 1, 0), 3, "the right texel, changed");
+  // The material's colour tints the picture.
+  material->setColor({0.5f, 0.5f, 0.5f, 1});
+  img = frame();
+  expectNear(at(img, left, kH / 2), Color(0, 0.5f, 0), 3, "tinted");
+}
+
 TEST_F(GlFixture, ScreenshotIsAPngOfTheDrawableSize) {
   load([](Scene&) {});
   engine_.frame(1.0 / 60);

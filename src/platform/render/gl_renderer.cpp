@@ -148,14 +148,15 @@ bool anyLampReaches(const std::vector<LightData>& lamps, const Bounds& b) {
 struct LitVariant {
   int shadowMode = 0;  // 0 none, 1 one filtered tap, 2 nine
   bool water = false, unlit = false, specular = false, lamps = false, fog = false, card = false;
+  bool textured = false;  // the material's "_MainTex" times its colour
   int key() const {
     return shadowMode | int(water) << 2 | int(unlit) << 3 | int(specular) << 4 | int(lamps) << 5 | int(fog) << 6 |
-           int(card) << 7;
+           int(card) << 7 | int(textured) << 8;
   }
   std::string defines() const {
     auto def = [](const char* name, int v) { return std::string("#define ") + name + " " + std::to_string(v) + "\n"; };
     return def("SHADOW_MODE", shadowMode) + def("WATER", water) + def("UNLIT", unlit) + def("SPECULAR", specular) +
-           def("LAMPS", lamps) + def("FOG", fog) + def("CARD", card);
+           def("LAMPS", lamps) + def("FOG", fog) + def("CARD", card) + def("TEXTURED", textured);
   }
 };
 
@@ -434,6 +435,7 @@ void GlRenderer::drawScene(const RenderFrame& f) {
         glUniform1f(P->loc(("uLampRange" + idx).c_str()), f.lamps[size_t(i)].range);
       }
       glUniform1i(P->loc("uShadowMap"), 0);
+      glUniform1i(P->loc("uMainTex"), 1);
       glUniform1f(P->loc("uShadowTexel"), shadows ? 1.0f / float(I.shadowSize) : 0.0f);
       return P;
     };
@@ -494,6 +496,8 @@ void GlRenderer::drawScene(const RenderFrame& f) {
       // (most of a night's terrain and forest) is drawn without the lamp loop.
       variant.lamps = !variant.unlit && anyLampReaches(f.lamps, it.worldBounds);
       variant.fog = L.fog;
+      const Image* mainTex = it.material->getTexture("_MainTex");
+      variant.textured = mainTex && !mainTex->empty();
       Program* want = useLit(variant);
       if (!want) continue;
       if (want != P || it.material != boundMat) {
@@ -506,6 +510,12 @@ void GlRenderer::drawScene(const RenderFrame& f) {
         if (variant.water) {
           setMat4(*P, "uWaveMatrix", it.material->getMatrix("_WaveMatrix"));
           setMat4(*P, "uWaveMatrix2", it.material->getMatrix("_WaveMatrix2"));
+        }
+        if (variant.textured) {
+          // Unit 1: unit 0 holds the shadow map.
+          glActiveTexture(GL_TEXTURE1);
+          glBindTexture(GL_TEXTURE_2D, I.texture(*mainTex));
+          glActiveTexture(GL_TEXTURE0);
         }
       }
       GpuMesh& g = I.upload(*it.mesh);

@@ -69,6 +69,9 @@ uniform sampler2DShadow uShadowMap;
 uniform float uGloss;       // 0 matte .. 1 shiny
 uniform mat4 uWaveMatrix;
 uniform mat4 uWaveMatrix2;
+#if TEXTURED
+uniform sampler2D uMainTex;
+#endif
 layout(location = 0) out vec4 fragColor;
 
 float shadowFactor(vec3 n) {
@@ -108,6 +111,9 @@ vec3 wave(vec2 q) {
 
 void main() {
   vec4 base = uColor * vColor;
+#if TEXTURED
+  base *= texture(uMainTex, vUv);
+#endif
 #if UNLIT
   vec3 c = base.rgb;
 #else

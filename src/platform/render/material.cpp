@@ -66,6 +66,9 @@ void Material::dump(nlohmann::json& out) const {
     if (k != "_Color") out["vectors"][k] = {v.x, v.y, v.z, v.w};
   for (auto& [k, v] : floats_) out["floats"][k] = v;
   for (auto& [k, v] : tags_) out["tags"][k] = v;
+  // A texture by its size, px (0 x 0 while the picture is not drawn yet).
+  for (auto& [k, v] : textures_)
+    if (v) out["textures"][k] = {v->width, v->height};
 }
 
 std::shared_ptr<Material> makeWaterMaterial(Color color) {

@@ -17,11 +17,16 @@ namespace scenes::kit {
 
 using platform::Heightfield;
 
+namespace {
+float cellOf(const TerrainShape& shape) { return std::clamp(shape.cell, 0.5f, 16.0f); }
+int countOf(float from, float to, float cell) { return std::max(2, int(std::ceil((to - from) / cell)) + 1); }
+}  // namespace
+
 std::shared_ptr<Heightfield> sampleTerrain(const TerrainShape& shape) {
   auto hf = std::make_shared<Heightfield>();
-  const float cell = std::clamp(shape.cell, 0.5f, 16.0f);
-  hf->countX = std::max(2, int(std::ceil((shape.maxX - shape.minX) / cell)) + 1);
-  hf->countZ = std::max(2, int(std::ceil((shape.maxZ - shape.minZ) / cell)) + 1);
+  const float cell = cellOf(shape);
+  hf->countX = countOf(shape.minX, shape.maxX, cell);
+  hf->countZ = countOf(shape.minZ, shape.maxZ, cell);
   hf->sizeX = float(hf->countX - 1) * cell;
   hf->sizeZ = float(hf->countZ - 1) * cell;
   hf->origin = {shape.minX, 0, shape.minZ};
@@ -31,6 +36,17 @@ std::shared_ptr<Heightfield> sampleTerrain(const TerrainShape& shape) {
       const float x = shape.minX + float(ix) * cell, z = shape.minZ + float(iz) * cell;
       hf->heights[size_t(iz) * size_t(hf->countX) + size_t(ix)] = shape.height ? shape.height(x, z) : 0;
     }
+  return hf;
+}
+
+Heightfield terrainExtent(const TerrainShape& shape) {
+  const float cell = cellOf(shape);
+  Heightfield hf;
+  hf.countX = hf.countZ = 2;
+  hf.sizeX = float(countOf(shape.minX, shape.maxX, cell) - 1) * cell;
+  hf.sizeZ = float(countOf(shape.minZ, shape.maxZ, cell) - 1) * cell;
+  hf.origin = {shape.minX, 0, shape.minZ};
+  hf.heights.assign(4, 0);
   return hf;
 }
 

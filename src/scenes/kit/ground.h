@@ -20,6 +20,9 @@ struct TerrainShape {
 
 // Samples the shape's height function on its grid.
 std::shared_ptr<platform::Heightfield> sampleTerrain(const TerrainShape& shape);
+// The area sampleTerrain would cover, flat at height 0 and without sampling: what a scatter
+// needs to place what it would place on the sampled ground (its x, z), at a fraction of the cost.
+platform::Heightfield terrainExtent(const TerrainShape& shape);
 
 // Lays a track into ground of height `ground` at (x, z): on the track and `shoulder` m beyond
 // each edge the height is the track's surface (its banking carried sideways); over the next
