@@ -3,17 +3,23 @@
 #include "ads/advert_texts.h"
 #include "platform/core/node.h"
 #include "platform/prefs/prefs.h"
+#include "platform/text/text3d.h"
 #include "platform/ui/ui_text.h"
 #include "playerdata/pref_keys.h"
 
 namespace ads {
 
 void LinkCaption::start() {
-  auto* text = node().getComponent<platform::UIText>();
-  if (!text) return;
   const AdvertTexts& t = advertTexts(prefs().getInt(playerdata::keys::dil));
-  text->text = which == Which::Rate ? std::string("\u2605 ") + t.rateButton : t.policyButton;
-  text->language = t.language;
+  const std::string caption = which == Which::Rate ? std::string("\u2605 ") + t.rateButton : t.policyButton;
+  if (auto* text = node().getComponent<platform::UIText>()) {
+    text->text = caption;
+    text->language = t.language;
+  }
+  if (auto* text = node().getComponent<platform::Text3D>()) {
+    text->text = caption;
+    text->language = t.language;
+  }
 }
 
 }  // namespace ads

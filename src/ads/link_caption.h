@@ -1,6 +1,7 @@
 #pragma once
 // The caption of the menu's rate button or policy link in the stored language, written when
-// the menu begins running (after the first launch has chosen the language).
+// the menu begins running (after the first launch has chosen the language): into the screen
+// text or the 3D text on its own object.
 
 #include "platform/core/component.h"
 

@@ -14,6 +14,8 @@ class url : public platform::Behaviour {
 
   const char* typeName() const override { return "url"; }
   void tikla();
+  // The menu's link is a 3D button: a tap on it opens the page.
+  void onTap() override { tikla(); }
 };
 
 }  // namespace ads

@@ -8,6 +8,7 @@
 
 #include "ads/house_offers.h"
 #include "garage/rider_choice.h"
+#include "garage/row_caption.h"
 #include "garage/wallet.h"
 #include "level/basla.h"
 #include "level/level_selection.h"
@@ -23,6 +24,7 @@
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/prefs/prefs.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -35,6 +37,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_text.h"
 #include "playerdata/item_loader.h"
+#include "playerdata/pref_keys.h"
 #include "playerdata/settings_toggles.h"
 #include "riding/control_mode_pickers.h"
 #include "riding/kelbo_test.h"
@@ -376,12 +379,12 @@ void buildMainMenu(Scene& scene) {
   keys.online.insert(keys.online.end() - 1, &boards);
 
   // ---- settings ----
-  const View settingsView = clearOfGround(scene, viewAt(home, homeYaw - 85, 2.5f, 9.5f, 0.2f), 5.0f);
+  const View settingsView = clearOfGround(scene, viewAt(home, homeYaw - 85, 2.5f, 9.5f, 0.2f), 5.6f);
   cam.SettingsPos = &scene.createRoot("SettingsPos");
   cam.SettingsPos->setPosition(settingsView.eye);
   cam.SettingBak = &scene.createRoot("SettingBak");
   cam.SettingBak->setPosition(settingsView.centre);
-  Node& setSt = station(kit, scene, "Station.settings", settingsView.centre, settingsView.eye, {7.4f, 5.0f});
+  Node& setSt = station(kit, scene, "Station.settings", settingsView.centre, settingsView.eye, {7.4f, 5.6f});
   Node* terrain = scene.find("Terrain");
   if (terrain && terrain->getComponent<Terrain>()) terrain->addComponent<playerdata::terraindetail>();
   const float labelX = -3.4f;
@@ -394,7 +397,7 @@ void buildMainMenu(Scene& scene) {
   auto option = [&](const char* name, const char* s, int column, float y) -> Node& {
     return button(kit, setSt, name, s, {col[column], y}, opt, kOptEm, kGrey);
   };
-  float y = 1.95f;
+  float y = 2.25f;
   items.quality = &rowLabel("quality", "Quality", y);
   Node& low = option("loww", "Low", 0, y);
   Node& normal = option("golgeli", "Normal", 1, y);
@@ -467,10 +470,15 @@ void buildMainMenu(Scene& scene) {
   }
   Node& reset = button(kit, setSt, "onmouse", "\u27F2 0", {col[2], y}, opt, kOptEm, {1, 0.45f, 0.4f, 1});
   reset.addComponent<menus::onmouse>();
-  Node& backSettings = button(kit, setSt, "backk.settings", "\u2302", {labelX + 0.45f, -2.2f}, {0.9f, 0.45f}, 0.36f);
+  Node& backSettings = button(kit, setSt, "backk.settings", "\u2302", {labelX + 0.45f, -2.35f}, {0.9f, 0.45f}, 0.36f);
   backSettings.addComponent<menus::backk>();
-  keys.settings = {&low, &normal, &high, &mOn,      &mOff,  &sOn,  &sOff,       &vOn,   &vOff,
-                   &s0,  &s1,     &s2,   &cButtons, &cTilt, &cJoy, &loaderNode, &reset, &backSettings};
+  // The store's hooks along the foot of the board, beside the way back: rate the game, and
+  // the publisher's privacy policy. Their captions are the stored language's.
+  Node& rate = button(kit, setSt, "RateButton", "", {-0.55f, -2.35f}, {1.9f, 0.45f}, 0.2f);
+  Node& policy = button(kit, setSt, "PolicyLink", "", {1.95f, -2.35f}, {2.9f, 0.45f}, 0.2f);
+  addRateAndPolicy(rate, policy);
+  keys.settings = {&low, &normal, &high,     &mOn,   &mOff, &sOn,        &sOff,  &vOn,  &vOff,   &s0,
+                   &s1,  &s2,     &cButtons, &cTilt, &cJoy, &loaderNode, &reset, &rate, &policy, &backSettings};
   // Above low quality the wind stirs the lake's reeds; at low it stays still.
   if (Node* water = scene.find("Water")) {
     Node& wind = scene.createRoot("windzonee");
@@ -483,17 +491,35 @@ void buildMainMenu(Scene& scene) {
   View garageView = viewAt(home, homeYaw - 150, 2.5f, 6.6f);
   const Vec3 toStand = (garageView.centre - garageView.eye).normalized();
   const Vec3 viewRight = platform::cross(Vec3::up(), toStand).normalized();
-  // The bicycle stands across the view, facing left, on the ground.
+  // The bicycle stands across the view, facing left, level on a low plinth of its own: the
+  // slope here rises about 1 in 4, and a bicycle parked across it on bare grass reads as
+  // hovering. The plinth's top lies a little above the highest ground under it and its foot
+  // below the lowest, so that it stands in the slope on every side.
   Node& bikeNode = scene.createRoot("garage_bike");
   {
     const Vec3 foot = garageView.centre - viewRight * 0.7f;
     const Vec3 heading = viewRight * -1.0f;
-    const float ahead = groundAt(scene, foot + heading * 0.55f, foot.y);
-    const float behind = groundAt(scene, foot - heading * 0.55f, foot.y);
-    const float pitch = std::atan2(behind - ahead, 1.1f) * 57.29578f;
+    constexpr float kPlinthLength = 1.9f, kPlinthWidth = 1.5f;  // m, along and across the bicycle
+    float high = -1e9f, low = 1e9f;
+    for (float along : {-0.5f, 0.0f, 0.5f})
+      for (float across : {-0.5f, 0.0f, 0.5f}) {
+        const float g =
+            groundAt(scene, foot + heading * (along * kPlinthLength) + viewRight * (across * kPlinthWidth), foot.y);
+        high = std::max(high, g), low = std::min(low, g);
+      }
+    const float top = high + 0.12f;
+    const float bottom = low - 0.3f;
+    Node& plinth = scene.createRoot("garage_stand");
+    plinth.setPosition({foot.x, (top + bottom) * 0.5f, foot.z});
+    plinth.setEulerAngles({0, std::atan2(heading.x, heading.z) * 57.29578f, 0});
+    auto stone = std::make_shared<Material>(shaders::Standard, Color{0.42f, 0.40f, 0.37f, 1});
+    plinth.addComponent<MeshRenderer>(Mesh::box({kPlinthWidth, top - bottom, kPlinthLength}), stone);
+    plinth.addComponent<BoxCollider>().size = {kPlinthWidth, top - bottom, kPlinthLength};
+    // The origin at axle height: the parked bicycle's visual wheels sit 0.02 m above it (the
+    // suspension at rest), and the tyres give 0.01 m under the rider's weight.
     BicycleSettings settings;
-    bikeNode.setPosition({foot.x, groundAt(scene, foot, foot.y) + settings.wheelRadius + 0.02f, foot.z});
-    bikeNode.setEulerAngles({pitch, std::atan2(heading.x, heading.z) * 57.29578f, 0});
+    bikeNode.setPosition({foot.x, top + settings.wheelRadius - 0.03f, foot.z});
+    bikeNode.setEulerAngles({0, std::atan2(heading.x, heading.z) * 57.29578f, 0});
     riding::KelboTest& parked = buildBicycle(bikeNode, settings);
     bikeNode.getComponent<RigidBody>()->isKinematic = true;
     if (Node* chase = bikeNode.find("chase_camera")) {
@@ -501,6 +527,8 @@ void buildMainMenu(Scene& scene) {
       chase->setActive(false);
     }
     parked.cameraAgain = nullptr;
+    // The parked bicycle's centre of mass follows its marker, as the riding one's does.
+    if (parked.CoM) bikeNode.addComponent<menus::ComNoktasi>().Com = parked.CoM;
   }
   Node* bike = &bikeNode;
   const Vec3 bikeAt = bikeNode.position();
@@ -515,36 +543,52 @@ void buildMainMenu(Scene& scene) {
   const Vec3 toLook = (garageLook - garageEye).normalized();
   const Vec3 lookRight = platform::cross(Vec3::up(), toLook).normalized();
   const Vec3 panelAt = bikeAt + lookRight * 1.85f + Vec3{0, 0.75f, 0};
-  Node& shopSt = station(kit, scene, "Station.garage", panelAt, garageEye, {1.55f, 1.85f});
-  label(shopSt, "garageTitle", "\u2699", {0, 0.72f}, 0.22f, kGold);
+  Node& shopSt = station(kit, scene, "Station.garage", panelAt, garageEye, {1.55f, 2.25f});
+  label(shopSt, "garageTitle", "\u2699", {0, 0.92f}, 0.22f, kGold);
   auto small = [&](const char* name, const char* s, Vec2 at, Vec2 size) -> Node& {
     return button(kit, shopSt, name, s, at, size, 0.15f);
   };
-  Node& riderPrev = small("adamSec.sol", "\u25C0", {-0.6f, 0.38f}, {0.3f, 0.3f});
-  Node& riderNext = small("adamSec.sag", "\u25B6", {0.6f, 0.38f}, {0.3f, 0.3f});
-  Node& riderTag = shopSt.addChild("adamPrice");
-  riderTag.setLocalPosition({0, 0.38f, -0.06f});
-  Node& riderPrice = riderTag.addChild("price");
-  text3d(riderPrice, "0", 0.14f, kGold);
-  riderTag.setActive(false);
-  Node& buyRider = small("AdamAl.adam", "\u2714", {0, 0.08f}, {0.9f, 0.24f});
+  // Two rows, each under its caption: the arrows with the price tag between them, and the
+  // buy button below.
+  struct Row {
+    Node *caption, *prev, *next, *tag, *price, *buy;
+  };
+  auto row = [&](const char* arrows, const char* kind, float y) {
+    Row r;
+    r.caption = &label(shopSt, std::string(kind) + "Caption", "", {0, y + 0.25f}, 0.12f, {0.8f, 0.85f, 0.95f, 1});
+    r.prev = &small((std::string(arrows) + ".sol").c_str(), "\u25C0", {-0.6f, y}, {0.3f, 0.3f});
+    r.next = &small((std::string(arrows) + ".sag").c_str(), "\u25B6", {0.6f, y}, {0.3f, 0.3f});
+    r.tag = &shopSt.addChild(std::string(kind) + "Price");
+    r.tag->setLocalPosition({0, y, -0.06f});
+    r.price = &r.tag->addChild("price");
+    text3d(*r.price, "0", 0.14f, kGold);
+    r.tag->setActive(false);
+    r.buy = &small((std::string("AdamAl.") + kind).c_str(), "\u2714", {0, y - 0.3f}, {0.9f, 0.24f});
+    return r;
+  };
+  const Row riders = row("adamSec", "adam", 0.38f);
+  const Row colours = row("PisikletSec", "renk", -0.5f);
+  Node& riderPrev = *riders.prev;
+  Node& riderNext = *riders.next;
+  Node& riderPrice = *riders.price;
+  Node& buyRider = *riders.buy;
   auto& riderBuy = buyRider.addComponent<garage::AdamAl>();
-  riderBuy.Dollar = &riderTag;
-  Node& colourPrev = small("PisikletSec.sol", "\u25C0", {-0.6f, -0.3f}, {0.3f, 0.3f});
-  Node& colourNext = small("PisikletSec.sag", "\u25B6", {0.6f, -0.3f}, {0.3f, 0.3f});
-  Node& colourTag = shopSt.addChild("renkPrice");
-  colourTag.setLocalPosition({0, -0.3f, -0.06f});
-  Node& colourPrice = colourTag.addChild("price");
-  text3d(colourPrice, "0", 0.14f, kGold);
-  colourTag.setActive(false);
-  Node& buyColour = small("AdamAl.renk", "\u2714", {0, -0.6f}, {0.9f, 0.24f});
+  riderBuy.Dollar = riders.tag;
+  Node& colourPrev = *colours.prev;
+  Node& colourNext = *colours.next;
+  Node& colourPrice = *colours.price;
+  Node& buyColour = *colours.buy;
   auto& colourBuy = buyColour.addComponent<garage::AdamAl>();
   colourBuy.BisikletRengi = true;
-  colourBuy.Dollar = &colourTag;
-  Node& wallet = label(shopSt, "money", "0", {0.1f, 0.72f}, 0.14f, kGold, TextAnchor::MiddleLeft);
+  colourBuy.Dollar = colours.tag;
+  Node& wallet = label(shopSt, "money", "0", {0.1f, 0.92f}, 0.14f, kGold, TextAnchor::MiddleLeft);
   wallet.addComponent<garage::money>();
-  Node& backGarage = small("backk.garage", "\u2302", {-0.6f, 0.72f}, {0.3f, 0.24f});
+  Node& backGarage = small("backk.garage", "\u2302", {-0.6f, 0.92f}, {0.3f, 0.24f});
   backGarage.addComponent<menus::backk>();
+  // The arrows start on the items in use, so that the captions name what the models wear.
+  const Prefs* stored = scene.engine().services().prefs;
+  const int riderInUse = stored ? stored->getInt(playerdata::keys::acilanAdam) : 0;
+  const int colourInUse = stored ? stored->getInt(playerdata::keys::secilenRenk) : 0;
   {
     auto& next = riderNext.addComponent<garage::adamSec>();
     auto& prev = riderPrev.addComponent<garage::adamSec>();
@@ -562,7 +606,8 @@ void buildMainMenu(Scene& scene) {
     }
     next.diger = &riderPrev;
     prev.diger = &riderNext;
-    // The rider in use is the one shown first.
+    next.deger = prev.deger = riderInUse;
+    riders.caption->addComponent<garage::RowCaption>().rider = &next;
   }
   {
     auto& next = colourNext.addComponent<garage::PisikletSec>();
@@ -583,6 +628,8 @@ void buildMainMenu(Scene& scene) {
     }
     next.Diger = &colourPrev;
     prev.Diger = &colourNext;
+    next.deger = prev.deger = colourInUse;
+    colours.caption->addComponent<garage::RowCaption>().colour = &next;
   }
   keys.garage = {&riderNext, &riderPrev, &buyRider, &colourNext, &colourPrev, &buyColour, &backGarage};
 
@@ -642,7 +689,6 @@ void buildMainMenu(Scene& scene) {
   keys.blockers = {&launch, &loading};
   keys.blockerNames = {"RatingDialog"};
 
-  addRateAndPolicy(canvas);
   // The run's one advert manager: kept from the first menu, each later menu's copy goes.
   addAdvertManager(scene);
 }

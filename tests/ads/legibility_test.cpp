@@ -1,6 +1,5 @@
-// Every text of the advert screens, the rating dialog and the menu's rate and policy buttons,
-// in each interface language ("dil" 1 to 10): every character has a glyph and the laid-out
-// text fits its box (no line runs out of its rect, no wrapped block out of its height).
+// Every text of the advert screens and the rating dialog, in each interface language ("dil" 1 to 10): every character
+// has a glyph and the laid-out text fits its box (no line runs out of its rect, no wrapped block out of its height).
 
 #include <gtest/gtest.h>
 
@@ -43,12 +42,7 @@ TEST(AdvertTexts, EveryScreenIsLegibleInEveryLanguage) {
     prefs->setInt(keys::dil, dil);
     Prefs* p = prefs.get();
 
-    platform::testing::UiWorld w(
-        [p](Node& canvas) {
-          canvas.scene()->engine().services().prefs = p;
-          scenes::addRateAndPolicy(canvas);
-        },
-        1280, 720);
+    platform::testing::UiWorld w([p](Node& canvas) { canvas.scene()->engine().services().prefs = p; }, 1280, 720);
     HouseAdvertSettings s;
     s.loadDelaySeconds = 0;
     s.closeDelaySeconds = 0;
@@ -78,7 +72,6 @@ TEST(AdvertTexts, EveryScreenIsLegibleInEveryLanguage) {
       for (auto& root : w.engine.scenes().survivors().roots()) expectLegible(*root, root->name);
       ad->Destroy();
     }
-    expectLegible(*w.canvas, "menu");
   }
 }
 
