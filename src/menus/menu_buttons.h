@@ -6,8 +6,8 @@
 //   onmouse                   erase every preference and load the main menu (the first-launch
 //                             block then runs again): all progress, money and settings go
 //   buyuKucul                 pulses its UI element between 159 and 200 units at 50 units/s;
-//                             Ac shows its Panel and box
-//   kapat                     Kapa hides its Panel and box
+//                             Ac (also a tap on its object) shows its Panel and box
+//   kapat                     Kapa (also a tap on its object) hides its Panel and box
 //   campoos                   at scene start: its object 1 m in front of the main camera
 //   izle                      every frame: its object at the position of `izlenecek`
 //   ComNoktasi                every frame: its rigid body's centre of mass at marker `Com`
@@ -64,6 +64,7 @@ class buyuKucul : public platform::Behaviour {
   bool growing() const { return buyu; }
   const char* typeName() const override { return "buyuKucul"; }
   void update() override;
+  void onTap() override { Ac(); }
 
  private:
   bool buyu = true;
@@ -75,6 +76,7 @@ class kapat : public platform::Behaviour {
   platform::Node* box = nullptr;
   void Kapa();
   const char* typeName() const override { return "kapat"; }
+  void onTap() override { Kapa(); }
 };
 
 class campoos : public platform::Behaviour {

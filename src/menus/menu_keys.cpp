@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "menus/camera_menu.h"
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
@@ -29,8 +31,16 @@ bool MenuKeys::blocked() const {
   return false;
 }
 
+const MenuKeys::Overlay* MenuKeys::overlayOf(const std::vector<Node*>* buttons) const {
+  for (const Overlay& o : overlays)
+    if (&o.buttons == buttons) return &o;
+  return nullptr;
+}
+
 const std::vector<Node*>* MenuKeys::group() const {
   if (QuitPanel && QuitPanel->activeInHierarchy()) return &question;
+  for (const Overlay& o : overlays)
+    if (o.Panel && o.Panel->activeInHierarchy()) return &o.buttons;
   if (!camera) return &home;
   if (camera->singleplayer) return &single;
   if (camera->multiplayer) return &online;
@@ -94,6 +104,8 @@ void MenuKeys::update() {
   if (in.getButtonDown("Cancel")) {
     if (group_ == &question) {
       QuitPanel->setActive(false);
+    } else if (const Overlay* o = overlayOf(group_)) {
+      if (!o->buttons.empty() && o->buttons.front()) tap(*o->buttons.front());
     } else if (group_ != &home) {
       if (camera) camera->setViews(false, false, false, false);
     } else if (QuitPanel) {
@@ -108,12 +120,15 @@ void MenuKeys::lateUpdate() {
   highlight->setActive(target != nullptr);
   if (!target) return;
   // A frame behind the button's plate (a 3D text reads from its −z side; the plate stands
-  // 0.02..0.04 m behind it), the button's tap area with a margin.
+  // 0.02..0.04 local units behind it), the button's tap area with a margin of 0.05 m each
+  // side, less on a small button (a panel close to the camera) so that the frame stays a rim.
   platform::Vec3 size{1, 0.3f, 0};
   if (auto* box = target->getComponent<platform::BoxCollider>()) size = box->size;
   const platform::Vec3 scale = target->lossyScale();
-  highlight->setPositionAndRotation(target->position() + target->forward() * 0.06f, target->rotation());
-  highlight->setLocalScale({size.x * scale.x + 0.1f, size.y * scale.y + 0.1f, 0.01f});
+  const platform::Vec2 area{size.x * scale.x, size.y * scale.y};
+  const float margin = std::min(0.1f, 0.3f * std::min(area.x, area.y));
+  highlight->setPositionAndRotation(target->position() + target->forward() * (0.06f * scale.z), target->rotation());
+  highlight->setLocalScale({area.x + margin, area.y + margin, 0.01f * scale.z});
 }
 
 void MenuKeys::dump(nlohmann::json& out) const {

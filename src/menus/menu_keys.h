@@ -3,7 +3,8 @@
 // the current view; the arrow keys, the D-pad or the stick move it to the previous (up, left)
 // or next (down, right) shown button of the view, "Submit" (Return, gamepad A) taps it, and
 // "Cancel" (Escape, gamepad B) goes back to the home view; in the home view it asks before
-// quitting, and in the question it takes the question back. While a blocking panel is shown
+// quitting, in the question it takes the question back, and over a panel of a view (the
+// information panel, the matchmaking panel) it taps the panel's way out. While a blocking panel is shown
 // (the launch panel, the loading screen, the rating dialog) the keys belong to it and the
 // highlight is hidden.
 
@@ -27,6 +28,13 @@ class MenuKeys : public platform::Behaviour {
   std::vector<platform::Node*> home, single, online, settings, garage;
   platform::Node* QuitPanel = nullptr;    // the question asked before quitting
   std::vector<platform::Node*> question;  // its buttons
+  // Panels over a view (the information panel, the matchmaking panel): while one is shown
+  // the keys walk its buttons, and Cancel taps the first of them (its close or back).
+  struct Overlay {
+    platform::Node* Panel = nullptr;
+    std::vector<platform::Node*> buttons;
+  };
+  std::vector<Overlay> overlays;
   std::vector<platform::Node*> blockers;  // panels that take the keys while shown
   // Objects made later (the rating dialog) that take the keys while shown, by name.
   std::vector<std::string> blockerNames;
@@ -45,6 +53,7 @@ class MenuKeys : public platform::Behaviour {
 
  private:
   const std::vector<platform::Node*>* group() const;
+  const Overlay* overlayOf(const std::vector<platform::Node*>* buttons) const;
   bool blocked() const;
   void step(int direction);
 

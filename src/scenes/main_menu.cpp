@@ -15,6 +15,7 @@
 #include "menus/camera_menu.h"
 #include "menus/menu_buttons.h"
 #include "menus/menu_keys.h"
+#include "menus/menu_texts.h"
 #include "online/race_behaviours.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
@@ -187,6 +188,70 @@ UIText& uiText(Node& n, const std::string& s, int size, Color c = kInk) {
   return t;
 }
 
+// The information panel: how to ride, from the keyboard and a gamepad, in the stored
+// language. It stands 1 m in front of the camera's home view (`campoos`), square to it, in
+// front of a veil that dims the menu and takes the taps meant for what lies behind; the
+// pulsing button of the home board opens it (`buyuKucul`), its close button shuts it
+// (`kapat`), and while it shows, "Jump" (Space, gamepad A) starts the menu afresh (`teset`).
+// Its contents are laid out in units of 0.1 m.
+void addInformationPanel(Kit& kit, Scene& scene, Node& camera, Node& opener, menus::MenuKeys& keys) {
+  Node& root = scene.createRoot("InfoPanel");
+  root.setRotation(camera.rotation());
+  root.setLocalScale({0.1f, 0.1f, 0.1f});
+  root.addComponent<menus::campoos>();
+
+  Node& veil = root.addChild("box");
+  veil.setLocalPosition({0, 0, 1.0f});
+  veil.addComponent<MeshRenderer>(Mesh::box({40, 30, 0.01f}),
+                                  std::make_shared<Material>(shaders::Unlit, Color{0.01f, 0.02f, 0.04f, 0.6f}))
+      .castShadows = false;
+  auto& shield = veil.addComponent<BoxCollider>();
+  shield.isTrigger = true;
+  shield.size = {40, 30, 0.01f};
+
+  Node& panel = root.addChild("Panel");
+  {
+    Node& b = panel.addChild("board");
+    b.setLocalPosition({0, 0.3f, 0.05f});
+    b.addComponent<MeshRenderer>(Mesh::box({12.4f, 7.6f, 0.04f}), kit.board).castShadows = false;
+  }
+  label(panel, "title", "How to ride", {0, 3.3f}, 0.6f, kGold).addComponent<menus::TableText>().key = "info.title";
+  Node& close = button(kit, panel, "kapat", "\u2715", {5.45f, 3.35f}, {0.9f, 0.9f}, 0.5f);
+  struct Line {
+    const char *keys, *pad, *key, *text;
+  };
+  const Line lines[] = {{"\u2191  W", "RT", "info.pedal", "Pedal"},
+                        {"\u2193  S", "LT", "info.brake", "Brake"},
+                        {"\u2190 \u2192  A D", "LS", "info.steer", "Steer"},
+                        {"Space", "B", "info.handbrake", "Hand brake"},
+                        {"Esc", "Start", "info.pause", "Pause"},
+                        {"R", "Y", "info.restart", "Back to the checkpoint"},
+                        {"Q", "", "info.slow", "Slow motion"},
+                        {"\u232B", "Back", "info.menu", "Main menu"}};
+  float y = 2.25f;
+  for (const Line& l : lines) {
+    const std::string row = std::string(l.key).substr(5);  // "pedal", "brake"...
+    label(panel, "keys." + row, l.keys, {-4.3f, y}, 0.42f, kInk);
+    label(panel, "pad." + row, l.pad, {-2.5f, y}, 0.36f, {0.7f, 0.8f, 0.9f, 1});
+    label(panel, row, l.text, {-1.5f, y}, 0.42f, kInk, TextAnchor::MiddleLeft).addComponent<menus::TableText>().key =
+        l.key;
+    y -= 0.72f;
+  }
+  panel.addComponent<menus::teset>();
+
+  auto& pulse = opener.addComponent<menus::buyuKucul>();
+  pulse.Panel = &panel;
+  pulse.box = &veil;
+  opener.addComponent<RectTransform>().sizeDelta = {menus::buyuKucul::kLargest, menus::buyuKucul::kLargest};
+  opener.addComponent<menus::SizeAsScale>().reference = menus::buyuKucul::kLargest;
+  auto& shut = close.addComponent<menus::kapat>();
+  shut.Panel = &panel;
+  shut.box = &veil;
+  panel.setActive(false);
+  veil.setActive(false);
+  keys.overlays.push_back({&panel, {&close}});
+}
+
 }  // namespace
 
 void buildMainMenu(Scene& scene) {
@@ -227,7 +292,7 @@ void buildMainMenu(Scene& scene) {
 
   // ---- home: the title and the way to every station ----
   const View homeView = viewAt(home, homeYaw, 0, 11, -0.9f);
-  Node& homeSt = station(kit, scene, "Station.home", homeView.centre, home, {5.2f, 5.0f});
+  Node& homeSt = station(kit, scene, "Station.home", homeView.centre, home, {5.2f, 5.4f});
   label(homeSt, "Title", "TRELVAN", {0, 1.75f}, 1.0f, kInk);
   auto homeButton = [&](const char* name, const char* caption, float y) -> Node& {
     return button(kit, homeSt, name, caption, {0, y}, {3.6f, 0.62f}, 0.36f);
@@ -240,14 +305,17 @@ void buildMainMenu(Scene& scene) {
   settingsButton.addComponent<menus::settingss>();
   Node& shopButton = homeButton("shopp", "Shop", -1.5f);
   shopButton.addComponent<menus::shopp>();
-  Node& quit = homeButton("exitt", "Quit", -2.25f);
+  // Quit shares the last row with the information button, which pulses to be found.
+  Node& quit = button(kit, homeSt, "exitt", "Quit", {-0.4f, -2.25f}, {2.8f, 0.62f}, 0.36f);
   quit.addComponent<menus::exitt>();
+  Node& infoButton = button(kit, homeSt, "buyuKucul", "i", {1.49f, -2.25f}, {0.62f, 0.62f}, 0.42f, kGold);
   items.singleplayer = &single;
   items.multiplayer = &multi;
   items.settings = &settingsButton;
   items.shop = &shopButton;
   items.quit = &quit;
-  keys.home = {&single, &multi, &settingsButton, &shopButton, &quit};
+  keys.home = {&single, &multi, &settingsButton, &shopButton, &quit, &infoButton};
+  addInformationPanel(kit, scene, camNode, infoButton, keys);
 
   // The question before quitting from the keys: quit, or stay.
   Node& question = scene.createRoot("QuitPanel");
@@ -376,6 +444,8 @@ void buildMainMenu(Scene& scene) {
   // The manager, the matchmaking panel and the buttons' links; the rows follow the level
   // selector of the single-player board.
   addOnlineStation(onlineSt, &sol);
+  if (Node* searching = onlineSt.find("Panel"))
+    if (Node* stop = searching->find("BackMulti")) keys.overlays.push_back({searching, {stop}});
   keys.online.insert(keys.online.end() - 1, &boards);
 
   // ---- settings ----
@@ -390,7 +460,7 @@ void buildMainMenu(Scene& scene) {
   const float labelX = -3.4f;
   const float col[3] = {0.35f, 1.65f, 2.95f};
   const Vec2 opt{1.2f, 0.48f};
-  constexpr float kOptEm = 0.21f;
+  constexpr float kOptEm = 0.2f;
   auto rowLabel = [&](const char* name, const char* s, float y) -> Node& {
     return label(setSt, name, s, {labelX, y}, 0.25f, kInk, TextAnchor::MiddleLeft);
   };
@@ -539,6 +609,10 @@ void buildMainMenu(Scene& scene) {
   cam.ShopPos->setPosition(garageEye);
   cam.ShopBak = &scene.createRoot("ShopBak");
   cam.ShopBak->setPosition(garageLook);
+  // The garage's view looks at a point on the bicycle, wherever the bicycle stands.
+  Node& lookPoint = bikeNode.addChild("lookPoint");
+  lookPoint.setPosition(garageLook);
+  cam.ShopBak->addComponent<menus::izle>().izlenecek = &lookPoint;
   // The controls stand to the right of the bicycle in the garage's view.
   const Vec3 toLook = (garageLook - garageEye).normalized();
   const Vec3 lookRight = platform::cross(Vec3::up(), toLook).normalized();
