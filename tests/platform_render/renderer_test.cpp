@@ -170,6 +170,44 @@ TEST_F(RenderFixture, CullsWhatIsBehindTheCamera) {
   EXPECT_FALSE(sawBehind);
 }
 
+// A static renderer with two stand-ins is drawn at exactly one level wherever it stands:
+// the full mesh near, the far one from farDistance, the farthest from farthestDistance (m
+// from the camera to the region of the batches that holds it).
+TEST(DetailLevels, EachPlaceIsDrawnAtOneLevelByDistance) {
+  const auto nearMesh = Mesh::sphere(1, 8, 6), farMesh = Mesh::sphere(1, 6, 4), farthestMesh = Mesh::sphere(1, 4, 2);
+  struct Case {
+    float z;  // m along the camera's view; the camera stands at z = -10
+    const Mesh* drawn;
+  } cases[] = {{50, nearMesh.get()}, {200, farMesh.get()}, {450, farthestMesh.get()}, {700, farthestMesh.get()}};
+  for (const Case& c : cases) {
+    Engine engine;
+    NullRenderer renderer{engine};
+    engine.services().renderer = &renderer;
+    engine.addSubsystem(&renderer);
+    engine.scenes().registerScene(0, "t", [&](Scene& s) {
+      Node& cam = s.createRoot("cam");
+      cam.setPosition({0, 2, -10});
+      cam.addComponent<Camera>().farClipPlane = 2000;
+      auto& look = s.createRoot("look").addComponent<RenderSettings>();
+      look.fog = false;
+      Node& n = s.createRoot("thing");
+      n.setPosition({0, 0, c.z});
+      auto& r = n.addComponent<MeshRenderer>(nearMesh, std::make_shared<Material>());
+      r.isStatic = true;
+      r.farMesh = farMesh;
+      r.farDistance = 100;
+      r.farthestMesh = farthestMesh;
+      r.farthestDistance = 300;
+    });
+    ASSERT_TRUE(engine.scenes().loadSceneNow(0));
+    engine.frame(1.0 / 60);
+    const RenderFrame& f = renderer.lastFrame();
+    ASSERT_EQ(f.views.size(), 1u);
+    ASSERT_EQ(f.views[0].visible.size(), 1u) << "at z = " << c.z;
+    EXPECT_EQ(f.items[f.views[0].visible[0]].mesh->triangleCount(), c.drawn->triangleCount()) << "at z = " << c.z;
+  }
+}
+
 // A lamp is handed to the backend only while its reach meets the view: one that lights
 // nothing on screen would still cost every lamp-lit pixel a turn of the lamp loop.
 TEST_F(RenderFixture, OnlyLampsReachingTheViewLight) {

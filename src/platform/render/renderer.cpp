@@ -220,6 +220,7 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
     key = mix(key, mr->mesh->version);
     key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(mr->farMaterial.get())));
     if (mr->farMesh) key = mix(mix(key, mr->farMesh->version), uint64_t(mr->farDistance * 1000));
+    if (mr->farthestMesh) key = mix(mix(key, mr->farthestMesh->version), uint64_t(mr->farthestDistance * 1000));
   }
   if (key == staticKey_) return;
   staticKey_ = key;
@@ -229,14 +230,13 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
   std::map<std::tuple<const Material*, bool, bool, float, int64_t>, size_t> open;
   Mesh world;
   std::unordered_map<size_t, std::vector<uint32_t>> remap;  // per batch: source vertex -> batch vertex
-  // level: 0 the only one, 1 near, 2 far (switching at `farDistance` m).
-  auto add = [&](const MeshRenderer& mr, const Mesh& mesh, int level, float farDistance) {
+  // level: 0 the only one, 1 near, 2 a stand-in (far or farthest), drawn from..to m away.
+  auto add = [&](const MeshRenderer& mr, const Mesh& mesh, int level, float from, float to) {
     const std::shared_ptr<Material>& material = level == 2 && mr.farMaterial ? mr.farMaterial : mr.sharedMaterial();
     world = Mesh{};
     world.append(mesh, mr.node().localToWorld());
     remap.clear();
     const float size = level == 2 ? kFarRegion : kRegion;
-    const float from = level == 2 ? farDistance : 0, to = level == 1 ? farDistance : 1e30f;
     auto put = [&](size_t t, Cell cell) {
       auto k = std::make_tuple(material.get(), mr.castShadows, mr.receiveShadows, from, cell.key());
       auto it = open.find(k);
@@ -300,8 +300,15 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
   };
   for (const MeshRenderer* mr : statics) {
     const bool lod = mr->farMesh && !mr->farMesh->indices.empty() && mr->farDistance > 0;
-    add(*mr, *mr->mesh, lod ? 1 : 0, mr->farDistance);
-    if (lod) add(*mr, *mr->farMesh, 2, mr->farDistance);
+    const bool farthest =
+        lod && mr->farthestMesh && !mr->farthestMesh->indices.empty() && mr->farthestDistance > mr->farDistance;
+    if (!lod) {
+      add(*mr, *mr->mesh, 0, 0, 1e30f);
+      continue;
+    }
+    add(*mr, *mr->mesh, 1, 0, mr->farDistance);
+    add(*mr, *mr->farMesh, 2, mr->farDistance, farthest ? mr->farthestDistance : 1e30f);
+    if (farthest) add(*mr, *mr->farthestMesh, 2, mr->farthestDistance, 1e30f);
   }
   for (Batch& b : batches_) {
     ++b.mesh->version;

@@ -64,23 +64,30 @@ namespace {
 
 constexpr float kCoarseFrom = 100;    // m from a batch region to the camera where the ground turns coarse
 constexpr float kCoarseSink = 0.15f;  // m the coarse ground lies lower, under the fine one where both are drawn
+// Beyond kCoarsestFrom m every fourth sample draws the ground: there a sunny day's fog leaves
+// under half of a surface's own colour (rain, snow and night hide it wholly), and a hill's
+// outline moves by a few centimetres a pixel.
+constexpr float kCoarsestFrom = 300;
+constexpr float kCoarsestSink = 0.4f;  // m, under the coarse ground where both are drawn
 
-// The ground at every second sample each way (a quarter of the triangles) with the fine
-// mesh's colours, for far away. An odd last row or column stretches its cell to the edge.
-std::shared_ptr<platform::Mesh> coarseTerrain(const Heightfield& hf, const platform::Mesh& fine) {
+// The ground at every `stride`-th sample each way (a stride² share of the triangles) with
+// the fine mesh's colours, `sink` m lower, for far away. Where the samples do not divide by
+// the stride, the last row or column repeats the edge's height up to a stride past it.
+std::shared_ptr<platform::Mesh> coarseTerrain(const Heightfield& hf, const platform::Mesh& fine, int stride,
+                                              float sink) {
   Heightfield coarse = hf;
-  coarse.countX = hf.countX / 2 + 1;
-  coarse.countZ = hf.countZ / 2 + 1;
-  coarse.sizeX = hf.sizeX * float(coarse.countX - 1) * 2 / float(hf.countX - 1);
-  coarse.sizeZ = hf.sizeZ * float(coarse.countZ - 1) * 2 / float(hf.countZ - 1);
+  coarse.countX = (hf.countX + stride - 2) / stride + 1;
+  coarse.countZ = (hf.countZ + stride - 2) / stride + 1;
+  coarse.sizeX = hf.sizeX * float(coarse.countX - 1) * float(stride) / float(hf.countX - 1);
+  coarse.sizeZ = hf.sizeZ * float(coarse.countZ - 1) * float(stride) / float(hf.countZ - 1);
   coarse.heights.assign(size_t(coarse.countX) * size_t(coarse.countZ), 0);
   std::vector<platform::Color> colors(coarse.heights.size());
   for (int iz = 0; iz < coarse.countZ; ++iz)
     for (int ix = 0; ix < coarse.countX; ++ix) {
-      const size_t from =
-          size_t(std::min(2 * iz, hf.countZ - 1)) * size_t(hf.countX) + size_t(std::min(2 * ix, hf.countX - 1));
+      const size_t from = size_t(std::min(stride * iz, hf.countZ - 1)) * size_t(hf.countX) +
+                          size_t(std::min(stride * ix, hf.countX - 1));
       const size_t to = size_t(iz) * size_t(coarse.countX) + size_t(ix);
-      coarse.heights[to] = hf.heights[from] - kCoarseSink;
+      coarse.heights[to] = hf.heights[from] - sink;
       colors[to] = from < fine.colors.size() ? fine.colors[from] : platform::Color::white();
     }
   auto mesh = platform::Mesh::terrain(coarse);
@@ -153,8 +160,10 @@ platform::Node& buildTerrain(platform::Scene& scene, std::shared_ptr<Heightfield
   // which shade themselves by facing away from it, and the shadow pass keeps its triangles
   // for trees, riders and props.
   surface.castShadows = false;
-  surface.farMesh = coarseTerrain(*hf, *mesh);
+  surface.farMesh = coarseTerrain(*hf, *mesh, 2, kCoarseSink);
   surface.farDistance = kCoarseFrom;
+  surface.farthestMesh = coarseTerrain(*hf, *mesh, 4, kCoarsestSink);
+  surface.farthestDistance = kCoarsestFrom;
 
   auto& grass = ground.addComponent<platform::Terrain>();
   grass.heightfield = hf;
