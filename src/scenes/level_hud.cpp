@@ -85,7 +85,8 @@ Node& addLevelChooser(platform::Scene& scene, Node& fin, const Kit& kit) {
   auto& picture = preview.addComponent<platform::RawImage>();
   picture.texture = images[size_t(current)];
   picture.raycastTarget = false;
-  Node& lock = panel(fin, "levelSon", {180, 420}, {320, 110}, {0.02f, 0.02f, 0.03f, 0.8f});
+  // Dark enough for the price and BUY, light enough that the map shows through.
+  Node& lock = panel(fin, "levelSon", {180, 420}, {320, 110}, {0.02f, 0.02f, 0.03f, 0.6f});
   Node& dollar = element(lock, "dollar", {10, 23}, {150, 64});
   label(dollar, std::to_string(prices[size_t(current)]), 34, Color(1, 0.82f, 0.25f, 1));
   Node& buy = smallButton(lock, "levelSon.KilitAc", {170, 23}, {140, 64}, "Buy", {0.45f, 0.32f, 0.05f, 0.9f});
@@ -97,7 +98,9 @@ Node& addLevelChooser(platform::Scene& scene, Node& fin, const Kit& kit) {
   son.text = &counter;
   son.dollar = &dollar;
   son.leveldeger = prices;
-  preview.addComponent<LevelPreviewPainter>().shown = [&son] { return son.deger; };
+  auto& painter = preview.addComponent<LevelPreviewPainter>();
+  painter.shown = [&son] { return son.deger; };
+  painter.shape = PreviewShape::Panel;
   control(buy).bind([&son] { son.KilitAc(); });
   control(smallButton(fin, "levelSon.Sol", {60, 420}, {100, 110}, "\u25C0", {0.06f, 0.08f, 0.11f, 0.8f})).bind([&son] {
     son.Sol();

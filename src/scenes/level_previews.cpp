@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 
+#include "platform/core/engine.h"
 #include "platform/render/material.h"
+#include "platform/ui/gui.h"
 #include "scenes/kit/kit.h"
 #include "scenes/level_scene.h"
 #include "scenes/level_table.h"
@@ -216,8 +218,8 @@ void paintGround(Canvas& cv, const Frame& f, const platform::Heightfield& ground
 
 }  // namespace
 
-LevelMap drawLevelMap(const LevelRow& row, int width, int height) {
-  width = std::clamp(width, 16, 2048), height = std::clamp(height, 16, 2048);
+LevelMap drawLevelMap(const LevelRow& row, PreviewSize size) {
+  const int width = std::clamp(size.width, 16, 2048), height = std::clamp(size.height, 16, 2048);
   const LevelPlan plan = planLevel(row);
   const kit::Track track(plan.shape);
   const Frame f = frameFor(track, plan, width, height);
@@ -323,9 +325,10 @@ namespace {
 
 // The run's maps: the table never changes while the game runs, so neither do they.
 struct PreviewCache {
-  std::array<std::shared_ptr<platform::Image>, kLevelTableSize> images;
+  std::array<std::array<std::shared_ptr<platform::Image>, kLevelTableSize>, 2> images;  // by PreviewShape
   PreviewCache() {
-    for (auto& i : images) i = std::make_shared<platform::Image>();
+    for (auto& shape : images)
+      for (auto& i : shape) i = std::make_shared<platform::Image>();
   }
 };
 PreviewCache& cache() {
@@ -336,13 +339,15 @@ int clampIndex(int index) { return std::clamp(index, 0, kLevelTableSize - 1); }
 
 }  // namespace
 
-const std::shared_ptr<platform::Image>& levelPreview(int index) { return cache().images[size_t(clampIndex(index))]; }
+const std::shared_ptr<platform::Image>& levelPreview(int index, PreviewShape shape) {
+  return cache().images[size_t(shape)][size_t(clampIndex(index))];
+}
 
-bool makeLevelPreview(int index) {
-  platform::Image& img = *levelPreview(index);
+bool makeLevelPreview(int index, PreviewShape shape) {
+  platform::Image& img = *levelPreview(index, shape);
   if (!img.empty()) return false;
   const uint64_t version = img.version;
-  img = drawLevelMap(levelTable()[size_t(clampIndex(index))]).image;
+  img = drawLevelMap(levelTable()[size_t(clampIndex(index))], sizeOf(shape)).image;
   // A new version, so that drawing uploads it even where an empty picture was seen before.
   img.version = version + 1;
   return true;
@@ -359,7 +364,8 @@ std::vector<std::shared_ptr<platform::Material>> levelPreviewMaterials() {
 }
 
 std::vector<std::shared_ptr<const platform::Image>> levelPreviewImages() {
-  return {cache().images.begin(), cache().images.end()};
+  const auto& panel = cache().images[size_t(PreviewShape::Panel)];
+  return {panel.begin(), panel.end()};
 }
 
 std::vector<int> levelPrices() {
@@ -369,11 +375,13 @@ std::vector<int> levelPrices() {
 }
 
 void LevelPreviewPainter::paint() {
+  // A run with nothing to draw on (headless) draws no pictures either.
+  if (const platform::Gui* g = engine().services().gui; g && !g->drawing()) return;
   const int n = kLevelTableSize, index = clampIndex(shown ? shown() : 0);
   // The level shown at once (it is drawn this frame); a neighbour at most per frame after.
-  if (makeLevelPreview(index)) return;
+  if (makeLevelPreview(index, shape)) return;
   for (int i : {(index + 1) % n, (index + n - 1) % n})
-    if (makeLevelPreview(i)) return;
+    if (makeLevelPreview(i, shape)) return;
 }
 
 }  // namespace scenes

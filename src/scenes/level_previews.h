@@ -24,8 +24,16 @@ namespace scenes {
 
 struct LevelRow;
 
-// Size of a level's map, px: the shape of the menu's preview plate (3.0 m x 1.8 m).
-inline constexpr int kPreviewWidth = 256, kPreviewHeight = 154;
+// The two shapes of map the choosers show: the menu's plate (3.0 m x 1.8 m) and the finish
+// panel's picture (320 x 110 units), each drawn in its own shape rather than stretched.
+enum class PreviewShape { Plate, Panel };
+struct PreviewSize {
+  int width, height;  // px
+};
+inline constexpr PreviewSize kPlateSize{256, 154}, kPanelSize{320, 110};
+inline constexpr PreviewSize sizeOf(PreviewShape shape) {
+  return shape == PreviewShape::Plate ? kPlateSize : kPanelSize;
+}
 
 // A level's map and where it put the riding line.
 struct LevelMap {
@@ -40,28 +48,31 @@ struct LevelMap {
 // finish (a chequered flag); the start is on the left, the finish on the right, the track
 // turned and scaled to fill the picture (stretched across by up to 2.5 x where it is long and
 // narrow, so that its bends read).
-LevelMap drawLevelMap(const LevelRow& row, int width = kPreviewWidth, int height = kPreviewHeight);
+LevelMap drawLevelMap(const LevelRow& row, PreviewSize size = kPlateSize);
 
-// The run's map of level index `index` (0 to 20, clamped): empty until makeLevelPreview draws it.
-const std::shared_ptr<platform::Image>& levelPreview(int index);
-// Draws the run's map of level `index` unless it is drawn already; true when it drew.
-bool makeLevelPreview(int index);
+// The run's map of level index `index` (0 to 20, clamped) in `shape`: empty until
+// makeLevelPreview draws it.
+const std::shared_ptr<platform::Image>& levelPreview(int index, PreviewShape shape = PreviewShape::Plate);
+// Draws the run's map of level `index` in `shape` unless it is drawn already; true when it drew.
+bool makeLevelPreview(int index, PreviewShape shape = PreviewShape::Plate);
 
-// One preview material per level (index 0 to 20): unlit, white, its "_MainTex" the run's map
-// of the level (drawn by a LevelPreviewPainter before it is first shown).
+// One preview material per level (index 0 to 20): unlit, white, its "_MainTex" the run's
+// plate map of the level (drawn by a LevelPreviewPainter before it is first shown).
 std::vector<std::shared_ptr<platform::Material>> levelPreviewMaterials();
-// The same maps as pictures for UI images (the level-end chooser).
+// The panel maps as pictures for UI images (the level-end chooser).
 std::vector<std::shared_ptr<const platform::Image>> levelPreviewImages();
 // The price of each level (index 0 to 20); the first level costs nothing.
 std::vector<int> levelPrices();
 
 // Keeps the maps of the level a chooser shows and of its neighbours drawn: at its start and
 // every frame (before drawing) it asks `shown` for the level index; the shown map is drawn at
-// once when missing, a missing neighbour's on a later frame (one map a frame, 15 to 45 ms
-// each), so an arrow finds the next map ready.
+// once when missing, a missing neighbour's on a later frame (one map a frame, 15 to 30 ms
+// each), so an arrow finds the next map ready. A run that draws nothing (headless) draws no
+// maps.
 class LevelPreviewPainter : public platform::Behaviour {
  public:
   std::function<int()> shown;  // the level index the chooser shows
+  PreviewShape shape = PreviewShape::Plate;
 
   void start() override { paint(); }
   void update() override { paint(); }

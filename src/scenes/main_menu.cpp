@@ -347,25 +347,26 @@ void buildMainMenu(Scene& scene) {
   const std::vector<std::shared_ptr<Material>> previews = levelPreviewMaterials();
   const std::vector<int> prices = levelPrices();
   // The start glyph lets the map show through.
-  Node& start = button(kit, singleSt, "Basla", "\u25B6", {0, 0.15f}, {3.2f, 2.0f}, 0.9f, {1, 1, 1, 0.6f});
+  Node& start = button(kit, singleSt, "Basla", "\u25B6", {0, 0.15f}, {3.2f, 2.0f}, 0.7f, {1, 1, 1, 0.5f});
   // The preview is the start button's own renderer: the arrows give it each level's material,
   // whose map the painter keeps drawn for the level shown and its neighbours.
   start.addComponent<MeshRenderer>(previewPlate({3.0f, 1.8f, 0.01f}, 0.01f), previews[0]).castShadows = false;
   auto& basla = start.addComponent<level::Basla>();
   // The lock: a tinted glass over the whole map (the level stays recognisable while it is
-  // locked, and a tap anywhere on it buys), with "Buy" on a darker band along its foot.
+  // locked, and a tap anywhere on it buys), with "Buy" on a darker band along its foot that
+  // still lets the map show.
   Node& lock = button(kit, singleSt, "satinAl", "", {0, 0.15f}, {3.2f, 2.0f}, 0.42f, kGold);
   lock.setLocalPosition({0, 0.15f, -0.12f});
   lock.find("plate")->getComponent<MeshRenderer>()->setSharedMaterial(
       std::make_shared<Material>(shaders::Unlit, Color{0.03f, 0.03f, 0.05f, 0.4f}));
   Node& band = lock.addChild("band");
-  band.setLocalPosition({0, -0.66f, 0.01f});
-  band.addComponent<MeshRenderer>(Mesh::box({3.0f, 0.48f, 0.01f}),
-                                  std::make_shared<Material>(shaders::Unlit, Color{0.02f, 0.02f, 0.03f, 0.8f}))
+  band.setLocalPosition({0, -0.7f, 0.01f});
+  band.addComponent<MeshRenderer>(Mesh::box({3.0f, 0.4f, 0.01f}),
+                                  std::make_shared<Material>(shaders::Unlit, Color{0.02f, 0.02f, 0.03f, 0.55f}))
       .castShadows = false;
   Node& buyCaption = lock.addChild("caption");
-  buyCaption.setLocalPosition({0, -0.66f, -0.01f});
-  text3d(buyCaption, "Buy", 0.36f, kGold);
+  buyCaption.setLocalPosition({0, -0.7f, -0.01f});
+  text3d(buyCaption, "Buy", 0.32f, kGold);
   lock.addComponent<level::satinAl>();
   lock.setActive(false);
   basla.Lock = &lock;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "level/level_selection.h"
 #include "platform/core/engine.h"
@@ -46,15 +47,23 @@ float meanLuma(const Image& img) {
 
 const scenes::LevelRow& row(int number) { return scenes::levelTable()[size_t(number - 1)]; }
 
-// Each weather and the shortest and longest level: the riding line stays inside the picture,
-// runs from the left to the right and fills most of it, and the dirt is drawn where the line is.
+// Each weather and the shortest and longest level, in both shapes: the riding line stays inside
+// the picture, runs from the left to the right and fills most of it, and the dirt is drawn
+// where the line is.
 TEST(LevelMap, TheTrackFillsThePictureFromStartOnTheLeftToFinishOnTheRight) {
-  for (int number : {1, 3, 4, 5, 21}) {
-    SCOPED_TRACE("level " + std::to_string(number));
-    const scenes::LevelMap map = scenes::drawLevelMap(row(number));
+  for (auto [number, shape] : {std::pair{1, scenes::PreviewShape::Plate},
+                               {3, scenes::PreviewShape::Plate},
+                               {4, scenes::PreviewShape::Plate},
+                               {5, scenes::PreviewShape::Plate},
+                               {21, scenes::PreviewShape::Plate},
+                               {1, scenes::PreviewShape::Panel},
+                               {3, scenes::PreviewShape::Panel},
+                               {21, scenes::PreviewShape::Panel}}) {
+    SCOPED_TRACE("level " + std::to_string(number) + (shape == scenes::PreviewShape::Plate ? ", plate" : ", panel"));
+    const scenes::LevelMap map = scenes::drawLevelMap(row(number), scenes::sizeOf(shape));
     const Image& img = map.image;
-    ASSERT_EQ(img.width, scenes::kPreviewWidth);
-    ASSERT_EQ(img.height, scenes::kPreviewHeight);
+    ASSERT_EQ(img.width, scenes::sizeOf(shape).width);
+    ASSERT_EQ(img.height, scenes::sizeOf(shape).height);
     ASSERT_EQ(img.pixels.size(), size_t(img.width * img.height * 4));
     ASSERT_GT(map.line.size(), 20u);
     float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
@@ -142,7 +151,7 @@ TEST(LevelPreviews, EachIsMadeOnceAndSharedByBothChoosers) {
   ASSERT_EQ(images.size(), 21u);
   for (int i = 0; i < 21; ++i) {
     EXPECT_EQ(materials[size_t(i)]->getTexture("_MainTex"), scenes::levelPreview(i).get());
-    EXPECT_EQ(images[size_t(i)].get(), scenes::levelPreview(i).get());
+    EXPECT_EQ(images[size_t(i)].get(), scenes::levelPreview(i, scenes::PreviewShape::Panel).get());
     EXPECT_EQ(materials[size_t(i)]->shader(), platform::shaders::Unlit);
   }
   const Image& seven = *scenes::levelPreview(6);
@@ -224,11 +233,11 @@ TEST(LevelPreviews, TheFinishPanelsChooserShowsTheMapOfTheLevelShown) {
   auto* picture = preview->getComponent<platform::RawImage>();
   panel->setActive(true);  // as the finish line shows it
   game.world.frames(1);
-  ASSERT_EQ(picture->texture.get(), scenes::levelPreview(3).get());
+  ASSERT_EQ(picture->texture.get(), scenes::levelPreview(3, scenes::PreviewShape::Panel).get());
   EXPECT_FALSE(picture->texture->empty()) << "level 4's map";
   son->Sol();
   game.world.frames(1);
-  EXPECT_EQ(picture->texture.get(), scenes::levelPreview(2).get());
+  EXPECT_EQ(picture->texture.get(), scenes::levelPreview(2, scenes::PreviewShape::Panel).get());
   EXPECT_FALSE(picture->texture->empty()) << "level 3's map";
 }
 

@@ -31,6 +31,7 @@ class Gui {
   // Off: labels are counted but neither laid out nor drawn (a run with nothing to draw
   // on). On by default.
   void setDrawing(bool on) { drawing_ = on; }
+  bool drawing() const { return drawing_; }
 
   // Frame side (the UI system): forget last frame's labels; the labels drawn so far.
   void beginFrame() {
