@@ -9,8 +9,11 @@
 
 namespace ads {
 
-void LinkCaption::start() {
-  const AdvertTexts& t = advertTexts(prefs().getInt(playerdata::keys::dil));
+void LinkCaption::lateUpdate() {
+  const int dil = prefs().getInt(playerdata::keys::dil);
+  if (dil == shown_) return;
+  shown_ = dil;
+  const AdvertTexts& t = advertTexts(dil);
   const std::string caption = which == Which::Rate ? std::string("\u2605 ") + t.rateButton : t.policyButton;
   if (auto* text = node().getComponent<platform::UIText>()) {
     text->text = caption;

@@ -8,6 +8,7 @@
 #include "platform/resources/string_table.h"
 #include "platform/text/text3d.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_text.h"
 #include "playerdata/item_loader.h"
 #include "playerdata/pref_keys.h"
 
@@ -25,13 +26,15 @@ void TableText::lateUpdate() {
   if (dil == shown_) return;
   shown_ = dil;
   auto* text = node().getComponent<platform::Text3D>();
+  auto* uiText = node().getComponent<platform::UIText>();
   const std::optional<std::string_view> name = playerdata::entryNameFor(dil);
-  if (!text || !name) return;
+  if ((!text && !uiText) || !name) return;
   const platform::StringTable table(resources(), "", std::string(*name));
   const std::string s = table.get(key);
   if (s.empty()) return;
-  text->text = s;
-  text->language = ads::advertTexts(dil).language;
+  const char* language = ads::advertTexts(dil).language;
+  if (text) text->text = s, text->language = language;
+  if (uiText) uiText->text = s, uiText->language = language;
 }
 
 void TableText::dump(nlohmann::json& out) const { out["key"] = key; }

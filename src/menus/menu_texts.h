@@ -4,7 +4,7 @@
 //   SizeAsScale  a 3D button that carries a UI element's size (a RectTransform outside any
 //                canvas, such as the one `buyuKucul` pulses): late in every frame its node's
 //                local scale is sizeDelta / `reference` on x and y, so the button pulses.
-//   TableText    the 3D text on its object is the project's strings table's text under
+//   TableText    the 3D or screen text on its object is the strings table's text under
 //                `key` in the stored language ("dil"), with that language's shaping hint;
 //                rewritten when the language changes, and left as it is when the table has
 //                no text for the key.

@@ -93,6 +93,14 @@ Node& label(Node& parent, const std::string& name, const std::string& s, Vec2 at
   return n;
 }
 
+// A gold coin of `radius` m facing the viewer: the money's sign beside a price or a balance.
+void coin(Kit& kit, Node& parent, Vec2 at, float radius) {
+  Node& c = parent.addChild("coin");
+  c.setLocalPosition({at.x, at.y, 0});
+  c.setLocalEulerAngles({90, 0, 0});
+  c.addComponent<MeshRenderer>(Mesh::cylinder(radius, radius * 0.3f, 20), kit.coin).castShadows = false;
+}
+
 // A tappable 3D button: its caption, a plate behind it, a tap area (a trigger box) and its
 // click. Its behaviour is the caller's.
 Node& button(Kit& kit, Node& parent, const std::string& name, const std::string& caption, Vec2 at, Vec2 size, float em,
@@ -145,11 +153,15 @@ float groundAt(const Scene& scene, Vec3 p, float fallback) {
   return t->transformPoint({local.x, terrain->heightfield->heightAt(local.x, local.z), local.z}).y;
 }
 
-// Lifts a station's view clear of the ground: the board's lower edge `clearance` m above it
-// and the eye at least a rider's height above its own ground, level with the board or above.
-View clearOfGround(const Scene& scene, View v, float boardHeight, float clearance = 0.8f) {
-  const float low = groundAt(scene, v.centre, -1e9f) + boardHeight * 0.5f + clearance;
-  v.centre.y = std::max(v.centre.y, low);
+// Lifts a station's view clear of the ground: the board's lower edge `clearance` m above the
+// ground under it (at both corners and the middle: the slope may rise across the board) and
+// the eye at least a rider's height above its own ground, level with the board or above.
+View clearOfGround(const Scene& scene, View v, Vec2 board, float clearance = 0.8f) {
+  const Vec3 right = platform::cross(Vec3::up(), v.centre - v.eye).normalized();
+  float ground = -1e9f;
+  for (float across : {-0.5f, 0.0f, 0.5f})
+    ground = std::max(ground, groundAt(scene, v.centre + right * (across * board.x), -1e9f));
+  v.centre.y = std::max(v.centre.y, ground + board.y * 0.5f + clearance);
   v.eye.y = std::max({v.eye.y, groundAt(scene, v.eye, -1e9f) + 1.8f, v.centre.y - 0.3f});
   return v;
 }
@@ -338,7 +350,7 @@ void buildMainMenu(Scene& scene) {
   question.setActive(false);
 
   // ---- single player: the level chooser ----
-  const View singleView = clearOfGround(scene, viewAt(home, homeYaw + 85, 2.5f, 9.5f, 0.2f), 4.4f);
+  const View singleView = clearOfGround(scene, viewAt(home, homeYaw + 85, 2.5f, 9.5f, 0.2f), {6.6f, 4.4f});
   cam.SinglePos = &scene.createRoot("SinglePos");
   cam.SinglePos->setPosition(singleView.eye);
   cam.SingleBak = &scene.createRoot("SingleBak");
@@ -377,12 +389,7 @@ void buildMainMenu(Scene& scene) {
   text3d(tag.addChild("price"), std::to_string(prices[0]), 0.34f, kGold, TextAnchor::MiddleLeft)
       .node()
       .setLocalPosition({-0.15f, 0, 0});
-  {
-    Node& c = tag.addChild("coin");
-    c.setLocalPosition({-0.4f, 0, 0});
-    c.setLocalEulerAngles({90, 0, 0});
-    c.addComponent<MeshRenderer>(Mesh::cylinder(0.14f, 0.04f, 20), kit.coin).castShadows = false;
-  }
+  coin(kit, tag, {-0.4f, 0}, 0.14f);
   tag.setActive(false);
   // The weather signs, one shown at a time.
   struct Sign {
@@ -421,12 +428,12 @@ void buildMainMenu(Scene& scene) {
   keys.single = {&start, &lock, &right, &left, &backSingle};
 
   // ---- online ----
-  const View onlineView = clearOfGround(scene, viewAt(home, homeYaw + 150, 2.5f, 9.5f, 1.2f), 4.6f);
+  const View onlineView = clearOfGround(scene, viewAt(home, homeYaw + 150, 2.5f, 9.5f, 1.2f), {6.0f, 4.8f});
   cam.MulitplayerPos = &scene.createRoot("MultiPos");
   cam.MulitplayerPos->setPosition(onlineView.eye);
   cam.MultiBak = &scene.createRoot("MultiBak");
   cam.MultiBak->setPosition(onlineView.centre);
-  Node& onlineSt = station(kit, scene, "Station.online", onlineView.centre, onlineView.eye, {6.0f, 4.6f});
+  Node& onlineSt = station(kit, scene, "Station.online", onlineView.centre, onlineView.eye, {6.0f, 4.8f});
   Node& quick = button(kit, onlineSt, "quickMatch", "Quick Match", {0, 1.55f}, {4.4f, 0.6f}, 0.34f);
   Node& friends = button(kit, onlineSt, "playWitfFriends", "Invite a Friend", {0, 0.85f}, {4.4f, 0.6f}, 0.34f);
   Node& inbox = button(kit, onlineSt, "invations", "Invitations", {0, 0.15f}, {4.4f, 0.6f}, 0.34f);
@@ -438,8 +445,8 @@ void buildMainMenu(Scene& scene) {
     label(onlineSt, "Sira" + std::to_string(i + 1), "", {-2.6f, -0.85f - 0.34f * float(i)}, 0.24f, kInk,
           TextAnchor::MiddleLeft);
   // The services' leaderboard screen (every level's best of the week).
-  Node& boards = button(kit, onlineSt, "SkorTahtasi", "Leaderboards", {1.65f, -1.95f}, {2.3f, 0.5f}, 0.26f);
-  Node& backOnline = button(kit, onlineSt, "backk.online", "\u2302", {-2.45f, -1.95f}, {0.9f, 0.5f}, 0.4f);
+  Node& boards = button(kit, onlineSt, "SkorTahtasi", "Leaderboards", {1.65f, -2.05f}, {2.3f, 0.5f}, 0.26f);
+  Node& backOnline = button(kit, onlineSt, "backk.online", "\u2302", {-2.45f, -2.05f}, {0.9f, 0.5f}, 0.4f);
   backOnline.addComponent<menus::backk>();
   keys.online = {&quick, &friends, &inbox, &backOnline};
   // The manager, the matchmaking panel and the buttons' links; the rows follow the level
@@ -450,7 +457,7 @@ void buildMainMenu(Scene& scene) {
   keys.online.insert(keys.online.end() - 1, &boards);
 
   // ---- settings ----
-  const View settingsView = clearOfGround(scene, viewAt(home, homeYaw - 85, 2.5f, 9.5f, 0.2f), 5.6f);
+  const View settingsView = clearOfGround(scene, viewAt(home, homeYaw - 85, 2.5f, 9.5f, 0.2f), {7.4f, 5.6f});
   cam.SettingsPos = &scene.createRoot("SettingsPos");
   cam.SettingsPos->setPosition(settingsView.eye);
   cam.SettingBak = &scene.createRoot("SettingBak");
@@ -520,6 +527,8 @@ void buildMainMenu(Scene& scene) {
   auto& cb = cButtons.addComponent<riding::buttonn>();
   auto& ct = cTilt.addComponent<riding::aceloo>();
   auto& cj = cJoy.addComponent<riding::JoyStickk>();
+  // The localisation asset has no word for the joystick: the strings table gives it.
+  cJoy.addComponent<menus::TableText>().key = "control.joystick";
   cb.tilt = &cTilt, cb.button1 = &cJoy;
   ct.button = &cButtons, ct.button1 = &cJoy;
   cj.button = &cButtons, cj.button1 = &cTilt;
@@ -619,7 +628,6 @@ void buildMainMenu(Scene& scene) {
   const Vec3 lookRight = platform::cross(Vec3::up(), toLook).normalized();
   const Vec3 panelAt = bikeAt + lookRight * 1.85f + Vec3{0, 0.75f, 0};
   Node& shopSt = station(kit, scene, "Station.garage", panelAt, garageEye, {1.55f, 2.25f});
-  label(shopSt, "garageTitle", "\u2699", {0, 0.92f}, 0.22f, kGold);
   auto small = [&](const char* name, const char* s, Vec2 at, Vec2 size) -> Node& {
     return button(kit, shopSt, name, s, at, size, 0.15f);
   };
@@ -636,7 +644,9 @@ void buildMainMenu(Scene& scene) {
     r.tag = &shopSt.addChild(std::string(kind) + "Price");
     r.tag->setLocalPosition({0, y, -0.06f});
     r.price = &r.tag->addChild("price");
-    text3d(*r.price, "0", 0.14f, kGold);
+    r.price->setLocalPosition({-0.08f, 0, 0});
+    text3d(*r.price, "0", 0.14f, kGold, TextAnchor::MiddleLeft);
+    coin(kit, *r.tag, {-0.2f, 0}, 0.07f);
     r.tag->setActive(false);
     r.buy = &small((std::string("AdamAl.") + kind).c_str(), "\u2714", {0, y - 0.3f}, {0.9f, 0.24f});
     return r;
@@ -656,7 +666,9 @@ void buildMainMenu(Scene& scene) {
   auto& colourBuy = buyColour.addComponent<garage::AdamAl>();
   colourBuy.BisikletRengi = true;
   colourBuy.Dollar = colours.tag;
-  Node& wallet = label(shopSt, "money", "0", {0.1f, 0.92f}, 0.14f, kGold, TextAnchor::MiddleLeft);
+  // The balance, with its coin, beside the way back.
+  coin(kit, shopSt, {-0.12f, 0.92f}, 0.07f);
+  Node& wallet = label(shopSt, "money", "0", {0.0f, 0.92f}, 0.14f, kGold, TextAnchor::MiddleLeft);
   wallet.addComponent<garage::money>();
   Node& backGarage = small("backk.garage", "\u2302", {-0.6f, 0.92f}, {0.3f, 0.24f});
   backGarage.addComponent<menus::backk>();
@@ -755,6 +767,7 @@ void buildMainMenu(Scene& scene) {
     // Return takes the joystick, the mode a first launch starts in.
     if (c.k == Key::Alpha3) press.keys.push_back(Key::Return);
     press.bind([&choose, pick = c.pick] { (choose.*pick)(); });
+    if (c.k == Key::Alpha3) caption.addComponent<menus::TableText>().key = "control.joystick";
     if (c.k == Key::Alpha1) items.button1 = &caption;
     if (c.k == Key::Alpha2) items.til1t = &caption;
   }

@@ -319,3 +319,28 @@ TEST(MainMenu, EveryTextShowsAndFitsItsButtonInEveryLanguage) {
     }
   }
 }
+
+TEST(MainMenu, TextsBeyondTheAssetFollowTheLanguageAsItChanges) {
+  Menu m([](platform::Prefs& p) {
+    p.setInt(keys::ilkBas, 1);
+    p.setInt(keys::dil, 10);  // Russian; the language button's next is 1, Turkish
+    p.setInt(keys::level(1), 1);
+  });
+  auto text = [&](const char* name) { return m.at(name).getComponent<platform::Text3D>()->text; };
+  struct Expect {
+    const char* object;
+    const char* russian;
+    const char* turkish;
+  };
+  const Expect table[] = {{"JoyStickk", "Джойстик", "Joystick"},
+                          {"RateButton", "\u2605 Оценить", "\u2605 Oy ver"},
+                          {"PolicyLink", "Конфиденциальность", "Gizlilik politikası"},
+                          {"adamCaption", "Гонщик 1", "Sürücü 1"},
+                          {"renkCaption", "Цвет 1", "Renk 1"}};
+  for (const Expect& e : table) EXPECT_EQ(text(e.object), e.russian) << e.object;
+  m.tap("ItemLoader");
+  m.w.frames(1);
+  for (const Expect& e : table) EXPECT_EQ(text(e.object), e.turkish) << e.object;
+  m.tap("buyuKucul");
+  EXPECT_EQ(m.at("InfoPanel").find("Panel/title")->getComponent<platform::Text3D>()->text, "Nasıl sürülür");
+}
