@@ -208,3 +208,40 @@ TEST_F(GlFixture, ScreenshotIsAPngOfTheDrawableSize) {
   EXPECT_FALSE(renderer_->screenshot("/nonexistent-dir/x.png", error));
   EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }
+
+// A far stand-in of camera-facing cards (a forest beyond its switch distance) shows: each
+// corner stands on the card's axis and is pushed sideways by its uv.x in the vertex shader.
+TEST_F(GlFixture, FarCardsFaceTheCameraAndShow) {
+  const Color leaves{0.1f, 0.6f, 0.1f};
+  load([&](Scene& s) {
+    auto card = std::make_shared<Mesh>();
+    const Vec2 outline[] = {{-10, 0}, {10, 0}, {10, 20}, {-10, 20}};  // m, x across, y up
+    for (const Vec2& p : outline) {
+      card->positions.push_back({0, p.y - 10, 0});
+      card->uvs.push_back({p.x, 0});
+      card->normals.push_back({0, 0, 1});
+      card->colors.push_back(Color::white());
+    }
+    card->indices = {0, 1, 2, 0,
+                     2, 3};  // the outline's order: its front faces the camera  // clockwise seen from the camera, as
+                             // the forest's cards
+    auto cards = std::make_shared<Material>(shaders::Card, leaves);
+    Node& tree = s.createRoot("tree");
+    tree.setPosition({0, 0, 200});
+    auto& r = tree.addComponent<MeshRenderer>(Mesh::box({1, 1, 1}), std::make_shared<Material>(shaders::Unlit));
+    r.isStatic = true;
+    r.farMesh = card;
+    r.farDistance = 20;
+    r.farMaterial = cards;
+  });
+  Image img = frame();
+  const Rgb centre = at(img, kW / 2, kH / 2);
+  EXPECT_LT(centre.r, 100) << "sky where the card should be";
+  EXPECT_GT(centre.g, centre.b) << "sky where the card should be";
+  // Seen from the side, it still faces the camera.
+  engine_.scenes().activeScene()->find("cam")->setPosition({150, 0, 200 - 150});
+  engine_.scenes().activeScene()->find("cam")->setEulerAngles({0, -45, 0});
+  img = frame();
+  const Rgb side = at(img, kW / 2, kH / 2);
+  EXPECT_GT(side.g, side.b) << "sky where the card seen from the side should be";
+}

@@ -67,14 +67,14 @@ float fogReach(const SceneLook& look) {
 }
 
 // Whether an item's detail level is the one drawn from `eye`: the nearest point of its
-// lodBounds lies drawFrom..drawTo m away.
-bool inRange(const DrawItem& it, Vec3 eye) {
+// lodBounds lies drawFrom..drawTo m (times `scale`) away.
+bool inRange(const DrawItem& it, Vec3 eye, float scale) {
   if (it.drawFrom <= 0 && it.drawTo >= 1e30f) return true;
   const Bounds& b = it.lodBounds;
   const Vec3 c{std::clamp(eye.x, b.min.x, b.max.x), std::clamp(eye.y, b.min.y, b.max.y),
                std::clamp(eye.z, b.min.z, b.max.z)};
   const float d = (c - eye).length();
-  return d >= it.drawFrom && d < it.drawTo;
+  return d >= it.drawFrom * scale && d < it.drawTo * scale;
 }
 
 // Draws the OpenGL backend issues for a gathered frame; the null backend reports the same.
@@ -463,7 +463,7 @@ void Renderer::gather() {
     std::vector<uint32_t> transparent;
     for (uint32_t i = 0; i < frame_.items.size(); ++i) {
       const DrawItem& it = frame_.items[i];
-      if (!fr.intersects(it.worldBounds) || !inRange(it, eye)) continue;
+      if (!fr.intersects(it.worldBounds) || !inRange(it, eye, detailScale_)) continue;
       (it.transparent ? transparent : v.visible).push_back(i);
     }
     // Opaque: near to far in bands of kDepthBand m (the nearest point of each item's bounds),
@@ -543,7 +543,7 @@ void Renderer::gather() {
     frame_.shadowViewProjection = proj * lightView;
     Frustum fr(frame_.shadowViewProjection);
     for (uint32_t i = 0; i < frame_.items.size(); ++i)
-      if (frame_.items[i].castShadows && !frame_.items[i].transparent && inRange(frame_.items[i], eye) &&
+      if (frame_.items[i].castShadows && !frame_.items[i].transparent && inRange(frame_.items[i], eye, detailScale_) &&
           fr.intersects(frame_.items[i].worldBounds))
         frame_.shadowCasters.push_back(i);
   }

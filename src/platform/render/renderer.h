@@ -12,6 +12,7 @@
 // Quality levels: 0 no shadows, coarse detail; 1 a 1024² sun shadow map; 2 a 2048² map
 // with filtered edges, 4× multisampling and grass over terrains.
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,6 +49,11 @@ class Renderer : public Subsystem {
   // Values outside 0..2 are clamped.
   void setQualityLevel(int level);
   int qualityLevel() const { return quality_; }
+
+  // Scales every switch distance of the detail levels (far stand-ins, grass reach); 1 as
+  // built. Tools that measure what the detail levels change draw the same view with a huge
+  // scale (every place at its full mesh) to compare.
+  void setDetailDistanceScale(float scale) { detailScale_ = std::max(scale, 1e-3f); }
 
   // Filled by text and UI during the frame, drawn after the scene, cleared after drawing.
   DrawList& drawList() { return drawList_; }
@@ -98,6 +104,7 @@ class Renderer : public Subsystem {
   void rebuildDetails(const std::vector<Terrain*>& terrains);
 
   int quality_ = 1;
+  float detailScale_ = 1;
   DrawList drawList_;
 
   // What the tree holds for drawing, walked again only when the tree changes shape.

@@ -42,9 +42,10 @@ void addCard(Mesh& into, const std::vector<platform::Vec2>& outline, platform::V
     into.normals.push_back((out + Vec3{0, lift, facing}).normalized());
     into.colors.push_back(color);
   }
-  // Clockwise seen from the camera, which looks at the card along its -z.
+  // The outline's own order: the card shader turns x to the camera's right, so an outline
+  // counter-clockwise in (x across, y up) is the winding the renderer takes for the front.
   for (uint32_t i = 1; i + 1 < outline.size(); ++i)
-    into.indices.insert(into.indices.end(), {base, base + i + 1, base + i});
+    into.indices.insert(into.indices.end(), {base, base + i, base + i + 1});
 }
 
 // A trunk: a cylinder without its end discs, the top hidden in the crown and the foot
