@@ -245,3 +245,65 @@ TEST_F(GlFixture, FarCardsFaceTheCameraAndShow) {
   const Rgb side = at(img, kW / 2, kH / 2);
   EXPECT_GT(side.g, side.b) << "sky where the card seen from the side should be";
 }
+
+// Small moving parts sharing a material are drawn merged, their vertices moved on the CPU:
+// turned, scaled and lit by a shadowing sun they must look as they do drawn one by one in
+// the views (each with its own copy of the material, which keeps them apart there) and,
+// scaled evenly, as the same parts made static (batched: another path for both passes; a
+// batch's normals are unit per vertex, so uneven scales shade a little differently there).
+TEST_F(GlFixture, MergedMovingPartsLookAsDrawnOneByOne) {
+  enum class Parts { Apart, Static, Merged };
+  auto scene = [](Parts how, bool even) {
+    return [how, even](Scene& s) {
+      Node& sun = s.createRoot("sun");
+      sun.setEulerAngles({60, 30, 0});
+      sun.addComponent<Light>().color = Color(1, 1, 1);
+      auto ground = std::make_shared<Material>(shaders::Standard, Color(0.5f, 0.6f, 0.5f));
+      Node& g = s.createRoot("ground");
+      g.setPosition({0, -1.2f, 6});
+      g.addComponent<MeshRenderer>(Mesh::plane(20, 20), ground);
+      auto paint = std::make_shared<Material>(shaders::Standard, Color(0.9f, 0.3f, 0.2f));
+      paint->setFloat("_Glossiness", 0.6f);
+      Node& rider = s.createRoot("rider");
+      rider.setPosition({0, 0, 5});
+      rider.setEulerAngles({0, 25, 0});
+      for (int i = 0; i < 6; ++i) {
+        Node& p = rider.addChild("part" + std::to_string(i));
+        p.setLocalPosition({0.5f * float(i % 3) - 0.5f, 0.6f * float(i / 3) - 0.3f, 0});
+        p.setLocalEulerAngles({15.0f * float(i), 30.0f * float(i), 10});
+        const float k = 0.3f + 0.05f * float(i);
+        p.setLocalScale(even ? Vec3{k, k, k} : Vec3{k, 2 * k, 0.2f});
+        auto mat = how == Parts::Apart ? std::make_shared<Material>(*paint) : paint;
+        p.addComponent<MeshRenderer>(i % 2 ? Mesh::sphere(0.5f, 12, 8) : Mesh::box(), mat).isStatic =
+            how == Parts::Static;
+      }
+    };
+  };
+  renderer_->setQualityLevel(1);
+  auto draw = [&](Parts how, bool even, int& draws) {
+    load(scene(how, even));
+    Image img = frame();
+    draws = renderer_->drawCalls();
+    return img;
+  };
+  auto worstDifference = [](const Image& a, const Image& b) {
+    EXPECT_EQ(a.pixels.size(), b.pixels.size());
+    int worst = 0;
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+      worst = std::max(worst, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+    return worst;
+  };
+  for (bool even : {false, true}) {
+    SCOPED_TRACE(even ? "even scales" : "uneven scales");
+    int apartDraws = 0, staticDraws = 0, mergedDraws = 0;
+    const Image apart = draw(Parts::Apart, even, apartDraws), merged = draw(Parts::Merged, even, mergedDraws);
+    EXPECT_EQ(mergedDraws, apartDraws - 5);  // the six parts in one draw
+    int red = 0;
+    for (size_t i = 0; i < merged.pixels.size(); i += 4) red += merged.pixels[i] > merged.pixels[i + 1] + 60;
+    EXPECT_GT(red, 500) << "the red parts are in the picture";
+    EXPECT_LE(worstDifference(apart, merged), 2);
+    if (even) {
+      EXPECT_LE(worstDifference(draw(Parts::Static, even, staticDraws), merged), 2);
+    }
+  }
+}

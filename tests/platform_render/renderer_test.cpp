@@ -486,3 +486,163 @@ TEST(RenderOrder, OpaqueItemsRunNearToFar) {
   for (uint32_t i : f.views[0].visible) order.push_back(f.items[i].worldBounds.center().z);
   EXPECT_EQ(order, (std::vector<float>{12, 40, 90, 200}));
 }
+
+namespace {
+
+// A camera at the origin looking along +z with a sun at `sunAngles`, and the moving
+// renderers the test builds.
+struct PartsScene {
+  Engine engine;
+  NullRenderer renderer{engine};
+  Vec3 sunAngles{50, 0, 0};
+
+  void build(std::function<void(Scene&)> parts) {
+    engine.services().renderer = &renderer;
+    engine.addSubsystem(&renderer);
+    engine.scenes().registerScene(0, "t", [this, parts](Scene& s) {
+      Node& cam = s.createRoot("cam");
+      cam.tag = "MainCamera";
+      cam.addComponent<Camera>();
+      Node& sun = s.createRoot("sun");
+      sun.setEulerAngles(sunAngles);
+      sun.addComponent<Light>();
+      s.createRoot("look").addComponent<RenderSettings>();
+      parts(s);
+    });
+    ASSERT_TRUE(engine.scenes().loadSceneNow(0));
+    engine.frame(1.0 / 60);
+  }
+  ~PartsScene() { engine.removeSubsystem(&renderer); }
+
+  // The items the first view draws.
+  std::vector<const DrawItem*> drawn() const {
+    std::vector<const DrawItem*> out;
+    const RenderFrame& f = renderer.lastFrame();
+    for (uint32_t i : f.views.at(0).visible) out.push_back(&f.items[i]);
+    return out;
+  }
+};
+
+}  // namespace
+
+// A rider-like object: small moving parts of two materials close together are drawn with
+// one draw per material and one shadow draw; what lies farther than a group's reach, what
+// is transparent, turns to the eye or is large keeps its own draw. Nothing is lost: the
+// drawn triangles are the parts' own, each part's item still carries its pose.
+TEST(MovingParts, SmallMovingPartsDrawMergedPerMaterial) {
+  PartsScene run;
+  auto cloth = std::make_shared<Material>(shaders::Standard, Color(0, 0, 1));
+  auto skin = std::make_shared<Material>(shaders::Standard, Color(1, 0.8f, 0.6f));
+  auto glass = std::make_shared<Material>(shaders::Standard, Color(1, 1, 1, 0.5f));
+  auto card = std::make_shared<Material>(shaders::Card);
+  auto box = Mesh::box({0.3f, 0.3f, 0.3f});
+  auto big = Mesh::sphere(0.5f, 64, 48);  // over 2048 vertices
+  ASSERT_GT(big->vertexCount(), 2048u);
+  run.build([&](Scene& s) {
+    Node& rider = s.createRoot("rider");
+    rider.setPosition({0, 0, 6});
+    for (int i = 0; i < 6; ++i) {
+      Node& p = rider.addChild("part" + std::to_string(i));
+      p.setLocalPosition({0.3f * float(i % 3), 0.4f * float(i / 3), 0});
+      p.setLocalEulerAngles({10.0f * float(i), 20, 0});
+      p.addComponent<MeshRenderer>(box, i < 4 ? cloth : skin);
+    }
+    rider.addChild("visor").addComponent<MeshRenderer>(box, glass);
+    rider.addChild("card").addComponent<MeshRenderer>(box, card);
+    rider.addChild("head").addComponent<MeshRenderer>(big, skin);
+    Node& far = s.createRoot("far");  // 20 m on: beyond a group's reach
+    far.setPosition({0, 0, 26});
+    far.addComponent<MeshRenderer>(box, cloth);
+  });
+  const RenderFrame& f = run.renderer.lastFrame();
+  int merged = 0, single = 0;
+  size_t drawnTriangles = 0;
+  for (const DrawItem* it : run.drawn()) {
+    (it->merged >= 0 ? merged : single)++;
+    drawnTriangles += f.triangles(*it);
+    if (it->merged >= 0) {
+      EXPECT_EQ(it->model, Mat4{});
+      EXPECT_TRUE(it->material == cloth.get() || it->material == skin.get());
+    }
+  }
+  EXPECT_EQ(merged, 2);  // the four cloth parts, the two skin parts
+  EXPECT_EQ(single, 4);  // the visor, the card, the head and the far box
+  EXPECT_EQ(drawnTriangles, 9 * box->triangleCount() + big->triangleCount());
+  // The shadow pass: the six parts in one draw (their material does not matter there), the
+  // card, the head and the far box their own; the visor casts none.
+  int shadowMerged = 0;
+  size_t shadowTriangles = 0;
+  for (uint32_t i : f.shadowCasters) {
+    shadowMerged += f.items[i].merged >= 0;
+    shadowTriangles += f.triangles(f.items[i]);
+  }
+  EXPECT_EQ(shadowMerged, 1);
+  EXPECT_EQ(f.shadowCasters.size(), 4u);
+  EXPECT_EQ(shadowTriangles, 8 * box->triangleCount() + big->triangleCount());
+  // Each part's own item keeps its pose for whoever reads the frame.
+  const Node* part5 = run.engine.find("rider/part5");
+  bool found = false;
+  for (const DrawItem& it : f.items)
+    if (it.viewMerged && it.model == part5->localToWorld()) found = true;
+  EXPECT_TRUE(found);
+  // The draw count is what the merged frame issues: 6 items, 4 shadow draws, the sky.
+  EXPECT_EQ(run.renderer.drawCalls(), 6 + 4 + 1);
+}
+
+// The shadow pass skips casters whose shadow cannot reach the view: a box behind the camera
+// throws its shadow forward into the view when the sun is behind it too, and away from the
+// view when the sun is ahead.
+TEST(ShadowCasters, CastersWhoseShadowMissesTheViewAreNotDrawnIntoTheMap) {
+  struct Case {
+    const char* what;
+    float sunYaw;  // degrees: 0 shines along +z (from behind the camera), 180 towards it
+    bool cast;
+  } cases[] = {{"sun behind the camera", 0, true}, {"sun ahead of the camera", 180, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PartsScene run;
+    run.sunAngles = {30, c.sunYaw, 0};
+    run.build([](Scene& s) {
+      Node& box = s.createRoot("box");
+      box.setPosition({0, 3, -6});  // behind the camera, inside the shadow map's square
+      box.addComponent<MeshRenderer>(Mesh::box(), std::make_shared<Material>(shaders::Standard));
+    });
+    const RenderFrame& f = run.renderer.lastFrame();
+    EXPECT_TRUE(f.views.at(0).visible.empty());
+    EXPECT_EQ(f.shadowCasters.size(), c.cast ? 1u : 0u);
+  }
+}
+
+// Text and UI batches: a run of batches with one matrix and at most one texture is one draw,
+// plain colour joining a texture's run; a second texture or another matrix starts a draw.
+TEST(OverlayRuns, ConsecutiveBatchesShareADrawWhenTextureAndMatrixAllow) {
+  Image atlas, other;
+  atlas.width = atlas.height = other.width = other.height = 4;
+  atlas.channels = other.channels = 1;
+  atlas.pixels.assign(16, 255);
+  other.pixels.assign(16, 255);
+  struct Case {
+    const char* what;
+    std::vector<const Image*> textures;  // per batch, nullptr plain
+    int shiftedBatch;                    // this batch has another matrix (-1 none)
+    int draws;
+  } cases[] = {
+      {"plain and text alternate", {nullptr, &atlas, nullptr, &atlas, nullptr}, -1, 1},
+      {"two atlases", {&atlas, nullptr, &other, &atlas}, -1, 3},
+      {"another matrix", {nullptr, nullptr, nullptr}, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PartsScene run;
+    run.build([](Scene&) {});
+    const int scene = run.renderer.drawCalls();
+    for (size_t i = 0; i < c.textures.size(); ++i) {
+      DrawBatch& b = run.renderer.drawList().add();
+      b.texture = c.textures[i];
+      b.addQuad(0, 0, 10, 10, 0, 0, 1, 1, 0xffffffffu);
+      if (int(i) == c.shiftedBatch) b.model = Mat4::trs({5, 0, 0}, {}, Vec3::one());
+    }
+    run.engine.frame(1.0 / 60);
+    EXPECT_EQ(run.renderer.drawCalls() - scene, c.draws);
+  }
+}

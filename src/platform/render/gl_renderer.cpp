@@ -133,6 +133,8 @@ void normalMatrix(const Mat4& m, float out[9]) {
 
 constexpr uint64_t kEvictAfterFrames = 180;
 
+uint64_t hashMix(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
+
 bool anyLampReaches(const std::vector<LightData>& lamps, const Bounds& b) {
   for (const LightData& l : lamps) {
     const Vec3 c{std::clamp(l.position.x, b.min.x, b.max.x), std::clamp(l.position.y, b.min.y, b.max.y),
@@ -167,9 +169,19 @@ struct GlRenderer::Impl {
   std::string litError;
   GLuint emptyVao = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
+  struct MergedSlot {
+    GpuMesh mesh;
+    uint64_t signature = 0;
+  };
+  std::vector<MergedSlot> merged;  // by RenderFrame::merged index
+  std::vector<GpuVertex> scratch;  // a merged item's vertices, kept between frames
+  std::vector<uint32_t> scratchIndices;
   std::unordered_map<const Image*, GpuTexture> textures;
   GLuint overlayVao = 0, overlayVbo = 0, overlayIbo = 0;
-  size_t overlayVboSize = 0, overlayIboSize = 0;
+  std::vector<const DrawBatch*> overlayOrder;
+  std::vector<DrawVertex> overlayVertices;
+  std::vector<uint32_t> overlayIndices;
+  std::vector<size_t> overlayFirst;  // per batch of overlayOrder (and one past): its first index
   Target scene, resolved;
   GLuint shadowFbo = 0, shadowTex = 0;
   int shadowSize = 0;
@@ -192,46 +204,110 @@ struct GlRenderer::Impl {
     return &p;
   }
 
+  // Fills a mesh's buffers (made on first use, attributes bound once).
+  static void store(GpuMesh& g, const std::vector<GpuVertex>& v, const std::vector<uint32_t>& idx, GLenum usage) {
+    const bool fresh = !g.vao;
+    if (fresh) {
+      glGenVertexArrays(1, &g.vao);
+      glGenBuffers(1, &g.vbo);
+      glGenBuffers(1, &g.ibo);
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(GpuVertex)), v.data(), usage);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), usage);
+    if (fresh) {
+      const GLsizei stride = sizeof(GpuVertex);
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, p)));
+      glEnableVertexAttribArray(1);
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, n)));
+      glEnableVertexAttribArray(2);
+      glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
+      glEnableVertexAttribArray(3);
+      glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, c)));
+    }
+    glBindVertexArray(0);
+    g.vertexCount = v.size();
+    g.indexCount = idx.size();
+  }
+
+  // Appends a mesh's vertices, moved by `model` (normals by `normal`, column-major 3x3 as
+  // the shader's uNormalMatrix), to `out`; positionsOnly leaves the other channels zero.
+  static void appendVertices(const Mesh& m, const Mat4& model, const float* normal, bool positionsOnly,
+                             std::vector<GpuVertex>& out) {
+    const size_t base = out.size();
+    out.resize(base + m.positions.size());
+    const float* a = model.m;  // column-major
+    for (size_t i = 0; i < m.positions.size(); ++i) {
+      GpuVertex& g = out[base + i];
+      const Vec3 q = m.positions[i];
+      g = GpuVertex{{a[0] * q.x + a[4] * q.y + a[8] * q.z + a[12], a[1] * q.x + a[5] * q.y + a[9] * q.z + a[13],
+                     a[2] * q.x + a[6] * q.y + a[10] * q.z + a[14]},
+                    {},
+                    {},
+                    {}};
+      if (positionsOnly) continue;
+      const Vec3 n = i < m.normals.size() ? m.normals[i] : Vec3::up();
+      for (int r = 0; r < 3; ++r) g.n[r] = normal[r] * n.x + normal[3 + r] * n.y + normal[6 + r] * n.z;
+      const Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2{};
+      g.uv[0] = uv.x;
+      g.uv[1] = uv.y;
+      const uint32_t c = i < m.colors.size() ? packColor(m.colors[i]) : 0xffffffffu;
+      g.c[0] = uint8_t(c);
+      g.c[1] = uint8_t(c >> 8);
+      g.c[2] = uint8_t(c >> 16);
+      g.c[3] = uint8_t(c >> 24);
+    }
+  }
+
   GpuMesh& upload(const Mesh& m) {
     GpuMesh& g = meshes[&m];
     g.lastUsed = frameNo;
     if (g.vao && g.version == m.version && g.vertexCount == m.positions.size() && g.indexCount == m.indices.size())
       return g;
-    if (!g.vao) {
-      glGenVertexArrays(1, &g.vao);
-      glGenBuffers(1, &g.vbo);
-      glGenBuffers(1, &g.ibo);
-    }
-    std::vector<GpuVertex> v(m.positions.size());
-    for (size_t i = 0; i < v.size(); ++i) {
-      Vec3 p = m.positions[i];
-      Vec3 n = i < m.normals.size() ? m.normals[i] : Vec3::up();
-      Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2{};
-      uint32_t c = i < m.colors.size() ? packColor(m.colors[i]) : 0xffffffffu;
-      v[i] = {{p.x, p.y, p.z},
-              {n.x, n.y, n.z},
-              {uv.x, uv.y},
-              {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)}};
-    }
-    glBindVertexArray(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(GpuVertex)), v.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * 4), m.indices.data(), GL_STATIC_DRAW);
-    const GLsizei stride = sizeof(GpuVertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, p)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, n)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, c)));
-    glBindVertexArray(0);
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::vector<GpuVertex> v;                       // not kept: a terrain's is tens of megabytes
+    appendVertices(m, Mat4{}, identity, false, v);  // the identity keeps every value exactly
+    store(g, v, m.indices, GL_STATIC_DRAW);
     g.version = m.version;
-    g.vertexCount = m.positions.size();
-    g.indexCount = m.indices.size();
     return g;
+  }
+
+  // The buffers of a merged item: its parts' vertices in world space, rebuilt when a part
+  // moved or changed since the slot was last filled (parked bicycles cost nothing).
+  GpuMesh& uploadMerged(const RenderFrame& f, const DrawItem& item) {
+    const MergedParts& mp = f.merged[size_t(item.merged)];
+    uint64_t signature = item.shadowOnly ? 0x5a : 0xa5;
+    for (uint32_t i : mp.parts) {
+      const DrawItem& part = f.items[i];
+      signature = hashMix(signature, reinterpret_cast<uintptr_t>(part.mesh));
+      signature = hashMix(signature, part.mesh->version);
+      uint32_t bits[16];
+      std::memcpy(bits, part.model.m, sizeof bits);
+      for (uint32_t b : bits) signature = hashMix(signature, b);
+    }
+    if (merged.size() <= size_t(item.merged)) merged.resize(size_t(item.merged) + 1);
+    MergedSlot& slot = merged[size_t(item.merged)];
+    if (slot.mesh.vao && slot.signature == signature) return slot.mesh;
+    slot.signature = signature;
+    scratch.clear();
+    scratchIndices.clear();
+    for (uint32_t i : mp.parts) {
+      const DrawItem& part = f.items[i];
+      const uint32_t base = uint32_t(scratch.size());
+      float nm[9];
+      normalMatrix(part.model, nm);
+      appendVertices(*part.mesh, part.model, nm, item.shadowOnly, scratch);
+      for (uint32_t k : part.mesh->indices) scratchIndices.push_back(base + k);
+    }
+    store(slot.mesh, scratch, scratchIndices, GL_STREAM_DRAW);
+    return slot.mesh;
+  }
+
+  GpuMesh& buffersOf(const RenderFrame& f, const DrawItem& it) {
+    return it.merged >= 0 ? uploadMerged(f, it) : upload(*it.mesh);
   }
 
   GLuint texture(const Image& img) {
@@ -365,11 +441,11 @@ void GlRenderer::drawScene(const RenderFrame& f) {
     // Front faces culled: the back sides write depth, which keeps lit faces free of acne.
     glCullFace(GL_FRONT);
     glUseProgram(I.shadow.id);
-    setMat4(I.shadow, "uViewProj", f.shadowViewProjection);
     for (uint32_t i : f.shadowCasters) {
       const DrawItem& it = f.items[i];
-      GpuMesh& g = I.upload(*it.mesh);
-      setMat4(I.shadow, "uModel", it.model);
+      GpuMesh& g = I.buffersOf(f, it);
+      // One matrix per draw rather than a product per vertex in the shader.
+      setMat4(I.shadow, "uModelViewProj", f.shadowViewProjection * it.model);
       glBindVertexArray(g.vao);
       glDrawElements(GL_TRIANGLES, GLsizei(g.indexCount), GL_UNSIGNED_INT, nullptr);
       ++I.draws;
@@ -377,7 +453,6 @@ void GlRenderer::drawScene(const RenderFrame& f) {
     }
     glCullFace(GL_BACK);
   }
-
   glBindFramebuffer(GL_FRAMEBUFFER, I.scene.fbo);
   glViewport(0, 0, f.width, f.height);
   const SceneLook& L = f.look;
@@ -518,7 +593,7 @@ void GlRenderer::drawScene(const RenderFrame& f) {
           glActiveTexture(GL_TEXTURE0);
         }
       }
-      GpuMesh& g = I.upload(*it.mesh);
+      GpuMesh& g = I.buffersOf(f, it);
       setMat4(*P, "uModel", it.model);
       float nm[9];
       normalMatrix(it.model, nm);
@@ -550,21 +625,31 @@ void GlRenderer::drawOverlay(const RenderFrame& f, const DrawList& list) {
   glActiveTexture(GL_TEXTURE0);
   glUniform1i(P.loc("uTex"), 0);
 
-  auto drawBatch = [&](const DrawBatch& b, const Mat4& mvp) {
-    if (b.indices.empty() || b.vertices.empty()) return;
-    size_t vb = b.vertices.size() * sizeof(DrawVertex), ib = b.indices.size() * 4;
+  // Every batch's vertices and indices go up in one upload per frame: rewriting one
+  // buffer per batch would make the driver wait for the draws still reading it.
+  size_t worldCount = 0;
+  overlayOrder(list, I.overlayOrder, worldCount);
+  I.overlayVertices.clear();
+  I.overlayIndices.clear();
+  I.overlayFirst.clear();
+  for (const DrawBatch* b : I.overlayOrder) {
+    const uint32_t base = uint32_t(I.overlayVertices.size());
+    I.overlayFirst.push_back(I.overlayIndices.size());
+    I.overlayVertices.insert(I.overlayVertices.end(), b->vertices.begin(), b->vertices.end());
+    // Plain colour is marked in the vertices (see kOverlayFragment) so that it can share a
+    // draw with a texture's batches.
+    if (!overlayTexture(*b))
+      for (size_t k = base; k < I.overlayVertices.size(); ++k) I.overlayVertices[k].u = glsl::kOverlayNoTexture;
+    for (uint32_t k : b->indices) I.overlayIndices.push_back(base + k);
+  }
+  I.overlayFirst.push_back(I.overlayIndices.size());
+  if (!I.overlayOrder.empty()) {
     glBindBuffer(GL_ARRAY_BUFFER, I.overlayVbo);
-    if (vb > I.overlayVboSize) {
-      I.overlayVboSize = std::max(vb, I.overlayVboSize * 2);
-      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(I.overlayVboSize), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vb), b.vertices.data());
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(I.overlayVertices.size() * sizeof(DrawVertex)), I.overlayVertices.data(),
+                 GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, I.overlayIbo);
-    if (ib > I.overlayIboSize) {
-      I.overlayIboSize = std::max(ib, I.overlayIboSize * 2);
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(I.overlayIboSize), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ib), b.indices.data());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(I.overlayIndices.size() * 4), I.overlayIndices.data(),
+                 GL_STREAM_DRAW);
     const GLsizei stride = sizeof(DrawVertex);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, x)));
@@ -572,26 +657,35 @@ void GlRenderer::drawOverlay(const RenderFrame& f, const DrawList& list) {
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, u)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, rgba)));
-    int mode = 0;
-    if (b.texture && !b.texture->empty()) {
-      glBindTexture(GL_TEXTURE_2D, I.texture(*b.texture));
-      mode = b.texture->channels == 1 ? 2 : 1;
+  }
+  // Draws batches [from, to) of the order, runs of the same texture and matrix as one.
+  auto drawRuns = [&](size_t from, size_t to, const Mat4& viewProj) {
+    for (size_t i = from; i < to;) {
+      const size_t j = overlayRunEnd(I.overlayOrder, i, to);
+      const DrawBatch& b = *I.overlayOrder[i];
+      const Image* texture = nullptr;
+      for (size_t k = i; k < j && !texture; ++k) texture = overlayTexture(*I.overlayOrder[k]);
+      int mode = 0;
+      if (texture) {
+        glBindTexture(GL_TEXTURE_2D, I.texture(*texture));
+        mode = texture->channels == 1 ? 2 : 1;
+      }
+      glUniform1i(P.loc("uTexMode"), mode);
+      setMat4(P, "uMvp", viewProj * b.model);
+      glDrawElements(GL_TRIANGLES, GLsizei(I.overlayFirst[j] - I.overlayFirst[i]), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(I.overlayFirst[i] * 4));
+      ++I.draws;
+      i = j;
     }
-    glUniform1i(P.loc("uTexMode"), mode);
-    setMat4(P, "uMvp", mvp);
-    glDrawElements(GL_TRIANGLES, GLsizei(b.indices.size()), GL_UNSIGNED_INT, nullptr);
-    ++I.draws;
   };
 
   // World batches (3D texts) go into the scene target so that the scene's depth hides them.
   glBindFramebuffer(GL_FRAMEBUFFER, I.scene.fbo);
   glViewport(0, 0, f.width, f.height);
   if (!f.views.empty()) {
-    const ViewData& v = f.views.front();
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    for (const DrawBatch& b : list.batches())
-      if (b.world) drawBatch(b, v.viewProjection * b.model);
+    drawRuns(0, worldCount, f.views.front().viewProjection);
   }
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);
@@ -601,14 +695,8 @@ void GlRenderer::drawOverlay(const RenderFrame& f, const DrawList& list) {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, I.resolved.fbo);
   glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, I.resolved.fbo);
-  std::vector<const DrawBatch*> screen;
-  for (const DrawBatch& b : list.batches())
-    if (!b.world) screen.push_back(&b);
-  std::stable_sort(screen.begin(), screen.end(),
-                   [](const DrawBatch* a, const DrawBatch* b) { return a->order < b->order; });
   // Pixels, origin top left, to clip space.
-  Mat4 ortho = Mat4::orthographic(0, float(f.width), float(f.height), 0, -1, 1);
-  for (const DrawBatch* b : screen) drawBatch(*b, ortho * b->model);
+  drawRuns(worldCount, I.overlayOrder.size(), Mat4::orthographic(0, float(f.width), float(f.height), 0, -1, 1));
   glDisable(GL_BLEND);
   glEnable(GL_CULL_FACE);
   glEnable(GL_DEPTH_TEST);

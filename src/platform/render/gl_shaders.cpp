@@ -174,9 +174,8 @@ void main() {
 const char* const kShadowVertex = R"(
 precision highp float;
 layout(location = 0) in vec3 aPosition;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * uModel * vec4(aPosition, 1.0); }
+uniform mat4 uModelViewProj;
+void main() { gl_Position = uModelViewProj * vec4(aPosition, 1.0); }
 )";
 
 const char* const kShadowFragment = R"(
@@ -248,8 +247,11 @@ uniform sampler2D uTex;
 layout(location = 0) out vec4 fragColor;
 void main() {
   vec4 c = vColor;
-  if (uTexMode == 1) c *= texture(uTex, vUv);
-  else if (uTexMode == 2) c.a *= texture(uTex, vUv).r;
+  // u = -2 (kOverlayNoTexture) on every corner marks a plain-colour triangle; texture
+  // coordinates lie in 0..1.
+  int mode = vUv.x < -1.0 ? 0 : uTexMode;
+  if (mode == 1) c *= texture(uTex, vUv);
+  else if (mode == 2) c.a *= texture(uTex, vUv).r;
   if (c.a <= 0.002) discard;
   fragColor = c;
 }

@@ -20,7 +20,9 @@ extern const char* const kShadowFragment;
 // The sky dome as a full-screen triangle behind everything.
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
-// Text, UI and GUI batches: coloured, optionally textured (RGBA or coverage).
+// Text, UI and GUI batches: coloured, optionally textured (RGBA or coverage). A vertex whose
+// u is kOverlayNoTexture is plain colour whatever the draw's texture.
+inline constexpr float kOverlayNoTexture = -2;
 extern const char* const kOverlayVertex;
 extern const char* const kOverlayFragment;
 

@@ -26,6 +26,20 @@ struct DrawItem {
   // Drawn where the view's eye is drawFrom..drawTo m from lodBounds (detail levels).
   float drawFrom = 0, drawTo = 1e30f;
   Bounds lodBounds;
+  // Small moving parts (a rider's limbs, a bicycle's cranks) are drawn merged, see
+  // RenderFrame::merged: such a part's own item stays in the list but is not drawn where
+  // a merged item draws it.
+  bool viewMerged = false;    // drawn by a merged item in the views
+  bool shadowMerged = false;  // drawn by a merged item in the shadow pass
+  int merged = -1;            // a merged item: its index in RenderFrame::merged
+  bool shadowOnly = false;    // a merged item drawn only into the shadow map
+};
+
+// Moving parts drawn with one draw: the backend moves their vertices into world space each
+// frame (the item's model is the identity) and draws them with the item's material.
+struct MergedParts {
+  std::vector<uint32_t> parts;  // indices into RenderFrame::items, in tree order
+  size_t triangles = 0;
 };
 
 struct ViewData {
@@ -69,6 +83,11 @@ struct RenderFrame {
   // Shadow map: the sun's light-space matrix around the first view, and the casters.
   Mat4 shadowViewProjection;
   std::vector<uint32_t> shadowCasters;
+  std::vector<MergedParts> merged;
+
+  size_t triangles(const DrawItem& it) const {
+    return it.merged >= 0 ? merged[size_t(it.merged)].triangles : it.mesh->triangleCount();
+  }
 };
 
 }  // namespace platform

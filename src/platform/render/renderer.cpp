@@ -389,6 +389,87 @@ void Renderer::rebuildDetails(const std::vector<Terrain*>& terrains) {
   }
 }
 
+namespace {
+// Moving parts of up to kMergeVertices vertices are merged per material, in groups no wider
+// than kMergeReach m (so that what lies far apart is still culled apart). Each merged vertex
+// is moved on the CPU every frame, about as dear as the driver's own work on it; what is
+// saved is the draw's fixed cost, state and uniforms.
+constexpr size_t kMergeVertices = 2048;
+constexpr float kMergeReach = 8;  // m, the largest side of a group's bounds
+
+Bounds joined(Bounds a, const Bounds& b) {
+  a.encapsulate(b.min);
+  a.encapsulate(b.max);
+  return a;
+}
+bool withinReach(const Bounds& b) {
+  const Vec3 size = b.max - b.min;
+  return std::max({size.x, size.y, size.z}) <= kMergeReach;
+}
+}  // namespace
+
+// Groups the frame's first movingCount items (the moving renderers) into merged items: per
+// material in the views, regardless of it in the shadow pass, each group within reach. A
+// part joins the first group of its kind that stays within reach with it, in tree order, so
+// the grouping does not flicker as things move. A group of one part stays as it is. Only the
+// grouping is done here; the drawing backend moves the vertices, so a headless run pays for
+// none of it.
+void Renderer::mergeParts(size_t movingCount) {
+  frame_.merged.clear();
+  for (size_t g = 0; g < partGroupCount_; ++g) partGroups_[g].parts.clear();
+  partGroupCount_ = 0;
+  auto join = [&](const Material* material, bool receive, bool shadowPass, uint32_t part) {
+    const Bounds& b = frame_.items[part].worldBounds;
+    for (size_t g = 0; g < partGroupCount_; ++g) {
+      PartGroup& p = partGroups_[g];
+      if (p.material != material || p.receiveShadows != receive || p.shadowPass != shadowPass) continue;
+      const Bounds j = joined(p.bounds, b);
+      if (!withinReach(j)) continue;
+      p.bounds = j;
+      p.parts.push_back(part);
+      return;
+    }
+    if (partGroupCount_ == partGroups_.size()) partGroups_.emplace_back();
+    PartGroup& p = partGroups_[partGroupCount_++];
+    p.material = material;
+    p.receiveShadows = receive;
+    p.shadowPass = shadowPass;
+    p.bounds = b;
+    p.parts.push_back(part);
+  };
+  for (uint32_t i = 0; i < movingCount; ++i) {
+    const DrawItem& it = frame_.items[i];
+    const std::string& shader = it.material->shader();
+    // Cards turn about their own axis and water scrolls in world space: neither merges.
+    if (it.transparent || shader == shaders::Card || shader == shaders::Water ||
+        it.mesh->vertexCount() > kMergeVertices || !withinReach(it.worldBounds))
+      continue;
+    join(it.material, it.receiveShadows, false, i);
+    if (it.castShadows) join(nullptr, false, true, i);
+  }
+  for (size_t g = 0; g < partGroupCount_; ++g) {
+    const PartGroup& p = partGroups_[g];
+    if (p.parts.size() < 2) continue;
+    MergedParts m;
+    m.parts = p.parts;
+    DrawItem d;
+    d.mesh = &mergedMesh_;
+    d.material = frame_.items[p.parts[0]].material;
+    d.worldBounds = p.bounds;
+    for (uint32_t i : p.parts) {
+      DrawItem& part = frame_.items[i];
+      m.triangles += part.mesh->triangleCount();
+      (p.shadowPass ? part.shadowMerged : part.viewMerged) = true;
+    }
+    d.castShadows = p.shadowPass;
+    d.shadowOnly = p.shadowPass;
+    d.receiveShadows = p.receiveShadows;
+    d.merged = int(frame_.merged.size());
+    frame_.merged.push_back(std::move(m));
+    frame_.items.push_back(d);
+  }
+}
+
 void Renderer::gather() {
   frame_.items.clear();
   frame_.views.clear();
@@ -403,6 +484,7 @@ void Renderer::gather() {
   settings_ = nullptr;
 
   collect();
+  mergeParts(frame_.items.size());
   rebuildStaticBatches(statics_);
   rebuildDetails(terrains_);
   for (const Batch& b : batches_) {
@@ -463,7 +545,7 @@ void Renderer::gather() {
     std::vector<uint32_t> transparent;
     for (uint32_t i = 0; i < frame_.items.size(); ++i) {
       const DrawItem& it = frame_.items[i];
-      if (!fr.intersects(it.worldBounds) || !inRange(it, eye, detailScale_)) continue;
+      if (it.viewMerged || it.shadowOnly || !fr.intersects(it.worldBounds) || !inRange(it, eye, detailScale_)) continue;
       (it.transparent ? transparent : v.visible).push_back(i);
     }
     // Opaque: near to far in bands of kDepthBand m (the nearest point of each item's bounds),
@@ -542,10 +624,20 @@ void Renderer::gather() {
     Mat4 proj = Mat4::orthographic(-radius + sx, radius + sx, -radius + sy, radius + sy, radius * 1.5f, radius * 4.5f);
     frame_.shadowViewProjection = proj * lightView;
     Frustum fr(frame_.shadowViewProjection);
-    for (uint32_t i = 0; i < frame_.items.size(); ++i)
-      if (frame_.items[i].castShadows && !frame_.items[i].transparent && inRange(frame_.items[i], eye, detailScale_) &&
-          fr.intersects(frame_.items[i].worldBounds))
-        frame_.shadowCasters.push_back(i);
+    // A caster's shadow falls within its bounds swept away from the sun across the map's
+    // depth (3 radii); where that misses the first view, no shadow of it can be seen.
+    const Frustum seen(frame_.views[0].viewProjection);
+    const Vec3 sweep = dir * (radius * 3);
+    for (uint32_t i = 0; i < frame_.items.size(); ++i) {
+      const DrawItem& it = frame_.items[i];
+      if (!it.castShadows || it.shadowMerged || it.transparent || !inRange(it, eye, detailScale_) ||
+          !fr.intersects(it.worldBounds))
+        continue;
+      Bounds swept = it.worldBounds;
+      swept.encapsulate(it.worldBounds.min + sweep);
+      swept.encapsulate(it.worldBounds.max + sweep);
+      if (seen.intersects(swept)) frame_.shadowCasters.push_back(i);
+    }
   }
 
   stats_ = RenderStats{};
@@ -612,14 +704,47 @@ Node* Renderer::pick(float px, float py) const {
 
 void NullRenderer::drawScene(const RenderFrame& frame) {
   stats_.drawCalls = sceneDrawCount(frame);
-  for (uint32_t i : frame.shadowCasters) stats_.triangles += frame.items[i].mesh->triangleCount();
+  for (uint32_t i : frame.shadowCasters) stats_.triangles += frame.triangles(frame.items[i]);
   for (const ViewData& v : frame.views)
-    for (uint32_t i : v.visible) stats_.triangles += frame.items[i].mesh->triangleCount();
+    for (uint32_t i : v.visible) stats_.triangles += frame.triangles(frame.items[i]);
+}
+
+void Renderer::overlayOrder(const DrawList& list, std::vector<const DrawBatch*>& out, size_t& worldCount) {
+  out.clear();
+  for (const DrawBatch& b : list.batches())
+    if (b.world && !b.indices.empty() && !b.vertices.empty()) out.push_back(&b);
+  worldCount = out.size();
+  for (const DrawBatch& b : list.batches())
+    if (!b.world && !b.indices.empty() && !b.vertices.empty()) out.push_back(&b);
+  std::stable_sort(out.begin() + std::ptrdiff_t(worldCount), out.end(),
+                   [](const DrawBatch* a, const DrawBatch* b) { return a->order < b->order; });
+}
+
+// The triangles of a draw are blended in their order, so consecutive batches drawn as one
+// look as drawn one by one.
+size_t Renderer::overlayRunEnd(const std::vector<const DrawBatch*>& order, size_t from, size_t to) {
+  const DrawBatch& first = *order[from];
+  const Image* texture = overlayTexture(first);
+  size_t end = from + 1;
+  for (; end < to; ++end) {
+    const DrawBatch& b = *order[end];
+    const Image* t = overlayTexture(b);
+    if (b.world != first.world || !(b.model == first.model) || (t && texture && t != texture)) break;
+    if (t) texture = t;
+  }
+  return end;
 }
 
 void NullRenderer::drawOverlay(const RenderFrame& frame, const DrawList& list) {
-  for (const DrawBatch& b : list.batches())
-    if (!b.indices.empty()) ++stats_.drawCalls;
+  std::vector<const DrawBatch*> order;
+  size_t worldCount = 0;
+  overlayOrder(list, order, worldCount);
+  // World batches need a view to be drawn in.
+  for (size_t i = 0; i < worldCount;) {
+    i = overlayRunEnd(order, i, worldCount);
+    if (!frame.views.empty()) ++stats_.drawCalls;
+  }
+  for (size_t i = worldCount; i < order.size(); ++stats_.drawCalls) i = overlayRunEnd(order, i, order.size());
 }
 
 }  // namespace platform

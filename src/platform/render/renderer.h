@@ -90,6 +90,16 @@ class Renderer : public Subsystem {
   virtual void drawOverlay(const RenderFrame& frame, const DrawList& list) = 0;
   // Drawing size in pixels; by default the engine's screen.
   virtual void drawableSize(int& w, int& h) const;
+  // The draw list's non-empty batches in drawing order: the world batches as listed, then
+  // the screen batches by `order` (stable); worldCount says how many lead.
+  static void overlayOrder(const DrawList& list, std::vector<const DrawBatch*>& out, size_t& worldCount);
+  // The end of the run of batches from `from` (before `to`) drawn with one draw: one matrix,
+  // one texture among them (plain-colour batches join any).
+  static size_t overlayRunEnd(const std::vector<const DrawBatch*>& order, size_t from, size_t to);
+  // The texture of an overlay batch, nullptr for plain colour.
+  static const Image* overlayTexture(const DrawBatch& b) {
+    return b.texture && !b.texture->empty() ? b.texture : nullptr;
+  }
 
   Engine& engine_;
   RenderStats stats_;
@@ -102,6 +112,7 @@ class Renderer : public Subsystem {
   void collect();
   void rebuildStaticBatches(const std::vector<MeshRenderer*>& statics);
   void rebuildDetails(const std::vector<Terrain*>& terrains);
+  void mergeParts(size_t movingCount);
 
   int quality_ = 1;
   float detailScale_ = 1;
@@ -123,6 +134,17 @@ class Renderer : public Subsystem {
   std::vector<uint64_t> groupKey_;                   // per item: material rank << 32 | mesh rank
   std::vector<uint32_t> band_;                       // per item: distance band from the view's eye
   std::unordered_map<const void*, uint32_t> ranks_;  // materials and meshes by first appearance
+  // Merging moving parts: per group its kind (material, receives shadows, shadow pass),
+  // bounds and parts; few enough groups that a list beats a map.
+  struct PartGroup {
+    const Material* material;
+    bool receiveShadows, shadowPass;
+    Bounds bounds;
+    std::vector<uint32_t> parts;
+  };
+  std::vector<PartGroup> partGroups_;
+  size_t partGroupCount_ = 0;
+  Mesh mergedMesh_;  // what merged items point at: the backend builds their vertices
 
   // Static batches, rebuilt when the set of static renderers changes.
   struct Batch {
