@@ -445,7 +445,8 @@ void buildMainMenu(Scene& scene) {
     label(onlineSt, "Sira" + std::to_string(i + 1), "", {-2.6f, -0.85f - 0.34f * float(i)}, 0.24f, kInk,
           TextAnchor::MiddleLeft);
   // The services' leaderboard screen (every level's best of the week).
-  Node& boards = button(kit, onlineSt, "SkorTahtasi", "Leaderboards", {1.65f, -2.05f}, {2.3f, 0.5f}, 0.26f);
+  Node& boards = button(kit, onlineSt, "SkorTahtasi", "Leaderboards", {1.5f, -2.05f}, {2.6f, 0.5f}, 0.24f);
+  boards.addComponent<menus::TableText>().key = "online.leaderboards";
   Node& backOnline = button(kit, onlineSt, "backk.online", "\u2302", {-2.45f, -2.05f}, {0.9f, 0.5f}, 0.4f);
   backOnline.addComponent<menus::backk>();
   keys.online = {&quick, &friends, &inbox, &backOnline};

@@ -333,6 +333,7 @@ TEST(MainMenu, TextsBeyondTheAssetFollowTheLanguageAsItChanges) {
     const char* turkish;
   };
   const Expect table[] = {{"JoyStickk", "Джойстик", "Joystick"},
+                          {"SkorTahtasi", "Таблицы лидеров", "Skor tabloları"},
                           {"RateButton", "\u2605 Оценить", "\u2605 Oy ver"},
                           {"PolicyLink", "Конфиденциальность", "Gizlilik politikası"},
                           {"adamCaption", "Гонщик 1", "Sürücü 1"},
