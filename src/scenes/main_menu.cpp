@@ -101,6 +101,19 @@ void coin(Kit& kit, Node& parent, Vec2 at, float radius) {
   c.addComponent<MeshRenderer>(Mesh::cylinder(radius, radius * 0.3f, 20), kit.coin).castShadows = false;
 }
 
+// A dark see-through veil `depth` local units behind a panel's node, `size` across: it dims
+// the menu behind the panel and takes the taps meant for the buttons there.
+Node& addVeil(Node& panel, float depth, Vec2 size) {
+  Node& veil = panel.addChild("box");
+  veil.setLocalPosition({0, 0, depth});
+  auto dim = std::make_shared<Material>(shaders::Unlit, Color{0.01f, 0.02f, 0.04f, 0.6f});
+  veil.addComponent<MeshRenderer>(Mesh::box({size.x, size.y, 0.01f}), dim).castShadows = false;
+  auto& shield = veil.addComponent<BoxCollider>();
+  shield.isTrigger = true;
+  shield.size = {size.x, size.y, 0.01f};
+  return veil;
+}
+
 // A tappable 3D button: its caption, a plate behind it, a tap area (a trigger box) and its
 // click. Its behaviour is the caller's.
 Node& button(Kit& kit, Node& parent, const std::string& name, const std::string& caption, Vec2 at, Vec2 size, float em,
@@ -212,14 +225,7 @@ void addInformationPanel(Kit& kit, Scene& scene, Node& camera, Node& opener, men
   root.setLocalScale({0.1f, 0.1f, 0.1f});
   root.addComponent<menus::campoos>();
 
-  Node& veil = root.addChild("box");
-  veil.setLocalPosition({0, 0, 1.0f});
-  veil.addComponent<MeshRenderer>(Mesh::box({40, 30, 0.01f}),
-                                  std::make_shared<Material>(shaders::Unlit, Color{0.01f, 0.02f, 0.04f, 0.6f}))
-      .castShadows = false;
-  auto& shield = veil.addComponent<BoxCollider>();
-  shield.isTrigger = true;
-  shield.size = {40, 30, 0.01f};
+  Node& veil = addVeil(root, 1.0f, {40, 30});
 
   Node& panel = root.addChild("Panel");
   {
@@ -330,17 +336,22 @@ void buildMainMenu(Scene& scene) {
   addInformationPanel(kit, scene, camNode, infoButton, keys);
 
   // The question before quitting from the keys: quit, or stay.
+  // It covers the whole column of home buttons, 1.2 m in front of the board, so that no
+  // second "Quit" shows beside its own and a tap on it reaches none of them.
   Node& question = scene.createRoot("QuitPanel");
-  question.setPosition(homeView.centre + (home - homeView.centre).normalized() * 1.2f);
+  question.setPosition(homeView.centre + (home - homeView.centre).normalized() * 1.2f - homeSt.up() * 0.67f);
   question.setRotation(homeSt.rotation());
   {
     Node& b = question.addChild("board");
     b.setLocalPosition({0, 0, 0.05f});
-    b.addComponent<MeshRenderer>(Mesh::box({4.2f, 1.9f, 0.04f}), kit.lock).castShadows = false;
-    label(question, "ask", "?", {0, 0.5f}, 0.6f, kGold);
-    Node& yes = button(kit, question, "exitt.ask", "Quit", {-1.0f, -0.4f}, {1.8f, 0.6f}, 0.32f);
+    b.addComponent<MeshRenderer>(Mesh::box({4.4f, 3.5f, 0.04f}), kit.lock).castShadows = false;
+    auto& shield = b.addComponent<BoxCollider>();
+    shield.isTrigger = true;
+    shield.size = {4.4f, 3.5f, 0.04f};
+    label(question, "ask", "?", {0, 0.7f}, 0.9f, kGold);
+    Node& yes = button(kit, question, "exitt.ask", "Quit", {-1.0f, -0.6f}, {1.8f, 0.6f}, 0.32f);
     yes.addComponent<menus::exitt>();
-    Node& no = button(kit, question, "kapat.ask", "\u2715", {1.0f, -0.4f}, {1.8f, 0.6f}, 0.36f);
+    Node& no = button(kit, question, "kapat.ask", "\u2715", {1.0f, -0.6f}, {1.8f, 0.6f}, 0.36f);
     auto& close = no.addComponent<menus::kapat>();
     close.Panel = &question;
     items.exit = &yes;
