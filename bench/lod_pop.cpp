@@ -215,6 +215,22 @@ int main(int argc, char** argv) {
           for (size_t c = 0; c < 3; ++c)
             jump.pixels[p + c] = uint8_t(std::min(255, 4 * std::abs(diff[q + c] - previous[q + c])));
         savePng(o.save + "/worst-jump.png", jump);
+        // Around the worst block, the frame before and the frame side by side, four times larger.
+        constexpr int kCropW = 160, kCropH = 120, kZoom = 4;
+        const int cx = std::clamp(worst.front().jump.bx + kBlock / 2 - kCropW / 2, 0, std::max(0, o.width - kCropW));
+        const int cy = std::clamp(worst.front().jump.by + kBlock / 2 - kCropH / 2, 0, std::max(0, o.height - kCropH));
+        Image zoom{2 * kCropW * kZoom, kCropH * kZoom, 4,
+                   std::vector<uint8_t>(size_t(2 * kCropW * kZoom) * size_t(kCropH * kZoom) * 4, 255), 0};
+        for (int y = 0; y < zoom.height; ++y)
+          for (int x = 0; x < zoom.width; ++x) {
+            const Image& from = x < kCropW * kZoom ? lastBuilt : built;
+            const int sx = std::min(o.width - 1, cx + (x % (kCropW * kZoom)) / kZoom);
+            const int sy = std::min(o.height - 1, cy + y / kZoom);
+            for (int c = 0; c < 3; ++c)
+              zoom.pixels[(size_t(y) * size_t(zoom.width) + size_t(x)) * 4 + size_t(c)] =
+                  from.pixels[(size_t(sy) * size_t(o.width) + size_t(sx)) * 4 + size_t(c)];
+          }
+        savePng(o.save + "/worst-zoom.png", zoom);
       }
     }
     previous.swap(diff);

@@ -22,12 +22,16 @@ struct Parts {
   void add(const platform::Mesh& m, Vec3 at, Quat r = {}, Vec3 s = Vec3::one()) {
     mesh.append(m, platform::Mat4::trs(at - origin, r, s));
   }
+  // Rings of each capsule end: the ends sit in joints and under gloves and shoes, where two
+  // rings show the same round cap as more (a tube's triangles drawn twice a frame, with its
+  // shadow, are more than a third of a level's).
+  static constexpr int kEndRings = 2;
   // A round tube from a to b (capsule ends hide the joints).
   void tube(Vec3 a, Vec3 b, float radius, int segments = 10) {
     const Vec3 d = b - a;
     const float len = d.length();
     if (len < 1e-4f) return;
-    add(*platform::Mesh::capsule(radius, len + 2 * radius, segments, 4), (a + b) * 0.5f,
+    add(*platform::Mesh::capsule(radius, len + 2 * radius, segments, kEndRings), (a + b) * 0.5f,
         Quat::fromToRotation(Vec3::up(), d));
   }
   // A limb: like a tube, with the cross-section scaled (x, z) for flat shapes.
@@ -35,7 +39,7 @@ struct Parts {
     const Vec3 d = b - a;
     const float len = d.length();
     if (len < 1e-4f) return;
-    add(*platform::Mesh::capsule(radius, len + 2 * radius, segments, 4), (a + b) * 0.5f,
+    add(*platform::Mesh::capsule(radius, len + 2 * radius, segments, kEndRings), (a + b) * 0.5f,
         Quat::fromToRotation(Vec3::up(), d), {scale.x, 1, scale.z});
   }
   // A disc about the x axis (wheel axles, the chainring).

@@ -27,6 +27,8 @@ constexpr float kSink = 0.15f;    // m a trunk's foot stands below the ground, o
 
 constexpr float kCardsFrom = 90;        // m from a batch region to the camera where trees turn to cards
 constexpr float kCoarseRocksFrom = 60;  // m, the same for rocks turning coarse
+// m, where rocks turn to eight-sided stones: a boulder of 1.7 m is 8 pixels tall at 720 lines
+constexpr float kCoarsestRocksFrom = 150;
 
 // Appends a camera-facing card of a convex outline (x across, y up, counter-clockwise, m)
 // whose axis stands at `foot`, scaled by `scale` (see shaders::Card). It is lit as the body
@@ -262,9 +264,13 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
   plant("Pines", pines, wood, false, farPines, kCardsFrom, cards);
   plant("Leafy", leaves, wood, false, farLeaves, kCardsFrom, cards);
 
-  auto farRocks = std::make_shared<Mesh>();
+  auto farRocks = std::make_shared<Mesh>(), farthestRocks = std::make_shared<Mesh>();
   pileInto(*farRocks, rocks_, *Mesh::sphere(1, 6, 4));
-  plant("Rocks", rocks, stoneLook, true, farRocks, kCoarseRocksFrom);
+  pileInto(*farthestRocks, rocks_, *Mesh::sphere(1, 4, 2));
+  auto& stones =
+      *plant("Rocks", rocks, stoneLook, true, farRocks, kCoarseRocksFrom).getComponent<platform::MeshRenderer>();
+  stones.farthestMesh = farthestRocks;
+  stones.farthestDistance = kCoarsestRocksFrom;
   if (!garden_.empty()) {
     auto garden = std::make_shared<Mesh>();
     pile(*garden, garden_);
