@@ -228,7 +228,9 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
     } else {
       const Mat4 crown = m * Mat4::trs({0, 3.7f, 0}, {}, Vec3{1, 0.9f, 1});
       leaves->append(*ball, crown, shade(palette.leaves, t.tint));
-      addCard(*farLeaves, ballOutline, {0, 0}, 0.6f, 0.8f, crown.transformPoint(Vec3{}), {t.scale, t.scale * 0.9f},
+      // No upward tilt: a crown's lower half faces the ground and stays as dark as the
+      // mesh's, so the switch to the mesh at kCardsFrom does not lighten the forest.
+      addCard(*farLeaves, ballOutline, {0, 0}, 0.0f, 0.6f, crown.transformPoint(Vec3{}), {t.scale, t.scale * 0.9f},
               shade(palette.leaves, t.tint));
     }
   }
