@@ -646,3 +646,62 @@ TEST(OverlayRuns, ConsecutiveBatchesShareADrawWhenTextureAndMatrixAllow) {
     EXPECT_EQ(run.renderer.drawCalls() - scene, c.draws);
   }
 }
+
+// A static batch wider than a span is culled span by span: from the middle of a 64 m
+// square of ground (four region batches) looking along +z, the two batches in view send
+// only the spans the view reaches, and every triangle it sees is in a drawn range. With the
+// sun ahead, the shadow pass leaves out the squares beside the camera too: their shadows
+// fall behind it.
+TEST(BatchSpans, TheViewDrawsTheSpansItSeesOfALargeBatch) {
+  PartsScene run;
+  run.engine.screen().width = run.engine.screen().height = 100;  // 60° across as up
+  run.sunAngles = {50, 180, 0};  // shining towards the camera: shadows fall behind what casts them
+  auto ground = Mesh::plane(64, 64, 32);
+  run.build([&](Scene& s) {
+    Node& g = s.createRoot("ground");
+    g.setPosition({0, -1.5f, 0});
+    g.addComponent<MeshRenderer>(ground, std::make_shared<Material>(shaders::Standard)).isStatic = true;
+  });
+  const RenderFrame& f = run.renderer.lastFrame();
+  const ViewData& v = f.views.at(0);
+  ASSERT_EQ(v.visible.size(), 2u);  // the two squares ahead
+  const Mat4& vp = v.viewProjection;
+  size_t drawn = 0, whole = 0, shadowDrawn = 0, shadowWhole = 0;
+  int seen = 0;
+  for (uint32_t item : v.visible) {
+    const DrawItem& it = f.items[item];
+    ASSERT_NE(it.spans, nullptr);
+    drawn += f.triangles(item, v.parts);
+    whole += it.mesh->triangleCount();
+    auto inRanges = [&](size_t t) {
+      if (v.parts.whole(item)) return true;
+      for (uint32_t k = 0; k < v.parts.count[item]; ++k) {
+        const DrawRanges::Range& r = v.parts.ranges[v.parts.first[item] + k];
+        if (t * 3 >= r.firstIndex && t * 3 < r.firstIndex + r.indexCount) return true;
+      }
+      return false;
+    };
+    const Mesh& m = *it.mesh;
+    for (size_t t = 0; t < m.triangleCount(); ++t) {
+      bool visible = false;
+      for (int c = 0; c < 3; ++c) {
+        const Vec3 p = m.positions[m.indices[t * 3 + size_t(c)]];
+        const Vec4 q = vp * Vec4{p.x, p.y, p.z, 1};
+        visible |= q.w > 0 && std::abs(q.x) < q.w && std::abs(q.y) < q.w && std::abs(q.z) < q.w;
+      }
+      if (!visible) continue;
+      ++seen;
+      EXPECT_TRUE(inRanges(t)) << "triangle " << t;
+    }
+  }
+  EXPECT_GT(seen, 100);
+  EXPECT_LE(drawn, whole * 3 / 4);  // each batch's square beside the camera is out of view
+  for (uint32_t i : f.shadowCasters) {
+    shadowDrawn += f.triangles(i, f.shadowParts);
+    shadowWhole += f.items[i].mesh->triangleCount();
+  }
+  EXPECT_EQ(shadowDrawn, drawn);
+  EXPECT_LT(shadowDrawn, shadowWhole);
+  // The null backend counts what the passes send.
+  EXPECT_EQ(run.renderer.stats().triangles, drawn + shadowDrawn);
+}

@@ -164,6 +164,9 @@ struct LitVariant {
 
 struct GlRenderer::Impl {
   const char* version = "#version 330 core\n";
+  bool gles = false;
+  std::vector<GLsizei> rangeCounts;
+  std::vector<const void*> rangeOffsets;
   Program shadow, sky, overlay;
   std::unordered_map<int, Program> lit;  // by LitVariant::key, built on first use
   std::string litError;
@@ -306,6 +309,33 @@ struct GlRenderer::Impl {
     return slot.mesh;
   }
 
+  // Draws item i's mesh (bound), whole or the ranges its pass keeps of it: one call for all
+  // of them where the context has glMultiDrawElements (OpenGL ES 3.0 has not).
+  void drawParts(const GpuMesh& g, uint32_t i, const DrawRanges& parts) {
+    ++draws;
+    if (parts.whole(i)) {
+      glDrawElements(GL_TRIANGLES, GLsizei(g.indexCount), GL_UNSIGNED_INT, nullptr);
+      tris += g.indexCount / 3;
+      return;
+    }
+    rangeCounts.clear();
+    rangeOffsets.clear();
+    for (uint32_t k = 0; k < parts.count[i]; ++k) {
+      const DrawRanges::Range& r = parts.ranges[parts.first[i] + k];
+      rangeCounts.push_back(GLsizei(r.indexCount));
+      rangeOffsets.push_back(reinterpret_cast<const void*>(uintptr_t(r.firstIndex) * 4));
+      tris += r.indexCount / 3;
+    }
+    if (gles) {
+      for (size_t k = 0; k < rangeCounts.size(); ++k)
+        glDrawElements(GL_TRIANGLES, rangeCounts[k], GL_UNSIGNED_INT, rangeOffsets[k]);
+      draws += int(rangeCounts.size()) - 1;
+    } else {
+      glMultiDrawElements(GL_TRIANGLES, rangeCounts.data(), GL_UNSIGNED_INT, rangeOffsets.data(),
+                          GLsizei(rangeCounts.size()));
+    }
+  }
+
   GpuMesh& buffersOf(const RenderFrame& f, const DrawItem& it) {
     return it.merged >= 0 ? uploadMerged(f, it) : upload(*it.mesh);
   }
@@ -376,6 +406,7 @@ struct GlRenderer::Impl {
 GlRenderer::GlRenderer(Engine& engine, GlSurface& surface)
     : Renderer(engine), surface_(surface), impl_(std::make_unique<Impl>()) {
   if (surface.isGles()) impl_->version = "#version 300 es\n";
+  impl_->gles = surface.isGles();
   const GLubyte* r = glGetString(GL_RENDERER);
   device_ = r ? reinterpret_cast<const char*>(r) : "unknown";
   if (!surface.isGles() && epoxy_gl_version() < 33) {
@@ -447,9 +478,7 @@ void GlRenderer::drawScene(const RenderFrame& f) {
       // One matrix per draw rather than a product per vertex in the shader.
       setMat4(I.shadow, "uModelViewProj", f.shadowViewProjection * it.model);
       glBindVertexArray(g.vao);
-      glDrawElements(GL_TRIANGLES, GLsizei(g.indexCount), GL_UNSIGNED_INT, nullptr);
-      ++I.draws;
-      I.tris += g.indexCount / 3;
+      I.drawParts(g, i, f.shadowParts);
     }
     glCullFace(GL_BACK);
   }
@@ -599,9 +628,7 @@ void GlRenderer::drawScene(const RenderFrame& f) {
       normalMatrix(it.model, nm);
       glUniformMatrix3fv(P->loc("uNormalMatrix"), 1, GL_FALSE, nm);
       glBindVertexArray(g.vao);
-      glDrawElements(GL_TRIANGLES, GLsizei(g.indexCount), GL_UNSIGNED_INT, nullptr);
-      ++I.draws;
-      I.tris += g.indexCount / 3;
+      I.drawParts(g, i, v.parts);
     }
     if (!skyDrawn) drawSky();
     glDisable(GL_BLEND);

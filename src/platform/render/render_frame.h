@@ -15,6 +15,31 @@ namespace platform {
 
 class MeshRenderer;
 
+// A run of a static batch's triangles that lie together (a square of the ground): its
+// indices and bounds.
+struct MeshSpan {
+  uint32_t firstIndex = 0, indexCount = 0;
+  Bounds bounds;
+};
+
+// Per item of a pass, what of it is drawn when it is culled span by span: the index ranges
+// that remain, consecutive spans joined. An item without an entry is drawn whole.
+struct DrawRanges {
+  struct Range {
+    uint32_t firstIndex, indexCount;
+  };
+  static constexpr uint32_t kWhole = ~0u;
+  std::vector<uint32_t> first;  // per item: its first entry in `ranges`, or kWhole
+  std::vector<uint32_t> count;  // per item: its number of entries
+  std::vector<Range> ranges;
+  void reset(size_t items) {
+    first.assign(items, kWhole);
+    count.assign(items, 0);
+    ranges.clear();
+  }
+  bool whole(uint32_t item) const { return item >= first.size() || first[item] == kWhole; }
+};
+
 struct DrawItem {
   const Mesh* mesh = nullptr;
   const Material* material = nullptr;
@@ -33,6 +58,8 @@ struct DrawItem {
   bool shadowMerged = false;  // drawn by a merged item in the shadow pass
   int merged = -1;            // a merged item: its index in RenderFrame::merged
   bool shadowOnly = false;    // a merged item drawn only into the shadow map
+  // A static batch's spans in index order, culled one by one (nullptr: culled whole).
+  const std::vector<MeshSpan>* spans = nullptr;
 };
 
 // Moving parts drawn with one draw: the backend moves their vertices into world space each
@@ -51,6 +78,7 @@ struct ViewData {
   Color clearColor;
   float nearPlane = 0.3f, farPlane = 1000;
   std::vector<uint32_t> visible;  // indices into RenderFrame::items, opaque first
+  DrawRanges parts;               // what of the visible items is drawn
 };
 
 struct LightData {
@@ -83,10 +111,18 @@ struct RenderFrame {
   // Shadow map: the sun's light-space matrix around the first view, and the casters.
   Mat4 shadowViewProjection;
   std::vector<uint32_t> shadowCasters;
+  DrawRanges shadowParts;  // what of the casters is drawn
   std::vector<MergedParts> merged;
 
   size_t triangles(const DrawItem& it) const {
     return it.merged >= 0 ? merged[size_t(it.merged)].triangles : it.mesh->triangleCount();
+  }
+  // The triangles a pass draws of item i.
+  size_t triangles(uint32_t i, const DrawRanges& parts) const {
+    if (parts.whole(i)) return triangles(items[i]);
+    size_t n = 0;
+    for (uint32_t k = 0; k < parts.count[i]; ++k) n += parts.ranges[parts.first[i] + k].indexCount / 3;
+    return n;
   }
 };
 

@@ -210,6 +210,76 @@ std::vector<uint32_t> pieces(const Mesh& m) {
   return piece;
 }
 
+// A batch wider than a span is culled span by span: a region's batch that the view or the
+// shadow map only grazes sends the driver the squares it touches, not the whole region
+// (the software renderer's main thread pays for every vertex and triangle sent).
+constexpr float kSpan = 16;  // m, side of a span's square
+
+// Orders a batch's triangles by the square of kSpan m their centre falls in (keeping their
+// order within a square) and returns the squares' spans, bounds grown by `reach` m
+// sideways; nullptr when the batch fits in one square.
+std::shared_ptr<std::vector<MeshSpan>> cutIntoSpans(Mesh& m, float reach) {
+  const Bounds all = m.bounds();
+  if (all.max.x - all.min.x <= kSpan && all.max.z - all.min.z <= kSpan) return nullptr;
+  const size_t triangles = m.indices.size() / 3;
+  std::vector<std::pair<int64_t, uint32_t>> order(triangles);  // (square, triangle)
+  for (size_t t = 0; t < triangles; ++t) {
+    const Vec3 c =
+        (m.positions[m.indices[t * 3]] + m.positions[m.indices[t * 3 + 1]] + m.positions[m.indices[t * 3 + 2]]) / 3.0f;
+    const Cell cell = cellOf(c.x, c.z, kSpan);
+    order[t] = {cell.z * (int64_t(1) << 32) + cell.x, uint32_t(t)};
+  }
+  std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::vector<uint32_t> indices;
+  indices.reserve(m.indices.size());
+  auto spans = std::make_shared<std::vector<MeshSpan>>();
+  for (size_t k = 0; k < order.size(); ++k) {
+    if (k == 0 || order[k].first != order[k - 1].first)
+      spans->push_back(
+          {uint32_t(indices.size()), 0,
+           Bounds{m.positions[m.indices[order[k].second * 3]], m.positions[m.indices[order[k].second * 3]]}});
+    MeshSpan& s = spans->back();
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t v = m.indices[order[k].second * 3 + uint32_t(c)];
+      indices.push_back(v);
+      s.bounds.encapsulate(m.positions[v]);
+    }
+    s.indexCount += 3;
+  }
+  m.indices = std::move(indices);
+  for (MeshSpan& s : *spans) {
+    s.bounds.min = s.bounds.min - Vec3{reach, 0, reach};
+    s.bounds.max = s.bounds.max + Vec3{reach, 0, reach};
+  }
+  return spans;
+}
+
+// Culls an item's spans with `seen` (true for the spans that stay) and records what remains
+// for item i in `into`; false when nothing does. An item without spans, or with every span
+// seen, is drawn whole.
+template <class Seen>
+bool cullSpans(const DrawItem& it, uint32_t i, Seen seen, DrawRanges& into) {
+  if (!it.spans) return true;
+  const size_t start = into.ranges.size();
+  size_t kept = 0;
+  for (const MeshSpan& s : *it.spans) {
+    if (!seen(s.bounds)) continue;
+    ++kept;
+    if (into.ranges.size() > start && into.ranges.back().firstIndex + into.ranges.back().indexCount == s.firstIndex)
+      into.ranges.back().indexCount += s.indexCount;
+    else
+      into.ranges.push_back({s.firstIndex, s.indexCount});
+  }
+  if (kept == it.spans->size()) {
+    into.ranges.resize(start);
+    return true;
+  }
+  if (kept == 0) return false;
+  into.first[i] = uint32_t(start);
+  into.count[i] = uint32_t(into.ranges.size() - start);
+  return true;
+}
+
 }  // namespace
 
 void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
@@ -244,7 +314,8 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
         if (it != open.end()) remap.erase(it->second);
         // Far stand-ins cast no shadow: the shadow map covers the few tens of metres nearest
         // the camera, where the near level is drawn.
-        Batch b{std::make_shared<Mesh>(), material, mr.castShadows && level < 2, mr.receiveShadows, {}, from, to, {}};
+        Batch b{
+            std::make_shared<Mesh>(), material, mr.castShadows && level < 2, mr.receiveShadows, {}, from, to, {}, {}};
         if (level > 0) {
           const Cell parent =
               level == 2 ? cell : Cell{int64_t(std::floor(float(cell.x) / 2)), int64_t(std::floor(float(cell.z) / 2))};
@@ -314,12 +385,12 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
     ++b.mesh->version;
     b.bounds = b.mesh->bounds();
     // A card reaches its offset to either side of its axis, whichever way it turns.
-    if (b.material->shader() == shaders::Card) {
-      float reach = 0;
+    float reach = 0;
+    if (b.material->shader() == shaders::Card)
       for (const Vec2& uv : b.mesh->uvs) reach = std::max(reach, std::fabs(uv.x));
-      b.bounds.min = b.bounds.min - Vec3{reach, 0, reach};
-      b.bounds.max = b.bounds.max + Vec3{reach, 0, reach};
-    }
+    b.bounds.min = b.bounds.min - Vec3{reach, 0, reach};
+    b.bounds.max = b.bounds.max + Vec3{reach, 0, reach};
+    b.spans = cutIntoSpans(*b.mesh, reach);
   }
 }
 
@@ -385,7 +456,7 @@ void Renderer::rebuildDetails(const std::vector<Terrain*>& terrains) {
       }
     }
     for (auto& c : chunks)
-      if (!c->indices.empty()) details_.push_back({c, detailMaterial_, false, true, c->bounds(), 0, 1e30f, {}});
+      if (!c->indices.empty()) details_.push_back({c, detailMaterial_, false, true, c->bounds(), 0, 1e30f, {}, {}});
   }
 }
 
@@ -491,6 +562,7 @@ void Renderer::gather() {
     bool transparent = b.material->color().a < 0.999f || b.material->shader() == shaders::Water;
     frame_.items.push_back({b.mesh.get(), b.material.get(), Mat4{}, b.bounds, b.castShadows, b.receiveShadows,
                             transparent, b.drawFrom, b.drawTo, b.lodBounds});
+    frame_.items.back().spans = b.spans.get();
   }
   // Grass only near the camera: a tuft of 25 to 55 cm is under three pixels tall beyond
   // kGrassReach m, so a chunk whose nearest point lies farther is not drawn.
@@ -543,9 +615,13 @@ void Renderer::gather() {
     v.clearColor = cam->clearColor;
     Frustum fr(v.viewProjection);
     std::vector<uint32_t> transparent;
+    v.parts.reset(frame_.items.size());
+    auto inView = [&](const Bounds& b) { return fr.intersects(b); };
     for (uint32_t i = 0; i < frame_.items.size(); ++i) {
       const DrawItem& it = frame_.items[i];
-      if (it.viewMerged || it.shadowOnly || !fr.intersects(it.worldBounds) || !inRange(it, eye, detailScale_)) continue;
+      if (it.viewMerged || it.shadowOnly || !fr.intersects(it.worldBounds) || !inRange(it, eye, detailScale_) ||
+          !cullSpans(it, i, inView, v.parts))
+        continue;
       (it.transparent ? transparent : v.visible).push_back(i);
     }
     // Opaque: near to far in bands of kDepthBand m (the nearest point of each item's bounds),
@@ -628,15 +704,20 @@ void Renderer::gather() {
     // depth (3 radii); where that misses the first view, no shadow of it can be seen.
     const Frustum seen(frame_.views[0].viewProjection);
     const Vec3 sweep = dir * (radius * 3);
+    auto castsSeen = [&](const Bounds& b) {
+      if (!fr.intersects(b)) return false;
+      Bounds swept = b;
+      swept.encapsulate(b.min + sweep);
+      swept.encapsulate(b.max + sweep);
+      return seen.intersects(swept);
+    };
+    frame_.shadowParts.reset(frame_.items.size());
     for (uint32_t i = 0; i < frame_.items.size(); ++i) {
       const DrawItem& it = frame_.items[i];
       if (!it.castShadows || it.shadowMerged || it.transparent || !inRange(it, eye, detailScale_) ||
-          !fr.intersects(it.worldBounds))
+          !castsSeen(it.worldBounds) || !cullSpans(it, i, castsSeen, frame_.shadowParts))
         continue;
-      Bounds swept = it.worldBounds;
-      swept.encapsulate(it.worldBounds.min + sweep);
-      swept.encapsulate(it.worldBounds.max + sweep);
-      if (seen.intersects(swept)) frame_.shadowCasters.push_back(i);
+      frame_.shadowCasters.push_back(i);
     }
   }
 
@@ -704,9 +785,9 @@ Node* Renderer::pick(float px, float py) const {
 
 void NullRenderer::drawScene(const RenderFrame& frame) {
   stats_.drawCalls = sceneDrawCount(frame);
-  for (uint32_t i : frame.shadowCasters) stats_.triangles += frame.triangles(frame.items[i]);
+  for (uint32_t i : frame.shadowCasters) stats_.triangles += frame.triangles(i, frame.shadowParts);
   for (const ViewData& v : frame.views)
-    for (uint32_t i : v.visible) stats_.triangles += frame.triangles(frame.items[i]);
+    for (uint32_t i : v.visible) stats_.triangles += frame.triangles(i, v.parts);
 }
 
 void Renderer::overlayOrder(const DrawList& list, std::vector<const DrawBatch*>& out, size_t& worldCount) {

@@ -154,6 +154,7 @@ class Renderer : public Subsystem {
     Bounds bounds;
     float drawFrom = 0, drawTo = 1e30f;  // m from the eye to lodBounds, see DrawItem
     Bounds lodBounds;
+    std::shared_ptr<std::vector<MeshSpan>> spans;  // see DrawItem; nullptr for a small batch
   };
   uint64_t staticKey_ = 0;
   std::vector<Batch> batches_;
