@@ -4,7 +4,8 @@
 // difference is what the detail levels change in the picture; a switch shows as a jump of
 // that difference from one frame to the next, while motion changes it only smoothly. Prints
 // the largest jump (the mean over the worst 16x16 block of the frame-to-frame change of the
-// difference, 0..255), where it happens and the stand-ins that switched there.
+// difference, 0..255), the largest where a stand-in switched, where they happen and the
+// stand-ins that switched there.
 //
 //   build/bench/lod_pop --scene Level1 --quality 1 --from 0 --length 400
 //   build/bench/lod_pop --scene test-track --save /tmp/pops   (PNGs of the worst frames)
@@ -167,6 +168,7 @@ int main(int argc, char** argv) {
   std::vector<int16_t> diff, previous;
   std::set<uint32_t> shownBefore;
   std::vector<Frame> worst;
+  Frame atSwitch;  // the largest jump in a frame where a stand-in switched
   std::vector<double> jumps;
   Image built, full, lastBuilt;
   for (int f = 0; f < frames; ++f) {
@@ -202,6 +204,7 @@ int main(int argc, char** argv) {
     if (f > 0) {
       const Jump j = worstBlock(diff, previous, o.width, o.height);
       jumps.push_back(j.value);
+      if (!switched.empty() && j.value > atSwitch.jump.value) atSwitch = {s, j, switched};
       worst.push_back({s, j, switched});
       std::sort(worst.begin(), worst.end(), [](const Frame& a, const Frame& b) { return a.jump.value > b.jump.value; });
       if (worst.size() > 5) worst.pop_back();
@@ -243,6 +246,10 @@ int main(int argc, char** argv) {
               o.from, o.from + o.length, o.speed, frames, o.width, o.height);
   std::printf("largest jump %.2f  p99 %.2f  median %.2f  (mean of the worst %dx%d block, 0..255)\n",
               worst.empty() ? 0.0 : worst.front().jump.value, pct(0.99), pct(0.5), kBlock, kBlock);
+  // Between switches the difference moves with the view (a near trunk passing a far card):
+  // the largest jump where something switched is the pop itself.
+  std::printf("largest jump where a detail level switched %.2f at %.1f m:%s\n", atSwitch.jump.value, atSwitch.along,
+              atSwitch.switched.empty() ? " nothing switched" : atSwitch.switched.c_str());
   for (const Frame& f : worst)
     std::printf("  at %6.1f m: %5.2f at (%d, %d), %d pixels changed by %d or more; switched in:%s\n", f.along,
                 f.jump.value, f.jump.bx, f.jump.by, f.jump.visiblePixels, kVisibleStep,
