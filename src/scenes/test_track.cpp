@@ -93,7 +93,9 @@ std::shared_ptr<platform::Heightfield> terrainFor(const TestTrackLayout& l, cons
   }
   constexpr float margin = 60;
   shape.minX -= margin, shape.maxX += margin, shape.minZ -= margin, shape.maxZ += margin;
-  shape.cell = 2;
+  // 2.5 m as the levels: the ground by the dirt is level across and even along, where a finer
+  // grid changes no height, and the valley sides are seen from afar.
+  shape.cell = 2.5f;
   shape.height = [&](float x, float z) {
     const auto on = track.project({x, 0, z});
     return testTrackHeight(l, on.distance - l.runUp) + valleySide(x, z, on.lateral);
