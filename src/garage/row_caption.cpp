@@ -13,7 +13,8 @@ void RowCaption::lateUpdate() {
   auto* text = node().getComponent<platform::Text3D>();
   if (!text || (!rider && !colour)) return;
   const ads::AdvertTexts& t = ads::advertTexts(prefs().getInt(playerdata::keys::dil));
-  text->text = rider ? ads::numbered(t.rider, rider->deger + 1) : ads::numbered(t.colour, colour->deger + 1);
+  std::string caption = rider ? ads::numbered(t.rider, rider->deger + 1) : ads::numbered(t.colour, colour->deger + 1);
+  if (text->text != caption) text->text = std::move(caption);
   text->language = t.language;
 }
 

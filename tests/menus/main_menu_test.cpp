@@ -345,3 +345,21 @@ TEST(MainMenu, TextsBeyondTheAssetFollowTheLanguageAsItChanges) {
   m.tap("buyuKucul");
   EXPECT_EQ(m.at("InfoPanel").find("Panel/title")->getComponent<platform::Text3D>()->text, "Nasıl sürülür");
 }
+
+TEST(MainMenu, TheGamepadsAOpensThePanelWithoutAlsoStartingTheMenuAfresh) {
+  Menu m;
+  menus::MenuKeys& keys = m.menuKeys();
+  m.w.press(platform::Key::UpArrow);  // from the first home button back round to the last, "i"
+  ASSERT_NE(keys.highlighted(), nullptr);
+  ASSERT_EQ(keys.highlighted()->name, "buyuKucul");
+  platform::Scene* first = m.w.engine.scenes().activeScene();
+  // The pad's A is "Submit" and "Jump" at once, as Return and Space together are.
+  m.w.setKey(platform::Key::Return, true);
+  m.w.setKey(platform::Key::Space, true);
+  m.w.frames(1);
+  m.w.setKey(platform::Key::Return, false);
+  m.w.setKey(platform::Key::Space, false);
+  m.w.frames(3);
+  EXPECT_EQ(m.w.engine.scenes().activeScene(), first);
+  EXPECT_TRUE(keys.overlays.front().Panel->activeSelf());
+}
