@@ -178,5 +178,32 @@ TEST(Emit, ScreenQuadsMatchTheLayoutAndWorldQuadsFlipY) {
   EXPECT_GT(w.vertices[0].y, w.vertices[2].y) << "top above bottom in local units";
 }
 
+TEST(Emit, ATextWhoseGlyphsSpanAtlasPagesKeepsEveryQuad) {
+  // Two pages of 128 px: the second opens once the first is full.
+  GlyphAtlas atlas(128, 4);
+  std::vector<uint8_t> block(100 * 100, 255);
+  const AtlasSlot first = atlas.add(block.data(), 100, 100, 100);
+  const AtlasSlot second = atlas.add(block.data(), 100, 100, 100);
+  ASSERT_EQ(first.page, 0);
+  ASSERT_EQ(second.page, 1);
+  // Glyphs on page 0, then 1, then 0 again: the batch of page 1 is added between two quads
+  // of page 0's batch.
+  TextLayout l;
+  l.atlasGeneration = atlas.generation();
+  for (const AtlasSlot& slot : {first, second, first, first}) {
+    LaidGlyph g;
+    g.slot = slot;
+    g.x1 = g.y1 = 10;
+    l.glyphs.push_back(g);
+  }
+  DrawList list;
+  list.add();  // another text's batch before this one
+  ASSERT_EQ(emitText(list, l, atlas, TextPlacement{}), 4);
+  ASSERT_EQ(list.batches().size(), 3u);
+  EXPECT_EQ(list.batches()[1].texture, &atlas.page(0));
+  EXPECT_EQ(list.batches()[1].vertices.size(), 12u) << "three quads on page 0";
+  EXPECT_EQ(list.batches()[2].vertices.size(), 4u);
+}
+
 }  // namespace
 }  // namespace platform

@@ -45,7 +45,9 @@ struct DrawBatch {
 class DrawList {
  public:
   void clear() { batches_.clear(); }
+  // The new batch; a later add() may move it (hold an index across adds, not a reference).
   DrawBatch& add() { return batches_.emplace_back(); }
+  DrawBatch& batch(size_t i) { return batches_[i]; }
   const std::vector<DrawBatch>& batches() const { return batches_; }
 
  private:
