@@ -41,6 +41,8 @@ using namespace hud;
 
 namespace {
 
+constexpr int kGlyph = 46;  // px: a glyph in place of a word on a wide button
+
 platform::PressableControl& control(Node& n) { return *n.getComponent<platform::PressableControl>(); }
 
 Node& panel(Node& parent, const char* name, Vec2 topLeft, Vec2 size, Color color) {
@@ -51,11 +53,12 @@ Node& panel(Node& parent, const char* name, Vec2 topLeft, Vec2 size, Color color
   return n;
 }
 
-// A wide button with a word on it, for the panels.
-Node& wordButton(const Kit& kit, Node& parent, const char* name, Vec2 topLeft, const char* word, Color tint) {
+// A wide button with a word (or, larger, a glyph) on it, for the panels.
+Node& wordButton(const Kit& kit, Node& parent, const char* name, Vec2 topLeft, const char* word, Color tint,
+                 int size = 30) {
   Node& n = element(parent, name, topLeft, {260, 64});
   n.addComponent<platform::Panel>().color = tint;
-  label(fillChild(n, "label"), word, 30);
+  label(fillChild(n, "label"), word, size);
   n.addComponent<platform::PressableControl>();
   (void)kit;
   return n;
@@ -74,19 +77,20 @@ Node& smallButton(Node& parent, const char* name, Vec2 topLeft, Vec2 size, const
 // the arrows, the level's preview with its number, and while the level is locked the lock
 // with its price and buy button; RIDE loads the level shown. It starts on the level ridden.
 // Returns the buy button's word.
-Node& addLevelChooser(platform::Scene& scene, Node& fin, const Kit& kit) {
+// `top`: pixels from the panel's top to the counter; the chooser is 234 pixels tall.
+Node& addLevelChooser(platform::Scene& scene, Node& fin, const Kit& kit, float top) {
   const int current = std::clamp(scene.buildIndex() - 1, 0, level::kLevelCount - 1);
   const auto images = levelPreviewImages();
   const auto prices = levelPrices();
   const int count = int(images.size());
-  Node& counter = element(fin, "levelSon.text", {180, 372}, {320, 44});
+  Node& counter = element(fin, "levelSon.text", {180, top}, {320, 44});
   label(counter, std::to_string(current + 1) + "/" + std::to_string(count), 32);
-  Node& preview = element(fin, "levelSon.preview", {180, 420}, {320, 110});
+  Node& preview = element(fin, "levelSon.preview", {180, top + 48}, {320, 110});
   auto& picture = preview.addComponent<platform::RawImage>();
   picture.texture = images[size_t(current)];
   picture.raycastTarget = false;
   // Dark enough for the price and BUY, light enough that the map shows through.
-  Node& lock = panel(fin, "levelSon", {180, 420}, {320, 110}, {0.02f, 0.02f, 0.03f, 0.6f});
+  Node& lock = panel(fin, "levelSon", {180, top + 48}, {320, 110}, {0.02f, 0.02f, 0.03f, 0.6f});
   Node& dollar = element(lock, "dollar", {10, 23}, {150, 64});
   label(dollar, std::to_string(prices[size_t(current)]), 34, Color(1, 0.82f, 0.25f, 1));
   Node& buy = smallButton(lock, "levelSon.KilitAc", {170, 23}, {140, 64}, "Buy", {0.45f, 0.32f, 0.05f, 0.9f});
@@ -102,15 +106,12 @@ Node& addLevelChooser(platform::Scene& scene, Node& fin, const Kit& kit) {
   painter.shown = [&son] { return son.deger; };
   painter.shape = PreviewShape::Panel;
   control(buy).bind([&son] { son.KilitAc(); });
-  control(smallButton(fin, "levelSon.Sol", {60, 420}, {100, 110}, "\u25C0", {0.06f, 0.08f, 0.11f, 0.8f})).bind([&son] {
-    son.Sol();
-  });
-  control(smallButton(fin, "levelSon.Sag", {520, 420}, {100, 110}, "\u25B6", {0.06f, 0.08f, 0.11f, 0.8f})).bind([&son] {
-    son.Sag();
-  });
-  control(wordButton(kit, fin, "levelSon.Yukle", {210, 548}, "\u25B6", {0.10f, 0.34f, 0.14f, 0.85f})).bind([&son] {
-    son.Yukle();
-  });
+  control(smallButton(fin, "levelSon.Sol", {60, top + 48}, {100, 110}, "\u25C0", {0.06f, 0.08f, 0.11f, 0.8f}))
+      .bind([&son] { son.Sol(); });
+  control(smallButton(fin, "levelSon.Sag", {520, top + 48}, {100, 110}, "\u25B6", {0.06f, 0.08f, 0.11f, 0.8f}))
+      .bind([&son] { son.Sag(); });
+  control(wordButton(kit, fin, "levelSon.Yukle", {210, top + 170}, "\u25B6", {0.10f, 0.34f, 0.14f, 0.85f}, kGlyph))
+      .bind([&son] { son.Yukle(); });
   const platform::Prefs* prefs = scene.engine().services().prefs;
   lock.setActive(!prefs || prefs->getInt("Level" + std::to_string(current + 1)) != 1);
   return *buy.find("label");
@@ -186,17 +187,17 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
   Node& game = controls.node();
 
   // The race canvas's panels sit at child indices 14 and 15: straight after the riding
-  // controls, in front of the pause panel (which moves to the end below).
+  // controls, in front of the pause panel (which moves to the end below). A loser sees both
+  // at the end of a race, one under the other.
   Node* opponentDone = nullptr;
   if (raceTrack) {
-    Node& over =
-        panel(canvas, "MatchOverPanel", {kW * 0.5f - 320, kH * 0.5f - 120}, {640, 240}, {0.03f, 0.04f, 0.06f, 0.8f});
-    label(element(over, "text", {0, 40}, {640, 80}), "MATCH OVER", 56);
+    Node& over = panel(canvas, "MatchOverPanel", {kW * 0.5f - 320, 560}, {640, 130}, {0.03f, 0.04f, 0.06f, 0.8f});
+    label(element(over, "text", {0, 25}, {640, 80}), "MATCH OVER", 56);
     over.setActive(false);
     // The opponent is through: the race's outcome in words (RaceOutcome writes them).
     Node& done =
-        panel(canvas, "OpponentFinishedPanel", {kW * 0.5f - 320, 150}, {640, 120}, {0.03f, 0.04f, 0.06f, 0.78f});
-    label(element(done, "text", {0, 20}, {640, 80}), "", 52).wrap = false;
+        panel(canvas, "OpponentFinishedPanel", {kW * 0.5f - 320, 160}, {640, 100}, {0.03f, 0.04f, 0.06f, 0.78f});
+    label(element(done, "text", {0, 10}, {640, 80}), "", 52).wrap = false;
     done.setActive(false);
     opponentDone = &done;
     // The lead display's text ("1st :12.m"), under the run timer; multiMesafe writes it.
@@ -297,9 +298,8 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
   resume.bind([m] { m->Play(); });
   Node& pp = *ride.pausePanel;
   const float row = kH * 0.5f + 150;
-  control(wordButton(kit, pp, "ReloadButton", {kW * 0.5f - 410, row}, "\u27F2", {0.15f, 0.2f, 0.3f, 0.85f})).bind([m] {
-    m->Reserr();
-  });
+  control(wordButton(kit, pp, "ReloadButton", {kW * 0.5f - 410, row}, "\u27F2", {0.15f, 0.2f, 0.3f, 0.85f}, kGlyph))
+      .bind([m] { m->Reserr(); });
   // A run again in the same scene: the finish line switched the crash detector off, and the
   // new run needs it back.
   Node* sensor = &crashSensor;
@@ -312,43 +312,51 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
     sensor->setActive(true);
     k->Restart();
   });
-  control(wordButton(kit, pp, "PauseMenuButton", {kW * 0.5f + 150, row}, "\u2302", {0.3f, 0.12f, 0.1f, 0.85f}))
+  control(wordButton(kit, pp, "PauseMenuButton", {kW * 0.5f + 150, row}, "\u2302", {0.3f, 0.12f, 0.1f, 0.85f}, kGlyph))
       .bind([m] { m->MainMenu(); });
 
-  // The finish panel: the final time, the balance, ride again or back to the menu.
-  Node& fin =
-      panel(canvas, "FinishPanel", {kW * 0.5f - 340, kH * 0.5f - 315}, {680, 630}, {0.03f, 0.04f, 0.06f, 0.78f});
-  Node& finTime = element(fin, "time", {0, 110}, {680, 80});
+  // The finish panel: the final time, the balance, ride again or back to the menu. The race
+  // track's is the race's end, without balance or level chooser, in the band between the
+  // opponent-finished panel above and the match-over panel below, so that all three show.
+  // A level's stands below the run timer.
+  struct FinishLayout {
+    Vec2 at, size;
+    float title, time, balance, buttons, chooser;  // tops of the rows, pixels from the panel's top
+  };
+  const FinishLayout fl = raceTrack ? FinishLayout{{kW * 0.5f - 340, 270}, {680, 280}, 10, 80, 0, 190, 0}
+                                    : FinishLayout{{kW * 0.5f - 340, 96}, {680, 548}, 10, 78, 158, 222, 300};
+  Node& fin = panel(canvas, "FinishPanel", fl.at, fl.size, {0.03f, 0.04f, 0.06f, 0.78f});
+  Node& finTime = element(fin, "time", {0, fl.time}, {680, 80});
   label(finTime, "00:00:00", 64);
   Node* balance = nullptr;
   if (raceTrack) {
     // The race's end: the outcome instead of the title, and no balance (a race pays nothing).
-    words.youwin = &element(fin, "youwin", {0, 20}, {680, 70});
+    words.youwin = &element(fin, "youwin", {0, fl.title}, {680, 70});
     label(*words.youwin, "You Win!", 60, Color(0.45f, 1, 0.4f, 1)).wrap = false;
     words.youwin->setActive(false);
-    words.youlose = &element(fin, "youlose", {0, 20}, {680, 70});
+    words.youlose = &element(fin, "youlose", {0, fl.title}, {680, 70});
     label(*words.youlose, "You Lose", 60, Color(1, 0.3f, 0.25f, 1)).wrap = false;
     words.youlose->setActive(false);
   } else {
-    label(element(fin, "title", {0, 20}, {680, 70}), "FINISH", 60, Color(1, 0.3f, 0.25f, 1));
-    label(element(fin, "balanceLabel", {60, 200}, {300, 60}), "$", 40, Color(0.6f, 0.95f, 0.5f, 1),
+    label(element(fin, "title", {0, fl.title}, {680, 70}), "FINISH", 60, Color(1, 0.3f, 0.25f, 1));
+    label(element(fin, "balanceLabel", {60, fl.balance}, {300, 56}), "$", 40, Color(0.6f, 0.95f, 0.5f, 1),
           platform::TextAnchor::MiddleRight);
-    balance = &element(fin, "balance", {370, 200}, {260, 60});
+    balance = &element(fin, "balance", {370, fl.balance}, {260, 56});
     label(*balance, "0", 40, Color(0.6f, 0.95f, 0.5f, 1), platform::TextAnchor::MiddleLeft);
   }
-  control(wordButton(kit, fin, "AgainButton", {60, 300}, "\u21BB", {0.10f, 0.34f, 0.14f, 0.85f})).bind([m, k, sensor] {
-    m->PlayerRes();
-    m->finisSifirla();
-    sensor->setActive(true);
-    k->Restart();
-    m->Play();
-  });
-  control(wordButton(kit, fin, "MenuButton", {360, 300}, "\u2302", {0.3f, 0.12f, 0.1f, 0.85f})).bind([m] {
-    m->MainMenu();
-  });
+  control(wordButton(kit, fin, "AgainButton", {60, fl.buttons}, "\u21BB", {0.10f, 0.34f, 0.14f, 0.85f}, kGlyph))
+      .bind([m, k, sensor] {
+        m->PlayerRes();
+        m->finisSifirla();
+        sensor->setActive(true);
+        k->Restart();
+        m->Play();
+      });
+  control(wordButton(kit, fin, "MenuButton", {360, fl.buttons}, "\u2302", {0.3f, 0.12f, 0.1f, 0.85f}, kGlyph))
+      .bind([m] { m->MainMenu(); });
   Node* finPanel = &fin;
   control(*fin.find("AgainButton")).bind([finPanel] { finPanel->setActive(false); });
-  if (!raceTrack) words.buy = &addLevelChooser(scene, fin, kit);
+  if (!raceTrack) words.buy = &addLevelChooser(scene, fin, kit, fl.chooser);
   fin.setActive(false);
   finishLine.BitisPanel = &fin;
   finishLine.zaman = &finTime;
