@@ -1,8 +1,9 @@
 #pragma once
 // The drawing service (engine.services().renderer) and its frame subsystem. Each frame it
 // walks the scene tree once (cameras, lights, render settings, mesh renderers), merges
-// static renderers that share a material into batches, culls per camera and hands the
-// result to a backend: the OpenGL one draws, the null one only counts. The draw list that
+// static renderers that share a material into batches (culled in 16 m spans), groups small
+// moving parts that lie together into merged draws, culls per camera and hands the result
+// to a backend: the OpenGL one draws, the null one only counts. The draw list that
 // text and UI fill during the frame is drawn over the scene at the end of the GUI pass, so
 // the subsystems that fill it must come before the renderer in the engine's order.
 //
