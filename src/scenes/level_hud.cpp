@@ -196,7 +196,7 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
     over.setActive(false);
     // The opponent is through: the race's outcome in words (RaceOutcome writes them).
     Node& done =
-        panel(canvas, "OpponentFinishedPanel", {kW * 0.5f - 320, 160}, {640, 100}, {0.03f, 0.04f, 0.06f, 0.92f});
+        panel(canvas, "OpponentFinishedPanel", {kW * 0.5f - 320, 160}, {640, 100}, {0.03f, 0.04f, 0.06f, 1});
     label(element(done, "text", {0, 10}, {640, 80}), "", 52).wrap = false;
     done.setActive(false);
     opponentDone = &done;
