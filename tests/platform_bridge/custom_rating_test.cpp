@@ -1,6 +1,7 @@
 // The bridge and the desktop rating plug-in: objects by class name, quiet failure for unknown
 // classes and methods; "show" opens one dialog at a time; a star tapped on screen is kept in
-// the player's data directory and stops later dialogs; "later" is counted and asks again;
+// the player's data directory and stops later dialogs; "later" holds the game's requests back
+// for five runs, three of them for good;
 // a damaged or unwritable file does not stop the dialog.
 
 #include <gtest/gtest.h>
@@ -86,17 +87,33 @@ TEST(CustomRating, ShowOpensOneDialogAndAStarTappedIsKeptInTheDataDirectory) {
   EXPECT_FALSE(std::filesystem::exists(w.dir.path() / "rating.new"));
 }
 
-TEST(CustomRating, LaterClosesAndAsksAgainNextTime) {
+TEST(CustomRating, LaterWaitsFiveRunsBeforeTheGameAsksAgainAndThreeLatersEndIt) {
   World w;
+  auto unprompted = [&] {
+    w.show();
+    w.ui.frame();
+    return w.dialogs() == 1;
+  };
+  auto nextRun = [&] {
+    w.screen.reset();
+    w.screen = w.make();
+  };
+  // Run by run (the fixture's screen is run 1): true where the game's request opens the dialog.
+  // "later" is answered each time it opens.
+  const bool expected[] = {true, false, false, false, false, true, false, false, false, false, true, false, false};
+  for (size_t run = 0; run < std::size(expected); ++run) {
+    if (run > 0) nextRun();
+    ASSERT_EQ(unprompted(), expected[run]) << "run " << w.screen->runs();
+    if (expected[run]) w.tap("Later");
+  }
+  EXPECT_EQ(w.screen->laterCount(), 3);
+
+  // The rate button still opens it: the request comes in the frame of the player's tap.
+  w.ui.frame([](Input& in) { in.pointerDown(1, {5, 5}); });
   w.show();
-  w.ui.frame();
-  w.tap("Later");
-  EXPECT_EQ(w.dialogs(), 0);
-  EXPECT_EQ(w.screen->laterCount(), 1);
-  w.show();
-  w.ui.frame();
+  w.ui.frame([](Input& in) { in.pointerUp(1, {5, 5}); });
   EXPECT_EQ(w.dialogs(), 1);
-  EXPECT_EQ(w.make()->laterCount(), 1) << "stored";
+  EXPECT_EQ(w.make()->laterCount(), 3) << "stored";
 }
 
 TEST(CustomRating, ADamagedOrUnwritableFileDoesNotStopTheDialog) {
@@ -138,14 +155,18 @@ TEST(CustomRating, QuietRunsOpenTheDialogOnlyWhenThePlayerJustAsked) {
   w.ui.frame([](Input& in) { in.setKey(Key::Return, false); });
   EXPECT_EQ(w.dialogs(), 1) << "a key press opens it";
   w.tap("Later");
+}
 
-  // The third run asks on its own, and so does every later one.
-  w.screen.reset();
-  w.screen = w.make(2);
-  EXPECT_EQ(w.screen->runs(), 3);
-  w.show();
-  w.ui.frame();
-  EXPECT_EQ(w.dialogs(), 1);
+TEST(CustomRating, TheThirdRunAsksOnItsOwn) {
+  World w;
+  for (int run = 2; run <= 3; ++run) {
+    w.screen.reset();
+    w.screen = w.make(2);
+    EXPECT_EQ(w.screen->runs(), run);
+    w.show();
+    w.ui.frame();
+    EXPECT_EQ(w.dialogs(), run == 3 ? 1 : 0) << "run " << run;
+  }
 }
 
 TEST(CustomRating, AnObjectThatOutlivesTheScreenDoesNothing) {

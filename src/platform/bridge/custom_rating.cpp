@@ -1,5 +1,6 @@
 #include "platform/bridge/custom_rating.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -82,7 +83,9 @@ void RatingScreen::load() {
     if (key == "stars" && value >= 1 && value <= kStars) stars_ = value;
     if (key == "later" && value >= 0) later_ = value;
     if (key == "runs" && value >= 0) runs_ = value;
+    if (key == "laterRun" && value >= 0) laterRun_ = value;
   }
+  laterRun_ = std::min(laterRun_, runs_);  // a damaged file cannot hold the dialog back for ever
 }
 
 void RatingScreen::save() const {
@@ -92,7 +95,7 @@ void RatingScreen::save() const {
   tmp += ".new";
   {
     std::ofstream out(tmp, std::ios::trunc);
-    out << "stars=" << stars_ << "\nlater=" << later_ << "\nruns=" << runs_ << "\n";
+    out << "stars=" << stars_ << "\nlater=" << later_ << "\nruns=" << runs_ << "\nlaterRun=" << laterRun_ << "\n";
     out.flush();
     if (!out) return;
   }
@@ -111,7 +114,10 @@ bool RatingScreen::playerJustAsked() const {
 
 void RatingScreen::open(const std::string& packageId) {
   if (view_ || stars_ > 0) return;
-  if (runs_ <= quietRuns_ && !playerJustAsked()) return;
+  if (!playerJustAsked()) {
+    if (runs_ <= quietRuns_ || later_ >= kMaxLater) return;
+    if (later_ > 0 && runs_ - laterRun_ < kRunsAfterLater) return;
+  }
   packageId_ = packageId;
   ++openings_;
   const RatingTexts t = texts_ ? texts_() : RatingTexts{};
@@ -166,6 +172,7 @@ void RatingScreen::rate(int stars) {
 void RatingScreen::later() {
   if (!view_) return;
   ++later_;
+  laterRun_ = runs_;
   save();
   closeView();
 }

@@ -2,10 +2,13 @@
 // The desktop's rating-dialog plug-in: the platform class "CustomRating", whose method "show"
 // (one string argument, the app's package identifier) opens an in-game dialog that invites the
 // player to rate the game: five stars and "later". A tap on a star stores that rating and
-// closes the dialog; "later" closes it until the next "show". Once the player has rated,
+// closes the dialog; "later" closes it, and the game's own requests (one per run) wait
+// `kRunsAfterLater` runs before they open it again, and stop after `kMaxLater` such answers;
+// the player's own request (the rate button) always opens it. Once the player has rated,
 // "show" opens nothing more, as store-rating plug-ins do. What the dialog stores is the
-// plug-in's own, in one small file in the player's data directory: the stars given and the
-// number of "later" answers. A file that cannot be written leaves the answers for this run.
+// plug-in's own, in one small file in the player's data directory: the stars given, the
+// number of "later" answers and the run of the last one. A file that cannot be written
+// leaves the answers for this run.
 
 #include <filesystem>
 #include <functional>
@@ -42,8 +45,9 @@ class RatingScreen : public std::enable_shared_from_this<RatingScreen> {
   // that outlives the screen does nothing.
   void registerWith(Bridge& bridge);
 
-  // What "show" does: opens the dialog unless it is open, the player has rated, or the run is
-  // one of the quiet ones and the player asked for nothing.
+  // What "show" does: opens the dialog unless it is open or the player has rated; a request
+  // the player did not just make opens it only outside the quiet runs, `kRunsAfterLater` runs
+  // or more after the last "later", and while fewer than `kMaxLater` "later"s were given.
   void open(const std::string& packageId);
   bool isOpen() const { return view_ != nullptr; }
   // The dialog's controls: a star (1..5), "later".
@@ -57,6 +61,9 @@ class RatingScreen : public std::enable_shared_from_this<RatingScreen> {
   const std::string& packageId() const { return packageId_; }
   // Times the dialog was opened in this run.
   int openings() const { return openings_; }
+
+  static constexpr int kRunsAfterLater = 5;
+  static constexpr int kMaxLater = 3;
 
   // The file's name inside the player's data directory.
   static constexpr const char* kFileName = "rating";
@@ -75,6 +82,7 @@ class RatingScreen : public std::enable_shared_from_this<RatingScreen> {
   std::string packageId_;
   int stars_ = 0;
   int later_ = 0;
+  int laterRun_ = 0;  // the run of the last "later"; 0: none
   int runs_ = 0;
   int quietRuns_ = 0;
   int openings_ = 0;
