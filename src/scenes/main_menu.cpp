@@ -477,6 +477,13 @@ void buildMainMenu(Scene& scene) {
   Node& setSt = station(kit, scene, "Station.settings", settingsView.centre, settingsView.eye, {7.4f, 5.6f});
   Node* terrain = scene.find("Terrain");
   if (terrain && terrain->getComponent<Terrain>()) terrain->addComponent<playerdata::terraindetail>();
+  // The station's name on a tab above the board, in the stored language.
+  {
+    Node& tab = setSt.addChild("tab");
+    tab.setLocalPosition({0, 3.1f, 0.05f});
+    tab.addComponent<MeshRenderer>(Mesh::box({3.0f, 0.62f, 0.04f}), kit.board).castShadows = false;
+    items.settings2 = &label(setSt, "settings2", "Settings", {0, 3.1f}, 0.34f, kGold);
+  }
   const float labelX = -3.4f;
   const float col[3] = {0.35f, 1.65f, 2.95f};
   const Vec2 opt{1.2f, 0.48f};

@@ -339,9 +339,11 @@ TEST(MainMenu, TextsBeyondTheAssetFollowTheLanguageAsItChanges) {
                           {"adamCaption", "Гонщик 1", "Sürücü 1"},
                           {"renkCaption", "Цвет 1", "Renk 1"}};
   for (const Expect& e : table) EXPECT_EQ(text(e.object), e.russian) << e.object;
+  EXPECT_EQ(text("settings2"), "Настройки") << "the settings board's tab, from the asset";
   m.tap("ItemLoader");
   m.w.frames(1);
   for (const Expect& e : table) EXPECT_EQ(text(e.object), e.turkish) << e.object;
+  EXPECT_EQ(text("settings2"), "Ayarlar");
   m.tap("buyuKucul");
   EXPECT_EQ(m.at("InfoPanel").find("Panel/title")->getComponent<platform::Text3D>()->text, "Nasıl sürülür");
 }
