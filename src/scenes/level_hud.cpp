@@ -185,6 +185,8 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
   RidingHud ride = buildRidingHud(scene, controls, &bike);
   Node& canvas = *ride.canvas;
   Node& game = controls.node();
+  // The words of the level's screens, bound to the player's language once the scene wakes.
+  LevelLabels words;
 
   // The race canvas's panels sit at child indices 14 and 15: straight after the riding
   // controls, in front of the pause panel (which moves to the end below). A loser sees both
@@ -192,11 +194,11 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
   Node* opponentDone = nullptr;
   if (raceTrack) {
     Node& over = panel(canvas, "MatchOverPanel", {kW * 0.5f - 320, 560}, {640, 130}, {0.03f, 0.04f, 0.06f, 0.8f});
-    label(element(over, "text", {0, 25}, {640, 80}), "MATCH OVER", 56);
+    words.matchOver = &element(over, "text", {0, 25}, {640, 80});
+    label(*words.matchOver, "MATCH OVER", 56);
     over.setActive(false);
     // The opponent is through: the race's outcome in words (RaceOutcome writes them).
-    Node& done =
-        panel(canvas, "OpponentFinishedPanel", {kW * 0.5f - 320, 160}, {640, 100}, {0.03f, 0.04f, 0.06f, 1});
+    Node& done = panel(canvas, "OpponentFinishedPanel", {kW * 0.5f - 320, 160}, {640, 100}, {0.03f, 0.04f, 0.06f, 1});
     label(element(done, "text", {0, 10}, {640, 80}), "", 52).wrap = false;
     done.setActive(false);
     opponentDone = &done;
@@ -258,7 +260,6 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
   // The checkpoint notice, shown after a crash past a checkpoint while adverts are on: the
   // restart brings the rider back to the checkpoint (its title, beside the restart glyph),
   // and the notice offers an advert (a short video) or OK to carry on.
-  LevelLabels words;
   Node& notice = panel(canvas, "CheckpointNotice", {kW * 0.5f - 320, 96}, {640, 150}, {0.95f, 0.62f, 0.08f, 0.88f});
   const Color ink{0.08f, 0.08f, 0.1f, 1};
   label(element(notice, "icon", {16, 10}, {56, 56}), "↻", 40, ink);
@@ -338,7 +339,8 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
     label(*words.youlose, "You Lose", 60, Color(1, 0.3f, 0.25f, 1)).wrap = false;
     words.youlose->setActive(false);
   } else {
-    label(element(fin, "title", {0, fl.title}, {680, 70}), "FINISH", 60, Color(1, 0.3f, 0.25f, 1));
+    words.finishTitle = &element(fin, "title", {0, fl.title}, {680, 70});
+    label(*words.finishTitle, "FINISH", 60, Color(1, 0.3f, 0.25f, 1));
     label(element(fin, "balanceLabel", {60, fl.balance}, {300, 56}), "$", 40, Color(0.6f, 0.95f, 0.5f, 1),
           platform::TextAnchor::MiddleRight);
     balance = &element(fin, "balance", {370, fl.balance}, {260, 56});

@@ -1,7 +1,9 @@
 #include "scenes/level_labels.h"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
+#include "menus/menu_texts.h"
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
@@ -32,6 +34,9 @@ void addLevelTexts(platform::Scene& scene, const LevelLabels& labels) {
   shared.buy = labels.buy;
   shared.youwin = labels.youwin;
   shared.youlose = labels.youlose;
+
+  for (auto [node, key] : {std::pair{labels.finishTitle, "finish.title"}, std::pair{labels.matchOver, "race.over"}})
+    if (node) node->addComponent<menus::TableText>().key = key;
 }
 
 void RaceOutcome::lateUpdate() {

@@ -32,9 +32,13 @@ struct LevelLabels {
   platform::Node* buy = nullptr;
   platform::Node* youwin = nullptr;
   platform::Node* youlose = nullptr;
+  // Words the localisation asset has no text for, from the project's strings table
+  // (menus::TableText under their keys): the finish panel's title, the race's end.
+  platform::Node* finishTitle = nullptr;  // "finish.title"
+  platform::Node* matchOver = nullptr;    // "race.over"
 };
 
-// Adds the two loaders as roots of `scene`; they bind when the scene wakes. Without a
+// Adds the two loaders as roots of `scene` and the table texts; they bind when the scene wakes. Without a
 // resource store, preferences or device in the engine's services nothing is added.
 void addLevelTexts(platform::Scene& scene, const LevelLabels& labels);
 

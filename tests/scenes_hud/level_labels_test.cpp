@@ -15,6 +15,7 @@
 #include "platform/core/node.h"
 #include "platform/physics/collider.h"
 #include "platform/resources/resources.h"
+#include "platform/resources/string_table.h"
 #include "platform/text/font_system.h"
 #include "platform/ui/pressable_control.h"
 #include "platform/ui/rect_transform.h"
@@ -74,7 +75,8 @@ const Item& entry(const std::string& name) {
 struct Label {
   const char* path;  // below the canvas
   std::string Item::*text;
-  bool level, race;  // on a level's screens, on the race track's
+  bool level, race;                // on a level's screens, on the race track's
+  const char* tableKey = nullptr;  // instead of `text`: the strings table's text under this key
 };
 
 const Label kLabels[] = {
@@ -87,6 +89,8 @@ const Label kLabels[] = {
     {"FinishPanel/levelSon/levelSon.KilitAc/label", &Item::buy, true, false},
     {"FinishPanel/youwin", &Item::youwin, false, true},
     {"FinishPanel/youlose", &Item::youlose, false, true},
+    {"FinishPanel/title", nullptr, true, false, "finish.title"},
+    {"MatchOverPanel/text", nullptr, false, true, "race.over"},
 };
 
 // The label's box in reference pixels (a 1280 x 720 screen, scale 1).
@@ -123,7 +127,12 @@ TEST_P(LevelLabels, EachLabelShowsItsEntrysTextAndFitsItsBox) {
       SCOPED_TRACE(std::string(race ? "race track " : "level ") + l.path);
       Node* n = s.at(l.path);
       ASSERT_NE(n, nullptr);
-      const std::string want = item.*l.text;
+      const std::string want =
+          l.text ? item.*l.text : platform::StringTable(s.resources, "", lang.entry).get(l.tableKey);
+      if (l.tableKey) {  // a table text is written when its panel first shows
+        s.at(std::string(l.path).substr(0, std::string(l.path).find('/')))->setActive(true);
+        s.world.frames(1);
+      }
       ASSERT_FALSE(want.empty());
       EXPECT_EQ(Screens::text(n), want);
 
