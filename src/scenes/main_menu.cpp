@@ -597,7 +597,8 @@ void buildMainMenu(Scene& scene) {
   Node& bikeNode = scene.createRoot("garage_bike");
   {
     const Vec3 foot = garageView.centre - viewRight * 0.7f;
-    const Vec3 heading = viewRight * -1.0f;
+    // Turned a little towards the viewer, so that the rider shows a three-quarter front.
+    const Vec3 heading = (viewRight * -1.0f - toStand * 0.6f).normalized();
     constexpr float kPlinthLength = 1.9f, kPlinthWidth = 1.5f;  // m, along and across the bicycle
     float high = -1e9f, low = 1e9f;
     for (float along : {-0.5f, 0.0f, 0.5f})
