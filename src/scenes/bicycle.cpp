@@ -88,12 +88,25 @@ struct Materials {
   std::shared_ptr<Material> frame, metal, silver, rubber, accent;
 };
 
+// A spoke: a 4 mm square rod along y without its end faces, which sit in the hub and the rim.
+std::shared_ptr<Mesh> openSpoke(float length) {
+  auto m = Mesh::box({0.004f, length, 0.004f});
+  std::vector<uint32_t> sides;
+  for (size_t t = 0; t + 2 < m->indices.size(); t += 3)
+    if (std::fabs(m->normals[m->indices[t]].y) < 0.5f)
+      sides.insert(sides.end(), m->indices.begin() + long(t), m->indices.begin() + long(t) + 3);
+  m->indices = std::move(sides);
+  return m;
+}
+
 void buildWheel(Node& visual, const Materials& m, bool front) {
+  // 24 segments round: a 0.61 m wheel seen from the chase camera is under 250 pixels across,
+  // where a segment's chord lies within half a pixel of the circle.
   Parts tyre;
-  tyre.add(*ringX(0.305f, 0.036f, 32, 8), {});
+  tyre.add(*ringX(0.305f, 0.036f, 24, 6), {});
   tyre.attach(visual, "tyre", m.rubber);
   Parts rim;
-  rim.add(*ringX(0.272f, 0.013f, 32, 6), {});
+  rim.add(*ringX(0.272f, 0.013f, 24, 4), {});
   rim.discX({}, 0.032f, 0.13f, 12);               // hub
   rim.discX({-0.045f, 0, 0}, 0.10f, 0.004f, 20);  // brake rotor, left side
   constexpr int kSpokes = 24;
@@ -104,7 +117,7 @@ void buildWheel(Node& visual, const Materials& m, bool front) {
     const Vec3 hub{side, std::cos(a + 0.25f) * 0.03f, std::sin(a + 0.25f) * 0.03f};
     const Vec3 nipple{0, std::cos(a) * 0.265f, std::sin(a) * 0.265f};
     const Vec3 d = nipple - hub;
-    rim.add(*Mesh::box({0.004f, d.length(), 0.004f}), (hub + nipple) * 0.5f, Quat::fromToRotation(Vec3::up(), d));
+    rim.add(*openSpoke(d.length()), (hub + nipple) * 0.5f, Quat::fromToRotation(Vec3::up(), d));
   }
   rim.attach(visual, front ? "rim_front" : "rim_rear", m.silver);
 }
