@@ -202,12 +202,12 @@ int Scatter::rockGarden(int attempts, float from, float to, float minSize, float
 }
 
 void Scatter::build(platform::Scene& scene, const Palette& palette) const {
-  // Near crowns are low-poly on purpose: seven-sided cones and an 8 x 5 ball look the same
-  // within kCardsFrom at 720 lines and draw 40 % fewer triangles than 9-sided cones and a
-  // 10 x 7 ball (counted twice: in the view and in the shadow pass). The trunk keeps seven
-  // sides: it is its own collider, and a rider hits it where it is drawn.
-  auto trunk = openTrunk(kTrunkRadius, kTrunkHeight, 7), cone = Mesh::cone(1.6f, 4.6f, 7),
-       cone2 = Mesh::cone(1.2f, 3.2f, 7), ball = Mesh::sphere(kCrownRadius, 8, 5), stone = Mesh::sphere(1, 9, 6);
+  // A near leafy crown is an 8 x 5 ball: at 720 lines it looks as a 10 x 7 one and draws
+  // half the triangles (counted twice: in the view and in the shadow pass). The cones keep
+  // nine sides, whose shading matches their cards where they switch (lod_pop); the trunk
+  // keeps seven, being its own collider.
+  auto trunk = openTrunk(kTrunkRadius, kTrunkHeight, 7), cone = Mesh::cone(1.6f, 4.6f, 9),
+       cone2 = Mesh::cone(1.2f, 3.2f, 9), ball = Mesh::sphere(kCrownRadius, 8, 5), stone = Mesh::sphere(1, 9, 6);
   auto trunks = std::make_shared<Mesh>(), pines = std::make_shared<Mesh>(), leaves = std::make_shared<Mesh>(),
        rocks = std::make_shared<Mesh>();
   // Far away each part of a tree is a card of its outline that turns to the camera (a few
