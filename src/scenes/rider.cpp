@@ -260,7 +260,10 @@ void addBoneParts(Node& bone, HumanBone b, const RiderMaterials& m) {
       break;
     case HumanBone::Head: {
       // Full-face helmet: the shell, a dark chin guard and peak, goggles in the face opening.
-      main.add(*Mesh::sphere(0.138f, 20, 14), {0, 0.125f, -0.005f}, {}, {0.94f, 1.0f, 1.1f});
+      // 16 segments round: from the chase camera the shell is 30 to 50 pixels across, where a
+      // segment lies within half a pixel of the sphere (the helmet is drawn twice, view and
+      // shadow, in every frame).
+      main.add(*Mesh::sphere(0.138f, 16, 10), {0, 0.125f, -0.005f}, {}, {0.94f, 1.0f, 1.1f});
       main.attach(bone, "helmet", m.helmet);
       trim.limb({-0.08f, 0.01f, 0.085f}, {0.08f, 0.01f, 0.085f}, 0.048f, {1, 0.85f, 0.8f});  // chin guard
       trim.add(*Mesh::sphere(0.1f, 14, 6), {0, 0.225f, 0.12f}, Quat::angleAxis(-12, Vec3::right()),
