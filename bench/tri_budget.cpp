@@ -1,0 +1,105 @@
+// Where a frame's triangles go: one scene drawn at one quality level where the rider waits
+// at its start (as bench_render measures it), its triangles summed per pass (each view, the
+// shadow map) and per material, named after the first object that uses it, and detail level.
+//
+//   build/bench/tri_budget --scene Level1 --quality 1
+//
+// The software renderer's main thread pays for each triangle sent (setup and binning), so
+// this says where a scene's frame time goes. Uses the null backend: the same walk, batching
+// and culling as the OpenGL one.
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/scene_run.h"
+#include "platform/core/scene.h"
+#include "platform/render/mesh_renderer.h"
+
+using namespace platform;
+
+namespace {
+
+std::map<const Material*, std::string> materialNames(Scene& scene) {
+  std::map<const Material*, std::string> names;
+  std::vector<Node*> stack;
+  for (const auto& r : scene.roots()) stack.push_back(r.get());
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    for (MeshRenderer* mr : n->getComponents<MeshRenderer>()) {
+      if (mr->sharedMaterial()) names.try_emplace(mr->sharedMaterial().get(), n->name);
+      if (mr->farMaterial) names.try_emplace(mr->farMaterial.get(), n->name + " (card)");
+    }
+    for (const auto& c : n->children()) stack.push_back(c.get());
+  }
+  return names;
+}
+
+std::string levelName(const DrawItem& it) {
+  if (it.merged >= 0) return "merged";
+  if (it.drawFrom <= 0 && it.drawTo >= 1e29f) return "";
+  if (it.drawFrom <= 0) return "near";
+  return "from " + std::to_string(int(it.drawFrom)) + " m";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string sceneName = "Level1";
+  int quality = 1;
+  CLI::App app{"Where a scene's triangles go, per pass and material"};
+  app.add_option("--scene", sceneName, "showcase, showcase-night, test-track, Level1..Level21 or RaceTrack");
+  app.add_option("--quality", quality, "0..2")->check(CLI::Range(0, 2));
+  CLI11_PARSE(app, argc, argv);
+
+  const auto& choices = benchsupport::sceneChoices();
+  auto choice = std::find_if(choices.begin(), choices.end(), [&](const auto& c) { return c.name == sceneName; });
+  if (choice == choices.end()) {
+    std::fprintf(stderr, "tri_budget: no scene %s\n", sceneName.c_str());
+    return 2;
+  }
+  benchsupport::SceneRun run;
+  run.start(std::make_unique<NullRenderer>(run.engine), choice->build, quality);
+  for (int i = 0; i < 3; ++i) run.engine.frame(1.0 / 60);
+  const RenderFrame& f = run.renderer->lastFrame();
+  const auto names = materialNames(*run.engine.scenes().activeScene());
+
+  auto nameOf = [&](const DrawItem& it) {
+    auto n = names.find(it.material);
+    std::string s = n == names.end() ? "?" : n->second;
+    const std::string level = levelName(it);
+    return level.empty() ? s : s + " [" + level + "]";
+  };
+  auto printPass = [&](const char* title, const std::vector<uint32_t>& items, const DrawRanges& parts) {
+    std::map<std::string, std::pair<size_t, int>> sum;  // name -> triangles, items
+    size_t total = 0;
+    for (uint32_t i : items) {
+      const DrawItem& it = f.items[i];
+      const size_t n = f.triangles(i, parts);
+      auto& s = sum[nameOf(it)];
+      s.first += n;
+      ++s.second;
+      total += n;
+    }
+    std::vector<std::pair<std::string, std::pair<size_t, int>>> rows(sum.begin(), sum.end());
+    std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.second.first > b.second.first; });
+    std::printf("%s: %zu triangles in %zu items\n", title, total, items.size());
+    for (const auto& [name, s] : rows) std::printf("  %8zu  %3d  %s\n", s.first, s.second, name.c_str());
+    return total;
+  };
+  size_t all = 0;
+  if (f.sunShadows) all += printPass("shadow map", f.shadowCasters, f.shadowParts);
+  for (size_t v = 0; v < f.views.size(); ++v) {
+    const std::string title = "view " + std::to_string(v) + " (" +
+                              (f.views[v].camera ? f.views[v].camera->node().name : std::string("?")) + ")";
+    all += printPass(title.c_str(), f.views[v].visible, f.views[v].parts);
+  }
+  std::printf("%s quality %d: %zu triangles in all passes (the renderer counts %zu)\n", sceneName.c_str(), quality, all,
+              run.renderer->stats().triangles);
+  return 0;
+}
