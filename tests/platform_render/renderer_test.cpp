@@ -705,3 +705,50 @@ TEST(BatchSpans, TheViewDrawsTheSpansItSeesOfALargeBatch) {
   // The null backend counts what the passes send.
   EXPECT_EQ(run.renderer.stats().triangles, drawn + shadowDrawn);
 }
+
+// A shadow-only renderer (a coarse stand-in for detailed parts that cast no shadow) is drawn
+// into the shadow map and nowhere else, and a tap goes through it: a box 6 m ahead of the
+// camera that is shadow-only, alone, beside a part it would merge with, or static beside a
+// static part of the same material (whose batch must keep it apart), with a plain box 12 m
+// ahead on the same line.
+TEST(ShadowsOnly, DrawnIntoTheShadowMapOnlyAndNeverPicked) {
+  struct Case {
+    const char* what;
+    bool isStatic, neighbour;
+  } cases[] = {{"moving, alone", false, false},
+               {"moving, beside a part it merges with", false, true},
+               {"static, beside a static part of its material", true, true}};
+  const size_t box = Mesh::box()->triangleCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PartsScene run;
+    run.build([&](Scene& s) {
+      auto grey = std::make_shared<Material>(shaders::Standard);
+      Node& standIn = s.createRoot("standIn");
+      standIn.setPosition({0, 0, 6});
+      auto& r = standIn.addComponent<MeshRenderer>(Mesh::box(), grey);
+      r.shadowsOnly = true;
+      r.isStatic = c.isStatic;
+      if (c.neighbour) {
+        Node& n = s.createRoot("neighbour");
+        n.setPosition({1.2f, 0, 6});
+        n.addComponent<MeshRenderer>(Mesh::box(), grey).isStatic = c.isStatic;
+      }
+      Node& behind = s.createRoot("behind");
+      behind.setPosition({0, 0, 12});
+      behind.addComponent<MeshRenderer>(Mesh::box(), std::make_shared<Material>(shaders::Standard, Color(1, 0, 0)));
+    });
+    const RenderFrame& f = run.renderer.lastFrame();
+    const size_t others = 1 + (c.neighbour ? 1 : 0);
+    size_t viewed = 0, cast = 0;
+    for (const ViewData& v : f.views)
+      for (uint32_t i : v.visible) viewed += f.triangles(i, v.parts);
+    for (uint32_t i : f.shadowCasters) cast += f.triangles(i, f.shadowParts);
+    EXPECT_EQ(viewed, others * box);
+    EXPECT_EQ(cast, (others + 1) * box);
+    const int w = run.engine.screen().width, h = run.engine.screen().height;
+    const Node* hit = run.renderer.pick(float(w) / 2, float(h) / 2);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->name, "behind");
+  }
+}

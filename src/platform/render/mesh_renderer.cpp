@@ -24,6 +24,7 @@ void MeshRenderer::dump(nlohmann::json& out) const {
   if (sharedMaterial_) sharedMaterial_->dump(out["material"]);
   out["castShadows"] = castShadows;
   out["receiveShadows"] = receiveShadows;
+  out["shadowsOnly"] = shadowsOnly;
   if (mesh) {
     out["vertices"] = mesh->vertexCount();
     out["triangles"] = mesh->triangleCount();

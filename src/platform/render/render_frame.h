@@ -57,7 +57,7 @@ struct DrawItem {
   bool viewMerged = false;    // drawn by a merged item in the views
   bool shadowMerged = false;  // drawn by a merged item in the shadow pass
   int merged = -1;            // a merged item: its index in RenderFrame::merged
-  bool shadowOnly = false;    // a merged item drawn only into the shadow map
+  bool shadowOnly = false;    // drawn only into the shadow map (MeshRenderer::shadowsOnly, or a merged shadow item)
   // A static batch's spans in index order, culled one by one (nullptr: culled whole).
   const std::vector<MeshSpan>* spans = nullptr;
 };

@@ -141,6 +141,7 @@ void Renderer::collect() {
     bool transparent = mat->color().a < 0.999f || mat->shader() == shaders::Water;
     frame_.items.push_back(
         {mr->mesh.get(), mat, model, wb, mr->castShadows, mr->receiveShadows, transparent, 0, 1e30f, {}});
+    frame_.items.back().shadowOnly = mr->shadowsOnly;
   }
   for (Camera* cam : cameraIndex_.get(engine_))
     if (cam->enabled()) cameras_.push_back(cam);
@@ -288,6 +289,7 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
     key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(mr)));
     key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(mr->sharedMaterial().get())));
     key = mix(key, mr->mesh->version);
+    key = mix(key, uint64_t(mr->shadowsOnly));
     key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(mr->farMaterial.get())));
     if (mr->farMesh) key = mix(mix(key, mr->farMesh->version), uint64_t(mr->farDistance * 1000));
     if (mr->farthestMesh) key = mix(mix(key, mr->farthestMesh->version), uint64_t(mr->farthestDistance * 1000));
@@ -297,18 +299,19 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
   batches_.clear();
   // One batch per material, shadow flags, detail level and region; a batch is split when it
   // grows past about a million vertices so that uploads stay moderate.
-  std::map<std::tuple<const Material*, bool, bool, float, int64_t>, size_t> open;
+  std::map<std::tuple<const Material*, bool, bool, bool, float, int64_t>, size_t> open;
   Mesh world;
   std::unordered_map<size_t, std::vector<uint32_t>> remap;  // per batch: source vertex -> batch vertex
   // level: 0 the only one, 1 near, 2 a stand-in (far or farthest), drawn from..to m away.
   auto add = [&](const MeshRenderer& mr, const Mesh& mesh, int level, float from, float to) {
+    if (level == 2 && mr.shadowsOnly) return;  // a stand-in casts no shadow: nothing to draw
     const std::shared_ptr<Material>& material = level == 2 && mr.farMaterial ? mr.farMaterial : mr.sharedMaterial();
     world = Mesh{};
     world.append(mesh, mr.node().localToWorld());
     remap.clear();
     const float size = level == 2 ? kFarRegion : kRegion;
     auto put = [&](size_t t, Cell cell) {
-      auto k = std::make_tuple(material.get(), mr.castShadows, mr.receiveShadows, from, cell.key());
+      auto k = std::make_tuple(material.get(), mr.castShadows, mr.receiveShadows, mr.shadowsOnly, from, cell.key());
       auto it = open.find(k);
       if (it == open.end() || batches_[it->second].mesh->vertexCount() + 3 > (1u << 20)) {
         if (it != open.end()) remap.erase(it->second);
@@ -316,6 +319,7 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
         // the camera, where the near level is drawn.
         Batch b{
             std::make_shared<Mesh>(), material, mr.castShadows && level < 2, mr.receiveShadows, {}, from, to, {}, {}};
+        b.shadowsOnly = mr.shadowsOnly;
         if (level > 0) {
           const Cell parent =
               level == 2 ? cell : Cell{int64_t(std::floor(float(cell.x) / 2)), int64_t(std::floor(float(cell.z) / 2))};
@@ -515,7 +519,7 @@ void Renderer::mergeParts(size_t movingCount) {
     if (it.transparent || shader == shaders::Card || shader == shaders::Water ||
         it.mesh->vertexCount() > kMergeVertices || !withinReach(it.worldBounds))
       continue;
-    join(it.material, it.receiveShadows, false, i);
+    if (!it.shadowOnly) join(it.material, it.receiveShadows, false, i);
     if (it.castShadows) join(nullptr, false, true, i);
   }
   for (size_t g = 0; g < partGroupCount_; ++g) {
@@ -563,6 +567,7 @@ void Renderer::gather() {
     frame_.items.push_back({b.mesh.get(), b.material.get(), Mat4{}, b.bounds, b.castShadows, b.receiveShadows,
                             transparent, b.drawFrom, b.drawTo, b.lodBounds});
     frame_.items.back().spans = b.spans.get();
+    frame_.items.back().shadowOnly = b.shadowsOnly;
   }
   // Grass only near the camera: a tuft of 25 to 55 cm is under three pixels tall beyond
   // kGrassReach m, so a chunk whose nearest point lies farther is not drawn.
@@ -744,7 +749,7 @@ void pickIn(Node& n, const Ray& ray, float& bestT, Node*& best) {
   if (!n.activeSelf() || n.pendingDestroy()) return;
   if (n.layer != layers::IgnoreRaycast)
     for (MeshRenderer* mr : n.getComponents<MeshRenderer>()) {
-      if (!mr->enabled() || !mr->mesh || mr->mesh->indices.empty()) continue;
+      if (!mr->enabled() || mr->shadowsOnly || !mr->mesh || mr->mesh->indices.empty()) continue;
       float t = mr->worldBounds().raycast(ray.origin, ray.direction);
       if (t >= 0 && t < bestT) {
         bestT = t;

@@ -156,6 +156,7 @@ class Renderer : public Subsystem {
     float drawFrom = 0, drawTo = 1e30f;  // m from the eye to lodBounds, see DrawItem
     Bounds lodBounds;
     std::shared_ptr<std::vector<MeshSpan>> spans;  // see DrawItem; nullptr for a small batch
+    bool shadowsOnly = false;                      // see MeshRenderer::shadowsOnly
   };
   uint64_t staticKey_ = 0;
   std::vector<Batch> batches_;
