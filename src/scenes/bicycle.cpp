@@ -88,9 +88,10 @@ struct Materials {
   std::shared_ptr<Material> frame, metal, silver, rubber, accent;
 };
 
-// A spoke: a 4 mm square rod along y without its end faces, which sit in the hub and the rim.
+// A spoke: a 4 mm rod along y, three-sided (under a pixel across even in the garage, where a
+// fourth side shows nothing more), without its end faces, which sit in the hub and the rim.
 std::shared_ptr<Mesh> openSpoke(float length) {
-  auto m = Mesh::box({0.004f, length, 0.004f});
+  auto m = Mesh::cylinder(0.0025f, length, 3);
   std::vector<uint32_t> sides;
   for (size_t t = 0; t + 2 < m->indices.size(); t += 3)
     if (std::fabs(m->normals[m->indices[t]].y) < 0.5f)
@@ -108,7 +109,7 @@ void buildWheel(Node& visual, const Materials& m, bool front) {
   Parts rim;
   rim.add(*ringX(0.272f, 0.013f, 24, 4), {});
   rim.discX({}, 0.032f, 0.13f, 12);               // hub
-  rim.discX({-0.045f, 0, 0}, 0.10f, 0.004f, 20);  // brake rotor, left side
+  rim.discX({-0.045f, 0, 0}, 0.10f, 0.004f, 16);  // brake rotor, left side
   constexpr int kSpokes = 24;
   for (int i = 0; i < kSpokes; ++i) {
     // Spokes laced alternately to the two hub flanges, a little off radial.
@@ -135,25 +136,30 @@ void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& for
   buildWheel(rearVisual, m, false);
 
   // The frame: front triangle, swingarm, rear shock; crank, chainring and pedals.
+  // Segments round: the bicycle is about 200 pixels to the metre in the garage and 150 from
+  // the chase camera, where eight sides keep a tube of 20 to 35 mm radius within half a
+  // pixel of round, and six a stay or a crank arm of 14 to 17 mm.
+  constexpr int kTube = 8, kThin = 6;
   Node& frame = *root.find("frame");
   Parts tubes;
-  tubes.tube(kSeatCluster, kHeadTop, 0.024f);        // top tube
-  tubes.tube(kBottomBracket, kHeadBottom, 0.032f);   // down tube
-  tubes.tube(kBottomBracket, kSeatCluster, 0.026f);  // seat tube
-  tubes.tube(kHeadBottom, kHeadTop, 0.034f);         // head tube
+  tubes.tube(kSeatCluster, kHeadTop, 0.024f, kTube);        // top tube
+  tubes.tube(kBottomBracket, kHeadBottom, 0.032f, kTube);   // down tube
+  tubes.tube(kBottomBracket, kSeatCluster, 0.026f, kTube);  // seat tube
+  tubes.tube(kHeadBottom, kHeadTop, 0.034f, kTube);         // head tube
   for (float x : {-0.065f, 0.065f}) {
     const Vec3 dropout = kRearAxle + Vec3{x, 0, 0};
-    tubes.tube(dropout, kBottomBracket + Vec3{x * 0.6f, 0.02f, -0.02f}, 0.017f);  // chain stay
-    tubes.tube(dropout, kSeatCluster + Vec3{x * 0.4f, -0.10f, 0.02f}, 0.014f);    // seat stay
+    tubes.tube(dropout, kBottomBracket + Vec3{x * 0.6f, 0.02f, -0.02f}, 0.017f, kThin);  // chain stay
+    tubes.tube(dropout, kSeatCluster + Vec3{x * 0.4f, -0.10f, 0.02f}, 0.014f, kThin);    // seat stay
   }
-  tubes.tube(kBottomBracket + Vec3{0, 0.02f, 0}, kBottomBracket + Vec3{0, -0.015f, 0}, 0.045f);  // bottom bracket shell
+  tubes.tube(kBottomBracket + Vec3{0, 0.02f, 0}, kBottomBracket + Vec3{0, -0.015f, 0}, 0.045f,
+             kTube);  // bottom bracket shell
   tubes.attach(frame, "tubes", m.frame);
 
   Parts parts;
-  parts.tube(kSeatCluster, kSeatCluster + Vec3{0, 0.15f, -0.06f}, 0.016f);  // seat post
-  parts.tube({0, 0.28f, -0.19f}, {0, 0.40f, 0.03f}, 0.022f);                // shock body
-  parts.discX(kBottomBracket + Vec3{0.058f, 0, 0}, 0.088f, 0.006f, 28);     // chainring
-  parts.discX(kBottomBracket, 0.018f, 0.17f, 10);                           // crank axle
+  parts.tube(kSeatCluster, kSeatCluster + Vec3{0, 0.15f, -0.06f}, 0.016f, kTube);  // seat post
+  parts.tube({0, 0.28f, -0.19f}, {0, 0.40f, 0.03f}, 0.022f, kTube);                // shock body
+  parts.discX(kBottomBracket + Vec3{0.058f, 0, 0}, 0.088f, 0.006f, 20);            // chainring
+  parts.discX(kBottomBracket, 0.018f, 0.17f, kTube);                               // crank axle
   parts.attach(frame, "parts", m.metal);
   // The cranks and pedals turn on their own node about the bottom bracket (the rider's
   // pedal stroke turns it); at angle 0 the right pedal is forward, the left back.
@@ -164,11 +170,12 @@ void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& for
   for (float side : {1.0f, -1.0f}) {
     const Vec3 arm0 = kBottomBracket + Vec3{side * 0.085f, 0, 0};
     const Vec3 arm1 = arm0 + Vec3{side * 0.01f, 0, side * kCrankLength};
-    arms.tube(arm0, arm1, 0.014f);
+    arms.tube(arm0, arm1, 0.014f, kThin);
     arms.add(*Mesh::box({0.10f, 0.022f, 0.095f}), arm1 + Vec3{side * 0.055f, 0, 0});
   }
   arms.attach(crank, "arms", m.metal);
-  parts.tube(kRearAxle + Vec3{0.07f, 0, 0}, kRearAxle + Vec3{0.07f, 0.0f, 0.02f}, 0.03f);  // rear sprocket stack
+  parts.tube(kRearAxle + Vec3{0.07f, 0, 0}, kRearAxle + Vec3{0.07f, 0.0f, 0.02f}, 0.03f,
+             kTube);  // rear sprocket stack
   parts.attach(frame, "sprockets", m.metal);
 
   Parts spring;
@@ -176,16 +183,16 @@ void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& for
   spring.attach(frame, "shock_spring", m.accent);
 
   Parts saddle;
-  saddle.add(*Mesh::capsule(0.065f, 0.27f, 12, 4), kSeatCluster + Vec3{0, 0.18f, -0.08f},
+  saddle.add(*Mesh::capsule(0.065f, 0.27f, 10, 3), kSeatCluster + Vec3{0, 0.18f, -0.08f},
              Quat::angleAxis(90 - 6, Vec3::right()), {1.0f, 1.0f, 0.45f});
   saddle.attach(frame, "saddle", m.rubber);
 
   // The steering: bar, stem and the dual-crown fork's crowns and stanchions.
   Parts bar;
   bar.origin = kBar;
-  bar.add(*Mesh::cylinder(0.016f, 2 * kGripX + 0.08f, 10), kBar + Vec3{0, 0.02f, 0},
+  bar.add(*Mesh::cylinder(0.016f, 2 * kGripX + 0.08f, kTube), kBar + Vec3{0, 0.02f, 0},
           Quat::angleAxis(90, Vec3{0, 0, 1}));
-  bar.tube(kHeadTop + Vec3{0, 0.02f, 0}, kBar + Vec3{0, 0.01f, 0}, 0.022f);  // stem
+  bar.tube(kHeadTop + Vec3{0, 0.02f, 0}, kBar + Vec3{0, 0.01f, 0}, 0.022f, kTube);  // stem
   const Vec3 upperCrown = kHeadTop + Vec3{0, 0.015f, 0}, lowerCrown = kHeadBottom + kForkDown * 0.03f;
   bar.add(*Mesh::box({0.20f, 0.03f, 0.06f}), upperCrown);
   bar.add(*Mesh::box({0.21f, 0.04f, 0.07f}), lowerCrown);
@@ -193,12 +200,12 @@ void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& for
   Parts stanchions;
   stanchions.origin = kBar;
   for (float x : {-0.075f, 0.075f})
-    stanchions.tube(upperCrown + Vec3{x, 0, 0}, lowerCrown + Vec3{x, 0, 0} + kForkDown * 0.20f, 0.018f);
+    stanchions.tube(upperCrown + Vec3{x, 0, 0}, lowerCrown + Vec3{x, 0, 0} + kForkDown * 0.20f, 0.018f, kTube);
   stanchions.attach(handlebar, "stanchions", m.silver);
   Parts grips;
   grips.origin = kBar;
   for (float x : {-1.0f, 1.0f})
-    grips.add(*Mesh::cylinder(0.019f, 0.11f, 10), kBar + Vec3{x * (kGripX + 0.01f), 0.02f, 0},
+    grips.add(*Mesh::cylinder(0.019f, 0.11f, kTube), kBar + Vec3{x * (kGripX + 0.01f), 0.02f, 0},
               Quat::angleAxis(90, Vec3{0, 0, 1}));
   grips.attach(handlebar, "grips", m.rubber);
 
@@ -207,7 +214,7 @@ void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& for
   Parts lowers;
   const Vec3 dropout{0, 0.15f, -0.045f};
   for (float x : {-0.075f, 0.075f})
-    lowers.tube(dropout + Vec3{x, 0, 0}, dropout + Vec3{x, 0, 0} - kForkDown * 0.30f, 0.025f);
+    lowers.tube(dropout + Vec3{x, 0, 0}, dropout + Vec3{x, 0, 0} - kForkDown * 0.30f, 0.025f, kTube);
   lowers.add(*Mesh::box({0.17f, 0.03f, 0.04f}), dropout - kForkDown * 0.27f + Vec3{0, 0, 0.03f});  // arch
   lowers.attach(forkLower, "lowers", m.metal);
 }

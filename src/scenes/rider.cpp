@@ -234,11 +234,16 @@ std::array<BoneFrame, platform::kHumanBoneCount> boneFrames(const Pose& pose) {
 }
 
 void addBoneParts(Node& bone, HumanBone b, const RiderMaterials& m) {
+  // Segments round a limb: the torso keeps twelve; from the chase camera (about 150 pixels
+  // to the metre) and in the garage (200), ten keep a shoulder or a thigh of 70 to 80 mm
+  // radius, and eight an arm, a shin, a hand or a foot of 40 to 60 mm, within a pixel of
+  // round; the thumb takes six.
+  constexpr int kLimb = 10, kSmall = 8, kThumb = 6;
   Parts main, trim;
   switch (b) {
     case HumanBone::Hips:
       // Baggy shorts round the pelvis.
-      main.limb({-0.13f, -0.03f, -0.01f}, {0.13f, -0.03f, -0.01f}, 0.115f, {1, 1, 0.85f});
+      main.limb({-0.13f, -0.03f, -0.01f}, {0.13f, -0.03f, -0.01f}, 0.115f, {1, 1, 0.85f}, kLimb);
       main.attach(bone, "shorts", m.shorts);
       break;
     case HumanBone::Spine:
@@ -247,11 +252,11 @@ void addBoneParts(Node& bone, HumanBone b, const RiderMaterials& m) {
       break;
     case HumanBone::Chest:
       main.limb({0, 0.0f, 0}, {0, 0.17f, -0.005f}, 0.145f, {1.28f, 1, 0.78f});
-      main.limb({-0.16f, 0.19f, 0}, {0.16f, 0.19f, 0}, 0.068f, {1, 1, 1});  // shoulders
+      main.limb({-0.16f, 0.19f, 0}, {0.16f, 0.19f, 0}, 0.068f, {1, 1, 1}, kLimb);  // shoulders
       main.attach(bone, "jersey", m.jersey);
       // A stripe across the chest and the collar.
-      trim.limb({-0.15f, 0.11f, 0.095f}, {0.15f, 0.11f, 0.095f}, 0.025f, {1, 1, 0.6f});
-      trim.limb({-0.05f, 0.22f, 0}, {0.05f, 0.22f, 0}, 0.05f, {1, 0.6f, 1});
+      trim.limb({-0.15f, 0.11f, 0.095f}, {0.15f, 0.11f, 0.095f}, 0.025f, {1, 1, 0.6f}, kSmall);
+      trim.limb({-0.05f, 0.22f, 0}, {0.05f, 0.22f, 0}, 0.05f, {1, 0.6f, 1}, kSmall);
       trim.attach(bone, "stripe", m.jerseyTrim);
       break;
     case HumanBone::Neck:
@@ -276,41 +281,41 @@ void addBoneParts(Node& bone, HumanBone b, const RiderMaterials& m) {
     }
     case HumanBone::LeftUpperArm:
     case HumanBone::RightUpperArm:
-      main.limb({0, -0.02f, 0}, {0, -kUpperArm + 0.03f, 0}, 0.058f, {1, 1, 1});
+      main.limb({0, -0.02f, 0}, {0, -kUpperArm + 0.03f, 0}, 0.058f, {1, 1, 1}, kSmall);
       main.attach(bone, "sleeve", m.jersey);
       break;
     case HumanBone::LeftForearm:
     case HumanBone::RightForearm:
-      main.limb({0, -0.01f, 0}, {0, -kForearm + 0.04f, 0}, 0.046f, {1, 1, 1});
+      main.limb({0, -0.01f, 0}, {0, -kForearm + 0.04f, 0}, 0.046f, {1, 1, 1}, kSmall);
       main.attach(bone, "sleeve", m.jersey);
-      trim.limb({0, -kForearm + 0.035f, 0}, {0, -kForearm + 0.005f, 0}, 0.042f, {1, 1, 1});
+      trim.limb({0, -kForearm + 0.035f, 0}, {0, -kForearm + 0.005f, 0}, 0.042f, {1, 1, 1}, kSmall);
       trim.attach(bone, "cuff", m.jerseyTrim);
       break;
     case HumanBone::LeftHand:
     case HumanBone::RightHand:
       // A gloved hand: the palm flattened across the thumb-little-finger line, the thumb
       // on its inner side.
-      main.limb({0, -0.01f, 0}, {0, -0.095f, 0}, 0.04f, {0.6f, 1, 1.15f});
-      main.limb({0, -0.02f, 0.035f}, {0, -0.07f, 0.05f}, 0.017f, {1, 1, 1});  // thumb
+      main.limb({0, -0.01f, 0}, {0, -0.095f, 0}, 0.04f, {0.6f, 1, 1.15f}, kSmall);
+      main.limb({0, -0.02f, 0.035f}, {0, -0.07f, 0.05f}, 0.017f, {1, 1, 1}, kThumb);  // thumb
       main.attach(bone, "glove", m.gloves);
       break;
     case HumanBone::LeftThigh:
     case HumanBone::RightThigh:
-      main.limb({0, 0.0f, 0}, {0, -kThigh + 0.05f, 0.005f}, 0.082f, {1, 1, 1});
+      main.limb({0, 0.0f, 0}, {0, -kThigh + 0.05f, 0.005f}, 0.082f, {1, 1, 1}, kLimb);
       main.attach(bone, "shorts", m.shorts);
       break;
     case HumanBone::LeftShin:
     case HumanBone::RightShin:
-      main.limb({0, -0.03f, 0}, {0, -kShin + 0.06f, -0.005f}, 0.052f, {1, 1, 1});
+      main.limb({0, -0.03f, 0}, {0, -kShin + 0.06f, -0.005f}, 0.052f, {1, 1, 1}, kSmall);
       main.attach(bone, "sock", m.jerseyTrim);
-      trim.limb({0, 0.03f, 0.03f}, {0, -0.17f, 0.035f}, 0.058f, {1.05f, 1, 0.8f});  // knee pad
+      trim.limb({0, 0.03f, 0.03f}, {0, -0.17f, 0.035f}, 0.058f, {1.05f, 1, 0.8f}, kLimb);  // knee pad
       trim.attach(bone, "knee_pad", m.pads);
       break;
     case HumanBone::LeftFoot:
     case HumanBone::RightFoot: {
       // A flat-pedal shoe: the sole under the ball of the foot sits on the pedal.
-      main.limb({0, -0.045f, -0.06f}, {0, -0.05f, 0.15f}, 0.048f, {1, 1, 1});
-      main.add(*Mesh::sphere(0.05f, 10, 6), {0, -0.01f, -0.02f});  // ankle collar
+      main.limb({0, -0.045f, -0.06f}, {0, -0.05f, 0.15f}, 0.048f, {1, 1, 1}, kSmall);
+      main.add(*Mesh::sphere(0.05f, kSmall, 4), {0, -0.01f, -0.02f});  // ankle collar
       main.attach(bone, "shoe", m.shoes);
       break;
     }
