@@ -68,6 +68,45 @@ TEST(Fence, StopsARiderAndIsNotGround) {
   }
 }
 
+// A fence and a bridge's railings are drawn without their hidden faces near and as a coarser
+// stand-in far away, while their colliders stay the whole posts and rails a rider meets.
+TEST(Fence, NearAndFarLooksAreCheaperThanTheColliderAndCoverTheSameFence) {
+  Course c;
+  c.world.load([&](platform::Scene& s) {
+    fence(s, c.track, "Fence1", 20, 80, -4, c.ground.get());
+    bridge(s, c.track, "Bridge1", 50, 70, c.ground.get());
+  });
+  c.world.frames(1);
+  for (const char* name : {"Fence1", "Bridge1/railings"}) {
+    SCOPED_TRACE(name);
+    Node* n = c.world.engine.find(name);
+    ASSERT_NE(n, nullptr);
+    const auto* r = n->getComponent<platform::MeshRenderer>();
+    const auto* shape = n->getComponent<platform::MeshCollider>();
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_NE(r->farMesh, nullptr);
+    EXPECT_TRUE(r->isStatic) << "the stand-in is switched only for static renderers";
+    EXPECT_GT(r->farDistance, 20) << "the stand-in would show where a player sees the difference";
+    platform::Bounds solid{shape->vertices.front(), shape->vertices.front()};
+    for (const Vec3& v : shape->vertices) solid.encapsulate(v);
+    const size_t whole = shape->indices.size() / 3, near = r->mesh->triangleCount(), far = r->farMesh->triangleCount();
+    EXPECT_LT(near, whole * 3 / 4);
+    EXPECT_LT(far, near * 3 / 4);
+    for (const platform::Mesh* look : {r->mesh.get(), r->farMesh.get()}) {
+      // Within the collider's box, short of it at most by a post's buried foot (0.1 m) and
+      // by the ends of the rails that reach through the first and last posts (0.05 m).
+      const platform::Bounds b = look->bounds();
+      for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_GE(b.min[axis], solid.min[axis] - 1e-4f) << "axis " << axis;
+        EXPECT_LE(b.max[axis], solid.max[axis] + 1e-4f) << "axis " << axis;
+        EXPECT_LE(b.min[axis] - solid.min[axis], 0.1f + 1e-3f) << "axis " << axis;
+        EXPECT_LE(solid.max[axis] - b.max[axis], 0.1f + 1e-3f) << "axis " << axis;
+      }
+    }
+  }
+}
+
 TEST(Bridge, ItsDeckIsGroundItsRailingsAndPillarsAreNotAndTheDirtLeavesItOut) {
   Course c;
   Scatter scatter(*c.ground, &c.track, 1);

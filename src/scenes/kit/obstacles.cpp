@@ -40,30 +40,86 @@ void quad(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 outward, Color colour) {
     m.indices.insert(m.indices.end(), {i, i + 1, i + 2, i, i + 2, i + 3});
 }
 
-// A box of `size` m centred on `at`, its length (z) along `along`.
-void beam(Mesh& m, Vec3 at, Vec3 along, Vec3 size, Color colour) {
-  static const auto unit = Mesh::box({1, 1, 1});
+// The faces of a beam, in its own frame: x across, y up, z along its length.
+enum Faces : unsigned {
+  kAcross = 1,  // the two faces square to x
+  kUpDown = 2,  // top and bottom
+  kTop = 4,     // the top alone
+  kEnds = 8,    // the two square to z
+  kWhole = kAcross | kUpDown | kEnds,
+};
+
+// The `faces` of a box of `size` m centred on `at`, its length (z) along `along`.
+void beam(Mesh& m, Vec3 at, Vec3 along, Vec3 size, Color colour, unsigned faces = kWhole) {
   const Quat turn = Quat::lookRotation(along.lengthSquared() > 0 ? along : Vec3::forward());
-  m.append(*unit, Mat4::trs(at, turn, size), colour);
+  const Vec3 axis[3] = {turn * Vec3{size.x * 0.5f, 0, 0}, turn * Vec3{0, size.y * 0.5f, 0},
+                        turn * Vec3{0, 0, size.z * 0.5f}};
+  auto face = [&](int n, float sign) {
+    const Vec3 c = at + axis[n] * sign, u = axis[(n + 1) % 3], v = axis[(n + 2) % 3];
+    quad(m, c - u - v, c + u - v, c + u + v, c - u + v, axis[n] * sign, colour);
+  };
+  for (float sign : {1.0f, -1.0f}) {
+    if (faces & kAcross) face(0, sign);
+    if (faces & kUpDown || (faces & kTop && sign > 0)) face(1, sign);
+    if (faces & kEnds) face(2, sign);
+  }
 }
 
+// A static mesh with a triangle collider of `shape` (the mesh itself when null), tagged as
+// ground when `ground`.
 platform::Node& solid(platform::Scene& scene, platform::Node* parent, const std::string& name,
-                      std::shared_ptr<Mesh> mesh, float gloss, bool ground) {
+                      std::shared_ptr<Mesh> mesh, float gloss, bool ground, const Mesh* shape = nullptr) {
   platform::Node& n = parent ? parent->addChild(name) : scene.createRoot(name);
   if (ground) n.tag = "Terrain";
   mesh->recalculateNormals();
   addMesh(n, mesh, lit(Color::white(), gloss), true);
-  if (!mesh->indices.empty()) {
+  if (!shape) shape = mesh.get();
+  if (!shape->indices.empty()) {
     auto& c = n.addComponent<platform::MeshCollider>();
-    c.vertices = mesh->positions;
-    c.indices = mesh->indices;
+    c.vertices = shape->positions;
+    c.indices = shape->indices;
   }
   return n;
 }
 
+// From this many metres a fence is drawn as its stand-in: a post 0.1 m wide is under two
+// pixels there, and the faces the stand-in leaves out (the tops of posts and rails, the
+// rails' undersides) under half a pixel.
+constexpr float kRailsFarFrom = 45;
+
+// Posts and rails: what collides (whole boxes, as a rider meets them), what is drawn near
+// (without the posts' feet, buried 0.1 m, and with rails that end inside the posts, without
+// their end faces) and the stand-in drawn far (the posts' four sides, the rails' two).
+struct RailMeshes {
+  Mesh shape, look, far;
+  void post(Vec3 at, Vec3 along, Vec3 size, Color colour) {
+    beam(shape, at, along, size, colour);
+    beam(look, at, along, size, colour, kAcross | kTop | kEnds);
+    beam(far, at, along, size, colour, kAcross | kEnds);
+  }
+  // A rail from post centre a to post centre b, `size` its cross-section (x, y) m.
+  void rail(Vec3 a, Vec3 b, Vec3 size, Color colour) {
+    const Vec3 mid = (a + b) * 0.5f;
+    beam(shape, mid, b - a, {size.x, size.y, distance(a, b) + 0.1f}, colour);
+    beam(look, mid, b - a, {size.x, size.y, distance(a, b)}, colour, kAcross | kUpDown);
+    beam(far, mid, b - a, {size.x, size.y, distance(a, b)}, colour, kAcross);
+  }
+  // Draws `look` on `name` with `far` as its stand-in, `shape` its collider.
+  platform::Node& build(platform::Scene& scene, platform::Node* parent, const std::string& name) {
+    platform::Node& n = solid(scene, parent, name, std::make_shared<Mesh>(std::move(look)), 0.04f, false, &shape);
+    auto* r = n.getComponent<platform::MeshRenderer>();
+    if (r && !far.indices.empty()) {
+      far.recalculateNormals();
+      r->farMesh = std::make_shared<Mesh>(std::move(far));
+      r->farDistance = kRailsFarFrom;
+    }
+    return n;
+  }
+};
+
 // Posts every `spacing` m and two rails `lateral` m beside the line over [from, to], standing
 // on `ground` or, without it, on the track's surface carried sideways.
-void rails(Mesh& m, const Track& track, float from, float to, float lateral, float spacing,
+void rails(RailMeshes& m, const Track& track, float from, float to, float lateral, float spacing,
            const platform::Heightfield* ground) {
   const int posts = std::max(2, int(std::ceil((to - from) / spacing)) + 1);
   Vec3 prev{};
@@ -71,12 +127,9 @@ void rails(Mesh& m, const Track& track, float from, float to, float lateral, flo
     const float d = from + (to - from) * float(i) / float(posts - 1);
     const Place p = track.place(d, lateral);
     const Vec3 foot{p.at.x, ground ? ground->heightAt(p.at.x, p.at.z) : p.at.y + kLift, p.at.z};
-    beam(m, foot + Vec3{0, 0.5f, 0}, p.tangent, {0.1f, 1.2f, 0.1f}, shade(kTimber, 0.9f));
+    m.post(foot + Vec3{0, 0.5f, 0}, p.tangent, {0.1f, 1.2f, 0.1f}, shade(kTimber, 0.9f));
     if (i > 0)
-      for (float h : {0.45f, 0.95f}) {
-        const Vec3 a = prev + Vec3{0, h, 0}, b = foot + Vec3{0, h, 0};
-        beam(m, (a + b) * 0.5f, b - a, {0.06f, 0.09f, distance(a, b) + 0.1f}, kTimber);
-      }
+      for (float h : {0.45f, 0.95f}) m.rail(prev + Vec3{0, h, 0}, foot + Vec3{0, h, 0}, {0.06f, 0.09f, 0}, kTimber);
     prev = foot;
   }
 }
@@ -117,11 +170,11 @@ platform::Node& kicker(platform::Scene& scene, const Track& track, const std::st
 
 platform::Node& fence(platform::Scene& scene, const Track& track, const std::string& name, float from, float to,
                       float lateral, const platform::Heightfield* ground, float spacing, Scatter* scatter) {
-  auto mesh = std::make_shared<Mesh>();
-  rails(*mesh, track, from, to, lateral, std::max(spacing, 0.5f), ground);
+  RailMeshes m;
+  rails(m, track, from, to, lateral, std::max(spacing, 0.5f), ground);
   if (scatter)
     for (float d = from; d <= to; d += 2) scatter->keepClear(track.place(d, lateral).at, 1.2f);
-  return solid(scene, nullptr, name, mesh, 0.04f, false);
+  return m.build(scene, nullptr, name);
 }
 
 platform::Node& bridge(platform::Scene& scene, const Track& track, const std::string& name, float from, float to,
@@ -147,19 +200,23 @@ platform::Node& bridge(platform::Scene& scene, const Track& track, const std::st
   }
   platform::Node& b = solid(scene, nullptr, name, deck, 0.05f, true);
 
-  auto guard = std::make_shared<Mesh>();
+  RailMeshes guard;
   const float halfFrom = track.at(from).width * 0.5f + kOver;
-  for (float side : {-1.0f, 1.0f}) rails(*guard, track, from, to, side * (halfFrom - 0.05f), 2, nullptr);
+  for (float side : {-1.0f, 1.0f}) rails(guard, track, from, to, side * (halfFrom - 0.05f), 2, nullptr);
   if (ground)
     for (float d = from; d <= to + 1e-3f; d += 6)
       for (float side : {-1.0f, 1.0f}) {
         const Place p = track.place(d, side * (track.at(d).width * 0.5f + kOver - 0.15f));
         const float top = p.at.y - kThick, foot = ground->heightAt(p.at.x, p.at.z) - 0.3f;
-        if (top - foot > 0.1f)
-          beam(*guard, {p.at.x, (top + foot) * 0.5f, p.at.z}, p.tangent, {0.25f, top - foot, 0.25f},
-               shade(kTimber, 0.7f));
+        if (top - foot <= 0.1f) continue;
+        // A pillar's foot is in the ground and its head under the deck: only its sides show.
+        const Vec3 at{p.at.x, (top + foot) * 0.5f, p.at.z}, size{0.25f, top - foot, 0.25f};
+        const Color colour = shade(kTimber, 0.7f);
+        beam(guard.shape, at, p.tangent, size, colour);
+        beam(guard.look, at, p.tangent, size, colour, kAcross | kEnds);
+        beam(guard.far, at, p.tangent, size, colour, kAcross | kEnds);
       }
-  solid(scene, &b, "railings", guard, 0.04f, false);
+  guard.build(scene, &b, "railings");
   if (scatter)
     for (float d = from; d <= to; d += 2) scatter->keepClear(track.place(d, 0).at, track.at(d).width * 0.5f + 2);
   return b;
