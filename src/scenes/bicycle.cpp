@@ -55,14 +55,14 @@ const Vec3 kForkDown = (Vec3{0, -0.14f, 0.055f}).normalized();
 std::shared_ptr<Material> lit(Color c, float gloss) { return kit::lit(c, gloss); }
 
 // A ring about the x axis (a tyre, a rim): `major` m from the axle to the tube's centre,
-// `minor` m tube radius.
-std::shared_ptr<Mesh> ringX(float major, float minor, int segments, int sides) {
+// `minor` m tube radius; the tube's first corner `phase` radians from pointing outwards.
+std::shared_ptr<Mesh> ringX(float major, float minor, int segments, int sides, float phase = 0) {
   auto m = std::make_shared<Mesh>();
   for (int i = 0; i <= segments; ++i) {
     const float a = 2 * platform::kPi * float(i) / float(segments);
     const Vec3 radial{0, std::cos(a), std::sin(a)};
     for (int j = 0; j <= sides; ++j) {
-      const float b = 2 * platform::kPi * float(j) / float(sides);
+      const float b = 2 * platform::kPi * float(j) / float(sides) + phase;
       const Vec3 n = radial * std::cos(b) + Vec3{std::sin(b), 0, 0};
       m->positions.push_back(radial * major + n * minor);
       m->normals.push_back(n);
@@ -122,6 +122,9 @@ void buildWheel(Node& visual, const Materials& m, bool front) {
   }
   rim.attach(visual, front ? "rim_front" : "rim_rear", m.silver);
 }
+
+void buildBicycleShadow(Node& frontVisual, Node& rearVisual, Node& frame, Node& crank, Node& forkLower, Node& handlebar,
+                        const std::shared_ptr<Material>& material);
 
 void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& forkLower, Node& handlebar,
                       const BicycleLook& look) {
@@ -217,6 +220,73 @@ void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& for
     lowers.tube(dropout + Vec3{x, 0, 0}, dropout + Vec3{x, 0, 0} - kForkDown * 0.30f, 0.025f, kTube);
   lowers.add(*Mesh::box({0.17f, 0.03f, 0.04f}), dropout - kForkDown * 0.27f + Vec3{0, 0, 0.03f});  // arch
   lowers.attach(forkLower, "lowers", m.metal);
+
+  buildBicycleShadow(frontVisual, rearVisual, frame, crank, forkLower, handlebar, m.metal);
+}
+
+// The bicycle's shadow, cast by coarse stand-ins on the nodes that move its parts (the parts
+// themselves cast none): about 460 triangles against some 3,000. Each wheel is a ring of
+// 10 three-sided segments spanning the tyre and the rim (the spokes are under a texel) with
+// its brake rotor; tubes are square prisms, boxes stay boxes; the upper crown and the stem,
+// between the bar, the head tube and the stanchions, add no shadow of their own.
+void buildBicycleShadow(Node& frontVisual, Node& rearVisual, Node& frame, Node& crank, Node& forkLower, Node& handlebar,
+                        const std::shared_ptr<Material>& material) {
+  // The ring's flat outer face where the tyre's tread is (0.341 m from the axle), its inner
+  // corner at the rim (0.27 m); the polygons stand out so that the widths match.
+  const float tube = 0.036f * Parts::roundWidth(3), round = Parts::roundWidth(10);
+  const float outer = 0.341f / round;
+  for (Node* visual : {&frontVisual, &rearVisual}) {
+    Parts wheel;
+    wheel.add(*ringX(outer - 0.5f * tube, tube, 10, 3, platform::kPi / 3), {}, {}, {1, round, round});
+    wheel.prism({-0.047f, 0, 0}, {-0.043f, 0, 0}, 0.10f, 6, Vec3::one(), 0);  // brake rotor
+    wheel.attachShadow(*visual, material);
+  }
+
+  Parts body;
+  body.prism(kSeatCluster, kHeadTop, 0.024f, 4);
+  body.prism(kBottomBracket, kHeadBottom, 0.032f, 4);
+  body.prism(kBottomBracket, kSeatCluster, 0.026f, 4);
+  body.prism(kHeadBottom, kHeadTop, 0.034f, 4);
+  for (float x : {-0.065f, 0.065f}) {
+    const Vec3 dropout = kRearAxle + Vec3{x, 0, 0};
+    body.prism(dropout, kBottomBracket + Vec3{x * 0.6f, 0.02f, -0.02f}, 0.017f, 4);
+    body.prism(dropout, kSeatCluster + Vec3{x * 0.4f, -0.10f, 0.02f}, 0.014f, 4);
+  }
+  body.prism(kSeatCluster, kSeatCluster + Vec3{0, 0.15f, -0.06f}, 0.016f, 4);  // seat post
+  body.prism({0, 0.28f, -0.19f}, {0, 0.40f, 0.03f}, 0.032f, 6);                // shock and spring
+  body.prism(kBottomBracket + Vec3{0.055f, 0, 0}, kBottomBracket + Vec3{0.061f, 0, 0}, 0.088f, 6, Vec3::one(),
+             0);  // chainring
+  const Vec3 saddleAxis = Quat::angleAxis(90 - 6, Vec3::right()) * Vec3::up();
+  const Vec3 saddle = kSeatCluster + Vec3{0, 0.18f, -0.08f};
+  body.prism(saddle - saddleAxis * 0.07f, saddle + saddleAxis * 0.07f, 0.065f, 6, {1, 1, 0.45f});
+  body.attachShadow(frame, material);
+
+  Parts arms;
+  arms.origin = kBottomBracket;
+  for (float side : {1.0f, -1.0f}) {
+    const Vec3 arm0 = kBottomBracket + Vec3{side * 0.085f, 0, 0};
+    const Vec3 arm1 = arm0 + Vec3{side * 0.01f, 0, side * kCrankLength};
+    arms.prism(arm0, arm1, 0.014f, 4);
+    arms.add(*Mesh::box({0.10f, 0.022f, 0.095f}), arm1 + Vec3{side * 0.055f, 0, 0});  // pedal
+  }
+  arms.attachShadow(crank, material);
+
+  Parts steering;
+  steering.origin = kBar;
+  const float barEnd = kGripX + 0.04f;
+  steering.prism(kBar + Vec3{-barEnd, 0.02f, 0}, kBar + Vec3{barEnd, 0.02f, 0}, 0.019f, 4, Vec3::one(), 0);
+  const Vec3 upperCrown = kHeadTop + Vec3{0, 0.015f, 0}, lowerCrown = kHeadBottom + kForkDown * 0.03f;
+  steering.add(*Mesh::box({0.21f, 0.04f, 0.07f}), lowerCrown);
+  for (float x : {-0.075f, 0.075f})
+    steering.prism(upperCrown + Vec3{x, 0, 0}, lowerCrown + Vec3{x, 0, 0} + kForkDown * 0.20f, 0.018f, 4);
+  steering.attachShadow(handlebar, material);
+
+  Parts lowers;
+  const Vec3 dropout{0, 0.15f, -0.045f};
+  for (float x : {-0.075f, 0.075f})
+    lowers.prism(dropout + Vec3{x, 0, 0}, dropout + Vec3{x, 0, 0} - kForkDown * 0.30f, 0.025f, 4);
+  lowers.add(*Mesh::box({0.17f, 0.03f, 0.04f}), dropout - kForkDown * 0.27f + Vec3{0, 0, 0.03f});  // arch
+  lowers.attachShadow(forkLower, material);
 }
 
 platform::WheelCollider& addWheel(Node& n, const BicycleSettings& s) {

@@ -3,6 +3,8 @@
 // node that draws them: how the bicycle and the rider are modelled (a few draws for many
 // parts).
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "platform/core/math.h"
@@ -54,6 +56,71 @@ struct Parts {
     n.addComponent<platform::MeshRenderer>(std::make_shared<platform::Mesh>(std::move(mesh)), std::move(material));
     mesh = platform::Mesh{};
     return &n;
+  }
+
+  // ---- shadow stand-ins ----
+  // A shadow texel is 4.4 to 7 cm wide: a rider's fingers, a wheel's spokes and the rounding
+  // of a tube are below it, yet each of their triangles costs the shadow pass as much as a
+  // large one. So a moving body casts its shadow from a few flat faces per part instead.
+
+  // How far a polygon's corners stand out from a circle of the same mean width (perimeter
+  // over pi), so that a prism's shadow is as wide as the round part's.
+  static float roundWidth(int sides) {
+    const float n = float(std::max(sides, 3));
+    return platform::kPi / (n * std::sin(platform::kPi / n));
+  }
+  // A closed prism of `sides` faces along a..b (ends as fans, 4 * sides - 4 triangles),
+  // reaching `reach` m past each end (a capsule's rounded end casts about as far as 0.8 of
+  // its radius), the cross-section scaled (x, z) like limb's. Flat faces, as nothing but
+  // the shadow pass draws it.
+  void prism(Vec3 a, Vec3 b, float radius, int sides, Vec3 scale = Vec3::one(), float reach = -1) {
+    const Vec3 d = b - a;
+    const float len = d.length();
+    if (len < 1e-4f) return;
+    if (reach < 0) reach = 0.55f * radius;
+    sides = std::max(sides, 3);
+    const float r = radius * roundWidth(sides), h = len * 0.5f + reach;
+    platform::Mesh m;
+    for (float y : {-h, h})
+      for (int i = 0; i < sides; ++i) {
+        // A square's faces lie along x and z, as a box's would.
+        const float t = 2 * platform::kPi * (float(i) + (sides == 4 ? 0.5f : 0.0f)) / float(sides);
+        m.positions.push_back({r * std::cos(t), y, r * std::sin(t)});
+        m.normals.push_back(Vec3{std::cos(t), 0, std::sin(t)});
+      }
+    const auto u = uint32_t(sides);
+    for (uint32_t i = 0; i < u; ++i) {
+      const uint32_t j = (i + 1) % u;
+      outward(m, i, j, u + j, {});
+      outward(m, i, u + j, u + i, {});
+    }
+    for (uint32_t i = 1; i + 1 < u; ++i) {
+      outward(m, 0, i + 1, i, Vec3{0, -1, 0});
+      outward(m, u, u + i, u + i + 1, Vec3::up());
+    }
+    add(m, (a + b) * 0.5f, Quat::fromToRotation(Vec3::up(), d), {scale.x, 1, scale.z});
+  }
+  // Draws what was added as the only shadow of `parent`'s parts: the renderers on its
+  // children attached so far stop casting, and a new child "shadow" casts and is drawn
+  // nowhere else (MeshRenderer::shadowsOnly). Moving with `parent`, it follows the pose.
+  platform::Node* attachShadow(platform::Node& parent, std::shared_ptr<platform::Material> material) {
+    for (const auto& c : parent.children())
+      for (platform::MeshRenderer* r : c->getComponents<platform::MeshRenderer>()) r->castShadows = false;
+    platform::Node* n = attach(parent, "shadow", std::move(material));
+    if (n) n->getComponent<platform::MeshRenderer>()->shadowsOnly = true;
+    return n;
+  }
+
+ private:
+  // Triangle a, b, c of m wound as a front face seen from outside: its normal away from the
+  // middle of the prism, or along `out` where given (an end).
+  static void outward(platform::Mesh& m, uint32_t a, uint32_t b, uint32_t c, Vec3 out) {
+    const Vec3 pa = m.positions[a], pb = m.positions[b], pc = m.positions[c];
+    if (out.lengthSquared() == 0) out = Vec3{pa.x + pb.x + pc.x, 0, pa.z + pb.z + pc.z};
+    // Front faces wind counter-clockwise seen from the side the normal points to; in these
+    // left-handed coordinates that is a cross product against the normal.
+    if (dot(cross(pb - pa, pc - pa), out) > 0) std::swap(b, c);
+    m.indices.insert(m.indices.end(), {a, b, c});
   }
 };
 

@@ -239,16 +239,20 @@ void addBoneParts(Node& bone, HumanBone b, const RiderMaterials& m) {
   // radius, and eight an arm, a shin, a hand or a foot of 40 to 60 mm, within a pixel of
   // round; the thumb takes six.
   constexpr int kLimb = 10, kSmall = 8, kThumb = 6;
-  Parts main, trim;
+  // `shadow` is what casts the bone's shadow: a few prisms over the rounded parts (about 350
+  // triangles for the whole rider against some 2,500 in its parts).
+  Parts main, trim, shadow;
   switch (b) {
     case HumanBone::Hips:
       // Baggy shorts round the pelvis.
       main.limb({-0.13f, -0.03f, -0.01f}, {0.13f, -0.03f, -0.01f}, 0.115f, {1, 1, 0.85f}, kLimb);
       main.attach(bone, "shorts", m.shorts);
+      shadow.prism({-0.13f, -0.03f, -0.01f}, {0.13f, -0.03f, -0.01f}, 0.115f, 6, {1, 1, 0.85f});
       break;
     case HumanBone::Spine:
       main.limb({0, 0.02f, 0}, {0, 0.16f, 0}, 0.13f, {1.22f, 1, 0.8f});
       main.attach(bone, "jersey", m.jersey);
+      shadow.prism({0, 0.02f, 0}, {0, 0.16f, 0}, 0.13f, 6, {1.22f, 1, 0.8f});
       break;
     case HumanBone::Chest:
       main.limb({0, 0.0f, 0}, {0, 0.17f, -0.005f}, 0.145f, {1.28f, 1, 0.78f});
@@ -258,10 +262,14 @@ void addBoneParts(Node& bone, HumanBone b, const RiderMaterials& m) {
       trim.limb({-0.15f, 0.11f, 0.095f}, {0.15f, 0.11f, 0.095f}, 0.025f, {1, 1, 0.6f}, kSmall);
       trim.limb({-0.05f, 0.22f, 0}, {0.05f, 0.22f, 0}, 0.05f, {1, 0.6f, 1}, kSmall);
       trim.attach(bone, "stripe", m.jerseyTrim);
+      shadow.prism({0, 0.0f, 0}, {0, 0.17f, -0.005f}, 0.145f, 6, {1.28f, 1, 0.78f});
+      shadow.prism({-0.16f, 0.19f, 0}, {0.16f, 0.19f, 0}, 0.068f, 4);
       break;
     case HumanBone::Neck:
       main.tube({0, 0.0f, 0}, {0, 0.09f, 0.005f}, 0.048f, 10);
       main.attach(bone, "neck", m.skin);
+      // No shadow of its own: between the chest's and the helmet's it shows a gap of about
+      // a centimetre, under a texel.
       break;
     case HumanBone::Head: {
       // Full-face helmet: the shell, a dark chin guard and peak, goggles in the face opening.
@@ -277,12 +285,19 @@ void addBoneParts(Node& bone, HumanBone b, const RiderMaterials& m) {
       Parts visor;
       visor.limb({-0.07f, 0.125f, 0.142f}, {0.07f, 0.125f, 0.142f}, 0.038f, {1, 0.85f, 0.5f});
       visor.attach(bone, "goggles", m.visor);
+      // The shell as a 6 x 4 ball, the chin guard and the peak, which stand out of it (the
+      // goggles stand out by less than a texel).
+      shadow.add(*Mesh::sphere(0.138f, 6, 4), {0, 0.125f, -0.005f}, {},
+                 {0.94f * Parts::roundWidth(6), 1.0f, 1.1f * Parts::roundWidth(6)});
+      shadow.prism({-0.08f, 0.01f, 0.085f}, {0.08f, 0.01f, 0.085f}, 0.048f, 4, {1, 1, 0.8f});
+      shadow.prism({0, 0.21f, 0.12f}, {0, 0.24f, 0.12f}, 0.095f, 6, {1, 1, 0.75f}, 0);
       break;
     }
     case HumanBone::LeftUpperArm:
     case HumanBone::RightUpperArm:
       main.limb({0, -0.02f, 0}, {0, -kUpperArm + 0.03f, 0}, 0.058f, {1, 1, 1}, kSmall);
       main.attach(bone, "sleeve", m.jersey);
+      shadow.prism({0, -0.02f, 0}, {0, -kUpperArm + 0.03f, 0}, 0.058f, 5);
       break;
     case HumanBone::LeftForearm:
     case HumanBone::RightForearm:
@@ -290,6 +305,7 @@ void addBoneParts(Node& bone, HumanBone b, const RiderMaterials& m) {
       main.attach(bone, "sleeve", m.jersey);
       trim.limb({0, -kForearm + 0.035f, 0}, {0, -kForearm + 0.005f, 0}, 0.042f, {1, 1, 1}, kSmall);
       trim.attach(bone, "cuff", m.jerseyTrim);
+      shadow.prism({0, -0.01f, 0}, {0, -kForearm + 0.005f, 0}, 0.046f, 5);
       break;
     case HumanBone::LeftHand:
     case HumanBone::RightHand:
@@ -298,11 +314,13 @@ void addBoneParts(Node& bone, HumanBone b, const RiderMaterials& m) {
       main.limb({0, -0.01f, 0}, {0, -0.095f, 0}, 0.04f, {0.6f, 1, 1.15f}, kSmall);
       main.limb({0, -0.02f, 0.035f}, {0, -0.07f, 0.05f}, 0.017f, {1, 1, 1}, kThumb);  // thumb
       main.attach(bone, "glove", m.gloves);
+      shadow.prism({0, -0.01f, 0.005f}, {0, -0.095f, 0.01f}, 0.04f, 4, {0.6f, 1, 1.3f});
       break;
     case HumanBone::LeftThigh:
     case HumanBone::RightThigh:
       main.limb({0, 0.0f, 0}, {0, -kThigh + 0.05f, 0.005f}, 0.082f, {1, 1, 1}, kLimb);
       main.attach(bone, "shorts", m.shorts);
+      shadow.prism({0, 0.0f, 0}, {0, -kThigh + 0.05f, 0.005f}, 0.082f, 6);
       break;
     case HumanBone::LeftShin:
     case HumanBone::RightShin:
@@ -310,6 +328,8 @@ void addBoneParts(Node& bone, HumanBone b, const RiderMaterials& m) {
       main.attach(bone, "sock", m.jerseyTrim);
       trim.limb({0, 0.03f, 0.03f}, {0, -0.17f, 0.035f}, 0.058f, {1.05f, 1, 0.8f}, kLimb);  // knee pad
       trim.attach(bone, "knee_pad", m.pads);
+      shadow.prism({0, -0.03f, 0}, {0, -kShin + 0.06f, -0.005f}, 0.052f, 5);
+      shadow.prism({0, 0.03f, 0.03f}, {0, -0.17f, 0.035f}, 0.058f, 4, {1.05f, 1, 0.8f});
       break;
     case HumanBone::LeftFoot:
     case HumanBone::RightFoot: {
@@ -317,9 +337,12 @@ void addBoneParts(Node& bone, HumanBone b, const RiderMaterials& m) {
       main.limb({0, -0.045f, -0.06f}, {0, -0.05f, 0.15f}, 0.048f, {1, 1, 1}, kSmall);
       main.add(*Mesh::sphere(0.05f, kSmall, 4), {0, -0.01f, -0.02f});  // ankle collar
       main.attach(bone, "shoe", m.shoes);
+      // The shoe with the ankle collar on its heel.
+      shadow.prism({0, -0.03f, -0.06f}, {0, -0.035f, 0.15f}, 0.05f, 4, {1, 1, 1.3f});
       break;
     }
   }
+  shadow.attachShadow(bone, m.jersey);
 }
 
 // ---- poses ----
