@@ -377,39 +377,73 @@ void finishMarkers(platform::Scene& scene, const kit::Track& track, float along)
 
 // ---- weather that is more than the sky ----
 
+// Appends a card that turns about the vertical to the camera (shaders::Card): `outline` its
+// corners (x across, y up, m, counter-clockwise) about `at`, leaning `slope` m forward (+z)
+// per metre up, each corner's normal in the card's frame (right, up, towards the camera)
+// given by `normal`.
+template <class Normal>
+void addCard(Mesh& into, Vec3 at, const std::vector<platform::Vec2>& outline, float slope, Normal normal) {
+  const uint32_t base = uint32_t(into.positions.size());
+  for (const platform::Vec2& p : outline) {
+    into.positions.push_back(at + Vec3{0, p.y, p.y * slope});
+    into.uvs.push_back({p.x, 0});
+    into.normals.push_back(normal(p));
+  }
+  for (uint32_t k = 1; k + 1 < outline.size(); ++k)
+    into.indices.insert(into.indices.end(), {base, base + k, base + k + 1});
+}
+
 // Rain: streaks in a box that follows the bicycle (yagmurTakip keeps it above the rider).
+// A streak is a card 16 mm wide that turns to the camera: the thin line of a 12 mm square
+// rod (about as wide on screen, seen from any side) at a sixth of its triangles (900
+// streaks in every frame).
 void rain(platform::Scene& scene, Node& bike) {
   Node& n = scene.createRoot("Rain");
   n.addComponent<world::yagmurTakip>().RigidBikes = &bike;
   const kit::Dice dice{77};
   Mesh streaks;
-  auto streak = Mesh::box({0.012f, 0.7f, 0.012f});
+  // 0.7 m long, leaning 8 degrees as it falls; lit as the face of a rod turned to a camera
+  // that rides behind.
+  const Vec3 half = Quat::euler(8, 0, 0) * Vec3{0, 0.35f, 0}, face = Quat::euler(8, 0, 0) * Vec3{0, 0, -1};
+  const std::vector<platform::Vec2> streak = {
+      {-0.008f, -half.y}, {0.008f, -half.y}, {0.008f, half.y}, {-0.008f, half.y}};
   for (int i = 0; i < 900; ++i) {
     const Vec3 at{dice.range(i, 1, -14, 14), dice.range(i, 2, -10, 2), dice.range(i, 3, -8, 22)};
-    streaks.append(*streak, Mat4::trs(at, Quat::euler(8, 0, 0), Vec3::one()));
+    addCard(streaks, at, streak, half.z / half.y, [&](platform::Vec2) { return Vec3{0, face.y, -face.z}; });
   }
   Node& drops = n.addChild("streaks");
   auto mat = kit::lit(Color(0.72f, 0.78f, 0.86f, 0.55f), 0.6f);
+  mat->setShader(platform::shaders::Card);
   kit::addMesh(drops, std::make_shared<Mesh>(std::move(streaks)), mat, false).castShadows = false;
   // The steady rain sound, everywhere alike.
   addSound(scene, n, "sounds/wind_low", true, 0.35f);
   n.getComponent<platform::AudioSource>()->playOnAwake = true;
 }
 
-// Snow: flakes around the rider, following as the rain does.
+// Snow: flakes around the rider, following as the rain does. A flake is a hexagon of 35 mm
+// that turns to the camera, lit as the ball it stands for (its corners' normals lean out
+// from its centre): under 9 pixels across from the chase camera, the same dot as a ball at
+// a quarter of its triangles (700 flakes in every frame).
 void snow(platform::Scene& scene, Node& bike) {
   Node& n = scene.createRoot("Snowfall");
   n.addComponent<world::yagmurTakip>().RigidBikes = &bike;
   const kit::Dice dice{91};
+  constexpr float kRadius = 0.035f, kFacing = 0.6f;
+  std::vector<platform::Vec2> hexagon;
+  for (int k = 0; k < 6; ++k)
+    hexagon.push_back(
+        {kRadius * std::cos(float(k) * platform::kPi / 3), kRadius * std::sin(float(k) * platform::kPi / 3)});
   Mesh flakes;
-  auto flake = Mesh::sphere(0.035f, 4, 3);
   for (int i = 0; i < 700; ++i) {
     const Vec3 at{dice.range(i, 1, -14, 14), dice.range(i, 2, -10, 3), dice.range(i, 3, -8, 24)};
-    flakes.append(*flake, Mat4::trs(at, {}, Vec3::one()));
+    addCard(flakes, at, hexagon, 0, [](platform::Vec2 p) {
+      return (Vec3{p.x, p.y, 0} / kRadius + Vec3{0, 0, kFacing}).normalized();
+    });
   }
   Node& f = n.addChild("flakes");
-  kit::addMesh(f, std::make_shared<Mesh>(std::move(flakes)), kit::lit(Color(0.97f, 0.98f, 1.0f), 0.1f), false)
-      .castShadows = false;
+  auto mat = kit::lit(Color(0.97f, 0.98f, 1.0f), 0.1f);
+  mat->setShader(platform::shaders::Card);
+  kit::addMesh(f, std::make_shared<Mesh>(std::move(flakes)), mat, false).castShadows = false;
 }
 
 // Night: stars over the rider, a dome that follows as the rain does (near enough that the
