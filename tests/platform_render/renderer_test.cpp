@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -206,6 +207,113 @@ TEST(DetailLevels, EachPlaceIsDrawnAtOneLevelByDistance) {
     ASSERT_EQ(f.views[0].visible.size(), 1u) << "at z = " << c.z;
     EXPECT_EQ(f.items[f.views[0].visible[0]].mesh->triangleCount(), c.drawn->triangleCount()) << "at z = " << c.z;
   }
+}
+
+// A ground with two stand-ins, seen from high above: each 16 m square is drawn at the level
+// its own distance calls for, so the full mesh reaches only a square past farDistance (not a
+// whole region of the batches); no crack opens where levels meet, and two levels overlap only
+// along those borders.
+TEST(DetailLevels, GroundChoosesItsLevelSquareBySquareWithoutCracks) {
+  constexpr float kSize = 400, kFar = 60, kFarthest = 140;
+  auto sunk = [](std::shared_ptr<Mesh> m, float by) {
+    for (Vec3& p : m->positions) p.y -= by;
+    return m;
+  };
+  const auto nearMesh = Mesh::plane(kSize, kSize, 160), farMesh = sunk(Mesh::plane(kSize, kSize, 80), 0.15f),
+             farthestMesh = sunk(Mesh::plane(kSize, kSize, 40), 0.4f);
+  Engine engine;
+  NullRenderer renderer{engine};
+  engine.services().renderer = &renderer;
+  engine.addSubsystem(&renderer);
+  const Vec3 eye{3, 400, 5};
+  engine.scenes().registerScene(0, "t", [&](Scene& s) {
+    Node& cam = s.createRoot("cam");
+    cam.setPosition(eye);
+    cam.setEulerAngles({90, 0, 0});  // straight down: the whole ground is in view
+    auto& c = cam.addComponent<Camera>();
+    c.fieldOfView = 90;
+    c.farClipPlane = 2000;
+    s.createRoot("look").addComponent<RenderSettings>().fog = false;
+    auto& r = s.createRoot("ground").addComponent<MeshRenderer>(nearMesh, std::make_shared<Material>());
+    r.isStatic = true;
+    r.farMesh = farMesh;
+    r.farDistance = kFar;
+    r.farthestMesh = farthestMesh;
+    r.farthestDistance = kFarthest;
+  });
+  ASSERT_TRUE(engine.scenes().loadSceneNow(0));
+  engine.frame(1.0 / 60);
+  const RenderFrame& f = renderer.lastFrame();
+  ASSERT_EQ(f.views.size(), 1u);
+  const ViewData& v = f.views[0];
+
+  // Which levels cover each 1 m sample of the ground.
+  constexpr int kN = int(kSize);
+  std::vector<uint8_t> covered(size_t(kN) * kN, 0);
+  auto level = [&](const DrawItem& it) { return it.drawFrom <= 0 ? 0 : it.drawFrom < kFarthest ? 1 : 2; };
+  auto mark = [&](const Mesh& m, size_t t, int lv) {
+    const Vec3 a = m.positions[m.indices[t * 3]], b = m.positions[m.indices[t * 3 + 1]],
+               c = m.positions[m.indices[t * 3 + 2]];
+    auto edge = [](Vec3 p, Vec3 q, float x, float z) { return (q.x - p.x) * (z - p.z) - (q.z - p.z) * (x - p.x); };
+    const int x0 = std::max(0, int(std::floor(std::min({a.x, b.x, c.x}) + kSize / 2))),
+              x1 = std::min(kN - 1, int(std::ceil(std::max({a.x, b.x, c.x}) + kSize / 2))),
+              z0 = std::max(0, int(std::floor(std::min({a.z, b.z, c.z}) + kSize / 2))),
+              z1 = std::min(kN - 1, int(std::ceil(std::max({a.z, b.z, c.z}) + kSize / 2)));
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x) {
+        const float px = float(x) + 0.5f - kSize / 2, pz = float(z) + 0.5f - kSize / 2;
+        const float e0 = edge(a, b, px, pz), e1 = edge(b, c, px, pz), e2 = edge(c, a, px, pz);
+        if ((e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0))
+          covered[size_t(z) * kN + size_t(x)] |= uint8_t(1 << lv);
+      }
+  };
+  for (uint32_t i : v.visible) {
+    const DrawItem& it = f.items[i];
+    const size_t triangles = it.mesh->triangleCount();
+    if (v.parts.whole(i)) {
+      for (size_t t = 0; t < triangles; ++t) mark(*it.mesh, t, level(it));
+      continue;
+    }
+    for (uint32_t k = 0; k < v.parts.count[i]; ++k) {
+      const DrawRanges::Range& r = v.parts.ranges[v.parts.first[i] + k];
+      for (uint32_t t = r.firstIndex / 3; t < (r.firstIndex + r.indexCount) / 3; ++t) mark(*it.mesh, t, level(it));
+    }
+  }
+
+  // The level that the distance from the eye to the 16 m square holding (x, z) calls for.
+  auto expectedAt = [&](float x, float z) {
+    const float sx = std::floor(x / MeshSpan::kSquare) * MeshSpan::kSquare,
+                sz = std::floor(z / MeshSpan::kSquare) * MeshSpan::kSquare;
+    const float dx = std::clamp(eye.x, sx, sx + MeshSpan::kSquare) - eye.x,
+                dz = std::clamp(eye.z, sz, sz + MeshSpan::kSquare) - eye.z;
+    const float d = std::sqrt(dx * dx + dz * dz);
+    return d < kFar ? 0 : d < kFarthest ? 1 : 2;
+  };
+  int cracks = 0, wrong = 0, doubled = 0, doubledInside = 0;
+  float nearReach = 0;
+  for (int z = 0; z < kN; ++z)
+    for (int x = 0; x < kN; ++x) {
+      const float px = float(x) + 0.5f - kSize / 2, pz = float(z) + 0.5f - kSize / 2;
+      const uint8_t m = covered[size_t(z) * kN + size_t(x)];
+      const int expected = expectedAt(px, pz);
+      cracks += m == 0;
+      wrong += !(m & (1 << expected));
+      if (m & 1) nearReach = std::max(nearReach, std::hypot(px - eye.x, pz - eye.z));
+      if (m == 0 || (m & (m - 1)) == 0) continue;
+      ++doubled;
+      // Two levels draw here: a square of another level must lie within one coarse
+      // triangle (the farthest stand-in's cells are 10 m) of the sample.
+      bool border = false;
+      for (float ox = -15; ox <= 15; ox += 5)
+        for (float oz = -15; oz <= 15; oz += 5) border |= expectedAt(px + ox, pz + oz) != expected;
+      doubledInside += !border;
+    }
+  EXPECT_EQ(cracks, 0);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(doubled, 0) << "levels meet without covering each other up to the border";
+  EXPECT_EQ(doubledInside, 0) << "levels overlap away from their borders";
+  EXPECT_LT(nearReach, kFar + MeshSpan::kSquare * std::sqrt(2.0f) + 3);
+  EXPECT_GT(nearReach, kFar);
 }
 
 // A lamp is handed to the backend only while its reach meets the view: one that lights

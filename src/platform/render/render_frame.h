@@ -20,6 +20,17 @@ class MeshRenderer;
 struct MeshSpan {
   uint32_t firstIndex = 0, indexCount = 0;
   Bounds bounds;
+  // A batch of one detail level (a stand-in or the mesh it stands in for) chooses its level
+  // square by square: each span belongs to the square (squareX, squareZ) of
+  // MeshSpan::kSquare m that owns its triangles (where a tree or a rock stands, where a
+  // piece of ground has its centre) and is drawn while that square is in the level's range.
+  // A span of triangles reaching over the square's border is drawn too while one of the
+  // squares it reaches is, so that where two levels meet each covers its side up to the
+  // border: `reaches` has bit (dz + 2) * 5 + (dx + 2) for the square dx, dz away.
+  static constexpr float kSquare = 16;  // m
+  bool bySquare = false;
+  int32_t squareX = 0, squareZ = 0;
+  uint32_t reaches = 0;
 };
 
 // Per item of a pass, what of it is drawn when it is culled span by span: the index ranges

@@ -66,15 +66,41 @@ float fogReach(const SceneLook& look) {
   return 2.5f / look.fogDensity;
 }
 
+bool bySquares(const DrawItem& it) { return it.spans && !it.spans->empty() && it.spans->front().bySquare; }
+
 // Whether an item's detail level is the one drawn from `eye`: the nearest point of its
-// lodBounds lies drawFrom..drawTo m (times `scale`) away.
+// lodBounds lies drawFrom..drawTo m (times `scale`) away. An item that chooses its level
+// square by square (see MeshSpan) passes while any square of its lodBounds may be in range.
 bool inRange(const DrawItem& it, Vec3 eye, float scale) {
   if (it.drawFrom <= 0 && it.drawTo >= 1e30f) return true;
   const Bounds& b = it.lodBounds;
   const Vec3 c{std::clamp(eye.x, b.min.x, b.max.x), std::clamp(eye.y, b.min.y, b.max.y),
                std::clamp(eye.z, b.min.z, b.max.z)};
   const float d = (c - eye).length();
-  return d >= it.drawFrom * scale && d < it.drawTo * scale;
+  if (!bySquares(it)) return d >= it.drawFrom * scale && d < it.drawTo * scale;
+  const float fx = std::max(std::fabs(eye.x - b.min.x), std::fabs(eye.x - b.max.x)),
+              fz = std::max(std::fabs(eye.z - b.min.z), std::fabs(eye.z - b.max.z));
+  return d < it.drawTo * scale && std::sqrt(fx * fx + fz * fz) >= it.drawFrom * scale;
+}
+
+// Whether a span of an item that chooses its detail level square by square is drawn from
+// `eye`: its own square, or one that its triangles reach, lies drawFrom..drawTo m (times
+// `scale`) away, horizontally.
+bool spanInRange(const DrawItem& it, const MeshSpan& s, Vec3 eye, float scale) {
+  const float from = it.drawFrom * scale, to = it.drawTo * scale, size = MeshSpan::kSquare;
+  auto in = [&](int32_t x, int32_t z) {
+    const float dx = std::clamp(eye.x, float(x) * size, float(x + 1) * size) - eye.x,
+                dz = std::clamp(eye.z, float(z) * size, float(z + 1) * size) - eye.z;
+    const float d2 = dx * dx + dz * dz;
+    return d2 >= from * from && d2 < to * to;
+  };
+  if (in(s.squareX, s.squareZ)) return true;
+  for (uint32_t bits = s.reaches; bits;) {
+    const int bit = __builtin_ctz(bits);
+    bits &= bits - 1;
+    if (in(s.squareX + bit % 5 - 2, s.squareZ + bit / 5 - 2)) return true;
+  }
+  return false;
 }
 
 // Draws the OpenGL backend issues for a gathered frame; the null backend reports the same.
@@ -163,8 +189,8 @@ namespace {
 // be drawn whole from anywhere. A region's batch keeps its own vertices (those on a border
 // are copied into both).
 constexpr float kRegion = 64;  // m, side of a region
-// Far stand-ins are batched in regions twice as wide (a quarter of the draws), and both
-// detail levels switch by the distance to these: so every place is drawn at one level.
+// Far stand-ins are batched in regions twice as wide (a quarter of the draws). Detail
+// levels switch square by square inside them (see MeshSpan).
 constexpr float kFarRegion = 2 * kRegion;
 
 struct Cell {
@@ -172,11 +198,12 @@ struct Cell {
   int64_t key() const { return (x << 32) ^ (z & 0xffffffff); }
 };
 Cell cellOf(float x, float z, float size) { return {int64_t(std::floor(x / size)), int64_t(std::floor(z / size))}; }
-// A far region's footprint, of unbounded height: the detail switch goes by horizontal
-// distance.
-Bounds farRegionBounds(Cell c) {
-  return {{float(c.x) * kFarRegion, -1e9f, float(c.z) * kFarRegion},
-          {float(c.x + 1) * kFarRegion, 1e9f, float(c.z + 1) * kFarRegion}};
+// A region's footprint of `size` m grown by the two squares that its triangles may reach
+// beyond it, of unbounded height: detail levels switch by horizontal distance.
+Bounds regionReach(Cell c, float size) {
+  const float grow = 2 * MeshSpan::kSquare;
+  return {{float(c.x) * size - grow, -1e9f, float(c.z) * size - grow},
+          {float(c.x + 1) * size + grow, 1e9f, float(c.z + 1) * size + grow}};
 }
 
 // Copies vertex i of `from` to the end of `to`, keeping optional channels aligned.
@@ -214,7 +241,7 @@ std::vector<uint32_t> pieces(const Mesh& m) {
 // A batch wider than a span is culled span by span: a region's batch that the view or the
 // shadow map only grazes sends the driver the squares it touches, not the whole region
 // (the software renderer's main thread pays for every vertex and triangle sent).
-constexpr float kSpan = 16;  // m, side of a span's square
+constexpr float kSpan = MeshSpan::kSquare;  // m, side of a span's square
 
 // Orders a batch's triangles by the square of kSpan m their centre falls in (keeping their
 // order within a square) and returns the squares' spans, bounds grown by `reach` m
@@ -255,16 +282,65 @@ std::shared_ptr<std::vector<MeshSpan>> cutIntoSpans(Mesh& m, float reach) {
   return spans;
 }
 
-// Culls an item's spans with `seen` (true for the spans that stay) and records what remains
+// Where a triangle of a batch that chooses its detail level by squares belongs: the square
+// that owns it and the bits of the squares it reaches (see MeshSpan).
+struct SquareHome {
+  Cell square;
+  uint32_t reaches;
+};
+
+// Orders a batch's triangles by the square that owns them, then by the squares they reach
+// (keeping their order within), and returns one span per owner and reach, bounds grown by
+// `reach` m sideways. A square's spans follow one another, those that reach nowhere first.
+std::shared_ptr<std::vector<MeshSpan>> cutIntoSquares(Mesh& m, const std::vector<SquareHome>& homes, float reach) {
+  const size_t triangles = m.indices.size() / 3;
+  std::vector<uint32_t> order(triangles);
+  for (uint32_t t = 0; t < triangles; ++t) order[t] = t;
+  auto key = [&](uint32_t t) {
+    const SquareHome& h = homes[t];
+    return std::make_tuple(h.square.z, h.square.x, h.reaches);
+  };
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+  std::vector<uint32_t> indices;
+  indices.reserve(m.indices.size());
+  auto spans = std::make_shared<std::vector<MeshSpan>>();
+  for (size_t k = 0; k < order.size(); ++k) {
+    const uint32_t t = order[k];
+    if (k == 0 || key(t) != key(order[k - 1])) {
+      MeshSpan s{uint32_t(indices.size()), 0, Bounds{m.positions[m.indices[t * 3]], m.positions[m.indices[t * 3]]}};
+      s.bySquare = true;
+      s.squareX = int32_t(homes[t].square.x);
+      s.squareZ = int32_t(homes[t].square.z);
+      s.reaches = homes[t].reaches;
+      spans->push_back(s);
+    }
+    MeshSpan& s = spans->back();
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t v = m.indices[t * 3 + uint32_t(c)];
+      indices.push_back(v);
+      s.bounds.encapsulate(m.positions[v]);
+    }
+    s.indexCount += 3;
+  }
+  m.indices = std::move(indices);
+  for (MeshSpan& s : *spans) {
+    s.bounds.min = s.bounds.min - Vec3{reach, 0, reach};
+    s.bounds.max = s.bounds.max + Vec3{reach, 0, reach};
+  }
+  return spans;
+}
+
+// Culls an item's spans with `seen` (true for the spans that stay) and, for an item that
+// chooses its detail level by squares, by their distance from `eye`; records what remains
 // for item i in `into`; false when nothing does. An item without spans, or with every span
-// seen, is drawn whole.
+// kept, is drawn whole.
 template <class Seen>
-bool cullSpans(const DrawItem& it, uint32_t i, Seen seen, DrawRanges& into) {
+bool cullSpans(const DrawItem& it, uint32_t i, Seen seen, DrawRanges& into, Vec3 eye, float scale) {
   if (!it.spans) return true;
   const size_t start = into.ranges.size();
   size_t kept = 0;
   for (const MeshSpan& s : *it.spans) {
-    if (!seen(s.bounds)) continue;
+    if ((s.bySquare && !spanInRange(it, s, eye, scale)) || !seen(s.bounds)) continue;
     ++kept;
     if (into.ranges.size() > start && into.ranges.back().firstIndex + into.ranges.back().indexCount == s.firstIndex)
       into.ranges.back().indexCount += s.indexCount;
@@ -301,7 +377,8 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
   // grows past about a million vertices so that uploads stay moderate.
   std::map<std::tuple<const Material*, bool, bool, bool, float, int64_t>, size_t> open;
   Mesh world;
-  std::unordered_map<size_t, std::vector<uint32_t>> remap;  // per batch: source vertex -> batch vertex
+  std::unordered_map<size_t, std::vector<uint32_t>> remap;    // per batch: source vertex -> batch vertex
+  std::unordered_map<size_t, std::vector<SquareHome>> homes;  // per batch of a detail level: per triangle
   // level: 0 the only one, 1 near, 2 a stand-in (far or farthest), drawn from..to m away.
   auto add = [&](const MeshRenderer& mr, const Mesh& mesh, int level, float from, float to) {
     if (level == 2 && mr.shadowsOnly) return;  // a stand-in casts no shadow: nothing to draw
@@ -310,7 +387,7 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
     world.append(mesh, mr.node().localToWorld());
     remap.clear();
     const float size = level == 2 ? kFarRegion : kRegion;
-    auto put = [&](size_t t, Cell cell) {
+    auto put = [&](size_t t, Cell cell, SquareHome home) {
       auto k = std::make_tuple(material.get(), mr.castShadows, mr.receiveShadows, mr.shadowsOnly, from, cell.key());
       auto it = open.find(k);
       if (it == open.end() || batches_[it->second].mesh->vertexCount() + 3 > (1u << 20)) {
@@ -320,11 +397,8 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
         Batch b{
             std::make_shared<Mesh>(), material, mr.castShadows && level < 2, mr.receiveShadows, {}, from, to, {}, {}};
         b.shadowsOnly = mr.shadowsOnly;
-        if (level > 0) {
-          const Cell parent =
-              level == 2 ? cell : Cell{int64_t(std::floor(float(cell.x) / 2)), int64_t(std::floor(float(cell.z) / 2))};
-          b.lodBounds = farRegionBounds(parent);
-        }
+        // The region's footprint and the squares beyond its border that its triangles reach.
+        if (level > 0) b.lodBounds = regionReach(cell, size);
         batches_.push_back(std::move(b));
         it = open.insert_or_assign(k, batches_.size() - 1).first;
       }
@@ -336,12 +410,12 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
         if (v == ~0u) v = copyVertex(world, world.indices[t + size_t(c)], into);
         into.indices.push_back(v);
       }
+      if (level > 0) homes[it->second].push_back(home);
     };
-    // A small piece stays whole, in the region of its centre, so that a tree or a rock is
-    // never shown half near and half far; what is larger than half a region (a terrain, a
-    // track) is cut triangle by triangle. With two detail levels a cut triangle goes to
-    // every region it touches: where a near region meets a far one, each covers its side
-    // up to the border and no crack opens between them.
+    // A small piece stays whole, in the region (and with detail levels the square) of its
+    // centre, so that a tree or a rock is never shown half near and half far; what is larger
+    // than half a region (a terrain, a track) is cut triangle by triangle, each owned by the
+    // square of its centre and reaching the squares it overlaps (see MeshSpan).
     const std::vector<uint32_t>& idx = world.indices;
     const std::vector<uint32_t> piece = pieces(world);
     std::unordered_map<uint32_t, Bounds> pieceBounds;
@@ -357,20 +431,23 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
     const Bounds all = world.bounds();
     for (size_t t = 0; t + 2 < idx.size(); t += 3) {
       const Bounds& pb = small(all) ? all : pieceBounds[piece[t / 3]];
-      if (small(pb)) {
-        put(t, cellOf(pb.center().x, pb.center().z, size));
-        continue;
-      }
       const Vec3 a = world.positions[idx[t]], b = world.positions[idx[t + 1]], c = world.positions[idx[t + 2]];
+      const Vec3 centre = small(pb) ? pb.center() : (a + b + c) / 3.0f;
       if (level == 0) {
-        const Vec3 centroid = (a + b + c) / 3.0f;
-        put(t, cellOf(centroid.x, centroid.z, size));
+        put(t, cellOf(centre.x, centre.z, size), {});
         continue;
       }
-      const Cell lo = cellOf(std::min({a.x, b.x, c.x}), std::min({a.z, b.z, c.z}), size);
-      const Cell hi = cellOf(std::max({a.x, b.x, c.x}), std::max({a.z, b.z, c.z}), size);
-      for (int64_t x = lo.x; x <= hi.x; ++x)
-        for (int64_t z = lo.z; z <= hi.z; ++z) put(t, {x, z});
+      SquareHome home{cellOf(centre.x, centre.z, kSpan), 0};
+      if (!small(pb)) {
+        const Cell lo = cellOf(std::min({a.x, b.x, c.x}), std::min({a.z, b.z, c.z}), kSpan);
+        const Cell hi = cellOf(std::max({a.x, b.x, c.x}), std::max({a.z, b.z, c.z}), kSpan);
+        for (int64_t x = std::max(lo.x, home.square.x - 2); x <= std::min(hi.x, home.square.x + 2); ++x)
+          for (int64_t z = std::max(lo.z, home.square.z - 2); z <= std::min(hi.z, home.square.z + 2); ++z)
+            if (x != home.square.x || z != home.square.z)
+              home.reaches |= 1u << ((z - home.square.z + 2) * 5 + (x - home.square.x + 2));
+      }
+      // The region of the owning square, which lies wholly inside one.
+      put(t, cellOf((float(home.square.x) + 0.5f) * kSpan, (float(home.square.z) + 0.5f) * kSpan, size), home);
     }
   };
   for (const MeshRenderer* mr : statics) {
@@ -385,7 +462,8 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
     add(*mr, *mr->farMesh, 2, mr->farDistance, farthest ? mr->farthestDistance : 1e30f);
     if (farthest) add(*mr, *mr->farthestMesh, 2, mr->farthestDistance, 1e30f);
   }
-  for (Batch& b : batches_) {
+  for (size_t i = 0; i < batches_.size(); ++i) {
+    Batch& b = batches_[i];
     ++b.mesh->version;
     b.bounds = b.mesh->bounds();
     // A card reaches its offset to either side of its axis, whichever way it turns.
@@ -394,7 +472,8 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
       for (const Vec2& uv : b.mesh->uvs) reach = std::max(reach, std::fabs(uv.x));
     b.bounds.min = b.bounds.min - Vec3{reach, 0, reach};
     b.bounds.max = b.bounds.max + Vec3{reach, 0, reach};
-    b.spans = cutIntoSpans(*b.mesh, reach);
+    auto h = homes.find(i);
+    b.spans = h != homes.end() ? cutIntoSquares(*b.mesh, h->second, reach) : cutIntoSpans(*b.mesh, reach);
   }
 }
 
@@ -625,7 +704,7 @@ void Renderer::gather() {
     for (uint32_t i = 0; i < frame_.items.size(); ++i) {
       const DrawItem& it = frame_.items[i];
       if (it.viewMerged || it.shadowOnly || !fr.intersects(it.worldBounds) || !inRange(it, eye, detailScale_) ||
-          !cullSpans(it, i, inView, v.parts))
+          !cullSpans(it, i, inView, v.parts, eye, detailScale_))
         continue;
       (it.transparent ? transparent : v.visible).push_back(i);
     }
@@ -720,7 +799,7 @@ void Renderer::gather() {
     for (uint32_t i = 0; i < frame_.items.size(); ++i) {
       const DrawItem& it = frame_.items[i];
       if (!it.castShadows || it.shadowMerged || it.transparent || !inRange(it, eye, detailScale_) ||
-          !castsSeen(it.worldBounds) || !cullSpans(it, i, castsSeen, frame_.shadowParts))
+          !castsSeen(it.worldBounds) || !cullSpans(it, i, castsSeen, frame_.shadowParts, eye, detailScale_))
         continue;
       frame_.shadowCasters.push_back(i);
     }
