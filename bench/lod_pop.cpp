@@ -5,7 +5,9 @@
 // that difference from one frame to the next, while motion changes it only smoothly. Prints
 // the largest jump (the mean over the worst 16x16 block of the frame-to-frame change of the
 // difference, 0..255), the largest where a stand-in switched, where they happen and the
-// stand-ins that switched there.
+// stand-ins that switched there. Each frame is also drawn with the detail levels chosen
+// where the camera stood a frame before (Renderer::holdDetailLevels): its difference from the
+// frame as built is exactly what that frame's switches change, the pop a player sees.
 //
 //   build/bench/lod_pop --scene Level1 --quality 1 --from 0 --length 400
 //   build/bench/lod_pop --scene test-track --save /tmp/pops   (PNGs of the worst frames)
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -126,6 +129,7 @@ int main(int argc, char** argv) {
   app.add_option("--save", o.save,
                  "directory for PNGs of the worst jump: the frame before, the frame, the frame at full detail");
   CLI11_PARSE(app, argc, argv);
+  if (!o.save.empty()) std::filesystem::create_directories(o.save);
 
   const auto& choices = benchsupport::sceneChoices();
   auto choice = std::find_if(choices.begin(), choices.end(), [&](const auto& c) { return c.name == o.scene; });
@@ -170,7 +174,16 @@ int main(int argc, char** argv) {
   std::vector<Frame> worst;
   Frame atSwitch;  // the largest jump in a frame where a stand-in switched
   std::vector<double> jumps;
-  Image built, full, lastBuilt;
+  Image built, full, lastBuilt, held;
+  std::vector<int16_t> heldPixels, builtPixels;
+  std::vector<double> pops;
+  Frame worstPop;
+  int visiblePops = 0;
+  auto channels = [](const Image& img, std::vector<int16_t>& out) {
+    out.resize(img.pixels.size() / 4 * 3);
+    for (size_t p = 0, q = 0; p + 3 < img.pixels.size(); p += 4, q += 3)
+      for (size_t c = 0; c < 3; ++c) out[q + c] = int16_t(img.pixels[p + c]);
+  };
   for (int f = 0; f < frames; ++f) {
     const float s = o.from + o.speed * float(f) / 60;
     // The chase camera's place: 2.3 m over the dirt, aiming 7.6 m ahead and 1.2 m up.
@@ -178,11 +191,28 @@ int main(int argc, char** argv) {
     eyeNode.setPosition(eye);
     eyeNode.setRotation(Quat::lookRotation(target - eye));
     run.engine.frame(1.0 / 60);
-    renderer.drawList().clear();  // no HUD: the two pictures differ only in their detail
+    renderer.drawList().clear();  // no HUD: the pictures differ only in their detail
     renderer.setDetailDistanceScale(1);
+    renderer.holdDetailLevels(true);
+    renderer.render();
+    renderer.endGui();
+    renderer.readFrame(held);
+    renderer.holdDetailLevels(false);
     renderer.render();
     renderer.endGui();
     renderer.readFrame(built);
+    channels(held, heldPixels);
+    channels(built, builtPixels);
+    const Jump pop = worstBlock(builtPixels, heldPixels, o.width, o.height);
+    pops.push_back(pop.value);
+    visiblePops += pop.visiblePixels > 0;
+    if (pop.value > worstPop.jump.value) {
+      worstPop = {s, pop, {}};
+      if (!o.save.empty()) {
+        savePng(o.save + "/worst-pop-before.png", held);
+        savePng(o.save + "/worst-pop.png", built);
+      }
+    }
     std::set<uint32_t> shown;
     const RenderFrame& rf = renderer.lastFrame();
     if (!rf.views.empty())
@@ -246,6 +276,12 @@ int main(int argc, char** argv) {
               o.from, o.from + o.length, o.speed, frames, o.width, o.height);
   std::printf("largest jump %.2f  p99 %.2f  median %.2f  (mean of the worst %dx%d block, 0..255)\n",
               worst.empty() ? 0.0 : worst.front().jump.value, pct(0.99), pct(0.5), kBlock, kBlock);
+  std::sort(pops.begin(), pops.end());
+  std::printf(
+      "switch pops (a frame against the same frame with the last frame's detail levels): largest %.2f at %.1f m "
+      "(%d pixels changed by %d or more), p99 %.2f; %d of %d frames change a pixel by %d or more\n",
+      worstPop.jump.value, worstPop.along, worstPop.jump.visiblePixels, kVisibleStep,
+      pops.empty() ? 0.0 : pops[size_t(0.99 * double(pops.size() - 1))], visiblePops, int(pops.size()), kVisibleStep);
   // Between switches the difference moves with the view (a near trunk passing a far card):
   // the largest jump where something switched is the pop itself.
   std::printf("largest jump where a detail level switched %.2f at %.1f m:%s\n", atSwitch.jump.value, atSwitch.along,

@@ -31,6 +31,10 @@ struct MeshSpan {
   bool bySquare = false;
   int32_t squareX = 0, squareZ = 0;
   uint32_t reaches = 0;
+  // On the first span of a square: how many spans the square has (this one included) and
+  // the bounds of them all; 0 on the others.
+  uint32_t squareSpans = 0;
+  Bounds squareBounds{};
 };
 
 // Per item of a pass, what of it is drawn when it is culled span by span: the index ranges

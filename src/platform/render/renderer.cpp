@@ -83,22 +83,33 @@ bool inRange(const DrawItem& it, Vec3 eye, float scale) {
   return d < it.drawTo * scale && std::sqrt(fx * fx + fz * fz) >= it.drawFrom * scale;
 }
 
-// Whether a span of an item that chooses its detail level square by square is drawn from
-// `eye`: its own square, or one that its triangles reach, lies drawFrom..drawTo m (times
-// `scale`) away, horizontally.
-bool spanInRange(const DrawItem& it, const MeshSpan& s, Vec3 eye, float scale) {
+// A square of an item that chooses its detail level by squares, seen from `eye`: at the
+// item's level (In), out of it with no square its triangles may reach in it (Out), or out
+// of it near enough to the level's border that some of its spans may be drawn (Border).
+enum class SquareLevel { In, Out, Border };
+SquareLevel squareLevel(const DrawItem& it, const MeshSpan& s, Vec3 eye, float scale) {
   const float from = it.drawFrom * scale, to = it.drawTo * scale, size = MeshSpan::kSquare;
-  auto in = [&](int32_t x, int32_t z) {
-    const float dx = std::clamp(eye.x, float(x) * size, float(x + 1) * size) - eye.x,
-                dz = std::clamp(eye.z, float(z) * size, float(z + 1) * size) - eye.z;
-    const float d2 = dx * dx + dz * dz;
-    return d2 >= from * from && d2 < to * to;
-  };
-  if (in(s.squareX, s.squareZ)) return true;
+  const float dx = std::clamp(eye.x, float(s.squareX) * size, float(s.squareX + 1) * size) - eye.x,
+              dz = std::clamp(eye.z, float(s.squareZ) * size, float(s.squareZ + 1) * size) - eye.z;
+  const float d2 = dx * dx + dz * dz;
+  if (d2 >= from * from && d2 < to * to) return SquareLevel::In;
+  // The squares reached lie within two squares (2.83 sides) of this one.
+  const float d = std::sqrt(d2), margin = 2.83f * size;
+  return d + margin < from || d - margin >= to ? SquareLevel::Out : SquareLevel::Border;
+}
+
+// Whether a square that the triangles of span `s` reach over its own square's border lies
+// drawFrom..drawTo m (times `scale`) from `eye`, horizontally.
+bool reachesInRange(const DrawItem& it, const MeshSpan& s, Vec3 eye, float scale) {
+  const float from = it.drawFrom * scale, to = it.drawTo * scale, size = MeshSpan::kSquare;
   for (uint32_t bits = s.reaches; bits;) {
     const int bit = __builtin_ctz(bits);
     bits &= bits - 1;
-    if (in(s.squareX + bit % 5 - 2, s.squareZ + bit / 5 - 2)) return true;
+    const int32_t x = s.squareX + bit % 5 - 2, z = s.squareZ + bit / 5 - 2;
+    const float dx = std::clamp(eye.x, float(x) * size, float(x + 1) * size) - eye.x,
+                dz = std::clamp(eye.z, float(z) * size, float(z + 1) * size) - eye.z;
+    const float d2 = dx * dx + dz * dz;
+    if (d2 >= from * from && d2 < to * to) return true;
   }
   return false;
 }
@@ -323,9 +334,22 @@ std::shared_ptr<std::vector<MeshSpan>> cutIntoSquares(Mesh& m, const std::vector
     s.indexCount += 3;
   }
   m.indices = std::move(indices);
-  for (MeshSpan& s : *spans) {
+  size_t first = 0;
+  for (size_t k = 0; k < spans->size(); ++k) {
+    MeshSpan& s = (*spans)[k];
     s.bounds.min = s.bounds.min - Vec3{reach, 0, reach};
     s.bounds.max = s.bounds.max + Vec3{reach, 0, reach};
+    MeshSpan& head = (*spans)[first];
+    if (s.squareX != head.squareX || s.squareZ != head.squareZ) {
+      first = k;
+      s.squareBounds = s.bounds;
+    } else if (k > first) {
+      head.squareBounds.encapsulate(s.bounds.min);
+      head.squareBounds.encapsulate(s.bounds.max);
+    } else {
+      s.squareBounds = s.bounds;
+    }
+    ++(*spans)[first].squareSpans;
   }
   return spans;
 }
@@ -339,8 +363,20 @@ bool cullSpans(const DrawItem& it, uint32_t i, Seen seen, DrawRanges& into, Vec3
   if (!it.spans) return true;
   const size_t start = into.ranges.size();
   size_t kept = 0;
-  for (const MeshSpan& s : *it.spans) {
-    if ((s.bySquare && !spanInRange(it, s, eye, scale)) || !seen(s.bounds)) continue;
+  const std::vector<MeshSpan>& spans = *it.spans;
+  SquareLevel level = SquareLevel::Border;  // of the square whose spans these are
+  for (size_t k = 0; k < spans.size(); ++k) {
+    const MeshSpan& s = spans[k];
+    // A square out of view, or too far from its level's range for any square it reaches to
+    // be in it, keeps none of its spans; one at its level keeps those in view.
+    if (s.squareSpans > 0) {
+      level = squareLevel(it, s, eye, scale);
+      if (level == SquareLevel::Out || !seen(s.squareBounds)) {
+        k += s.squareSpans - 1;
+        continue;
+      }
+    }
+    if ((s.bySquare && level != SquareLevel::In && !reachesInRange(it, s, eye, scale)) || !seen(s.bounds)) continue;
     ++kept;
     if (into.ranges.size() > start && into.ranges.back().firstIndex + into.ranges.back().indexCount == s.firstIndex)
       into.ranges.back().indexCount += s.indexCount;
@@ -701,10 +737,14 @@ void Renderer::gather() {
     std::vector<uint32_t> transparent;
     v.parts.reset(frame_.items.size());
     auto inView = [&](const Bounds& b) { return fr.intersects(b); };
+    const size_t viewIndex = frame_.views.size();
+    if (detailEyes_.size() <= viewIndex) detailEyes_.resize(viewIndex + 1, eye);
+    if (!holdDetail_) detailEyes_[viewIndex] = eye;
+    const Vec3 detailEye = detailEyes_[viewIndex];
     for (uint32_t i = 0; i < frame_.items.size(); ++i) {
       const DrawItem& it = frame_.items[i];
-      if (it.viewMerged || it.shadowOnly || !fr.intersects(it.worldBounds) || !inRange(it, eye, detailScale_) ||
-          !cullSpans(it, i, inView, v.parts, eye, detailScale_))
+      if (it.viewMerged || it.shadowOnly || !fr.intersects(it.worldBounds) || !inRange(it, detailEye, detailScale_) ||
+          !cullSpans(it, i, inView, v.parts, detailEye, detailScale_))
         continue;
       (it.transparent ? transparent : v.visible).push_back(i);
     }
@@ -798,8 +838,8 @@ void Renderer::gather() {
     frame_.shadowParts.reset(frame_.items.size());
     for (uint32_t i = 0; i < frame_.items.size(); ++i) {
       const DrawItem& it = frame_.items[i];
-      if (!it.castShadows || it.shadowMerged || it.transparent || !inRange(it, eye, detailScale_) ||
-          !castsSeen(it.worldBounds) || !cullSpans(it, i, castsSeen, frame_.shadowParts, eye, detailScale_))
+      if (!it.castShadows || it.shadowMerged || it.transparent || !inRange(it, detailEyes_[0], detailScale_) ||
+          !castsSeen(it.worldBounds) || !cullSpans(it, i, castsSeen, frame_.shadowParts, detailEyes_[0], detailScale_))
         continue;
       frame_.shadowCasters.push_back(i);
     }

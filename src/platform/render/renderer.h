@@ -55,6 +55,9 @@ class Renderer : public Subsystem {
   // built. Tools that measure what the detail levels change draw the same view with a huge
   // scale (every place at its full mesh) to compare.
   void setDetailDistanceScale(float scale) { detailScale_ = std::max(scale, 1e-3f); }
+  // While held, every detail level is chosen from where the cameras stood in the last frame
+  // drawn unheld: tools draw one view both ways to see what a frame's switches change.
+  void holdDetailLevels(bool hold) { holdDetail_ = hold; }
 
   // Filled by text and UI during the frame, drawn after the scene, cleared after drawing.
   DrawList& drawList() { return drawList_; }
@@ -117,6 +120,8 @@ class Renderer : public Subsystem {
 
   int quality_ = 1;
   float detailScale_ = 1;
+  bool holdDetail_ = false;
+  std::vector<Vec3> detailEyes_;  // per view: where its detail levels are chosen from
   DrawList drawList_;
 
   // What the tree holds for drawing, walked again only when the tree changes shape.
