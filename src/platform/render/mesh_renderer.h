@@ -26,8 +26,9 @@ class MeshRenderer : public Component {
   // a material into a few large meshes.
   bool isStatic = false;
   // A simpler stand-in (a forest's cards, a coarse rock) drawn instead of `mesh` where the
-  // camera is `farDistance` m or more from the static batch region that holds it; 0 never.
-  // Static renderers only: the switch is made per region of the batches.
+  // camera is `farDistance` m or more (horizontally) from the 16 m square of the ground that
+  // holds a piece of it (a tree or a rock by its centre; a large mesh, a terrain, triangle by
+  // triangle); 0 never. Static renderers only.
   std::shared_ptr<Mesh> farMesh;
   float farDistance = 0;
   std::shared_ptr<Material> farMaterial;  // the stand-in's (a card's), nullptr: the renderer's own

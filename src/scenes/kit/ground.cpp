@@ -62,7 +62,7 @@ float carve(const Track& track, float x, float z, float ground, float shoulder, 
 
 namespace {
 
-constexpr float kCoarseFrom = 100;    // m from a batch region to the camera where the ground turns coarse
+constexpr float kCoarseFrom = 100;    // m from the camera to a square of ground where it turns coarse
 constexpr float kCoarseSink = 0.15f;  // m the coarse ground lies lower, under the fine one where both are drawn
 // Beyond kCoarsestFrom m every fourth sample draws the ground: there a sunny day's fog leaves
 // under half of a surface's own colour (rain, snow and night hide it wholly), and a hill's
@@ -70,9 +70,11 @@ constexpr float kCoarseSink = 0.15f;  // m the coarse ground lies lower, under t
 constexpr float kCoarsestFrom = 300;
 constexpr float kCoarsestSink = 0.4f;  // m, under the coarse ground where both are drawn
 
-// The ground at every `stride`-th sample each way (a stride² share of the triangles) with
-// the fine mesh's colours, `sink` m lower, for far away. Where the samples do not divide by
-// the stride, the last row or column repeats the edge's height up to a stride past it.
+// The ground at every `stride`-th sample each way (a stride² share of the triangles), `sink`
+// m lower, for far away. Its colours are the fine mesh's averaged around each sample (a tent
+// a stride wide each way), as the fine ground's grain blends at that distance: where the
+// levels switch the ground's tone stays. Where the samples do not divide by the stride, the
+// last row or column repeats the edge's height up to a stride past it.
 std::shared_ptr<platform::Mesh> coarseTerrain(const Heightfield& hf, const platform::Mesh& fine, int stride,
                                               float sink) {
   Heightfield coarse = hf;
@@ -88,7 +90,24 @@ std::shared_ptr<platform::Mesh> coarseTerrain(const Heightfield& hf, const platf
                           size_t(std::min(stride * ix, hf.countX - 1));
       const size_t to = size_t(iz) * size_t(coarse.countX) + size_t(ix);
       coarse.heights[to] = hf.heights[from] - sink;
-      colors[to] = from < fine.colors.size() ? fine.colors[from] : platform::Color::white();
+      if (fine.colors.size() < hf.heights.size()) {
+        colors[to] = platform::Color::white();
+        continue;
+      }
+      float r = 0, g = 0, b = 0, weights = 0;
+      const int cx = std::min(stride * ix, hf.countX - 1), cz = std::min(stride * iz, hf.countZ - 1);
+      for (int oz = 1 - stride; oz < stride; ++oz)
+        for (int ox = 1 - stride; ox < stride; ++ox) {
+          const int x = cx + ox, z = cz + oz;
+          if (x < 0 || z < 0 || x >= hf.countX || z >= hf.countZ) continue;
+          const float w = float((stride - std::abs(ox)) * (stride - std::abs(oz)));
+          const platform::Color& c = fine.colors[size_t(z) * size_t(hf.countX) + size_t(x)];
+          r += c.r * w;
+          g += c.g * w;
+          b += c.b * w;
+          weights += w;
+        }
+      colors[to] = {r / weights, g / weights, b / weights, 1};
     }
   auto mesh = platform::Mesh::terrain(coarse);
   if (mesh->positions.size() == colors.size()) mesh->colors = std::move(colors);

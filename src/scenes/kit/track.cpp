@@ -218,7 +218,7 @@ platform::Node& buildTrack(platform::Scene& scene, const Track& track, const Pal
   // The colour comes from the vertices; the material's own colour stays white.
   auto& look = addMesh(surface, mesh, lit(Color::white(), palette.surfaceGloss), true);
   look.castShadows = false;
-  // Beyond 100 m of its batch region a row every 3 m (a third of the triangles) draws it,
+  // Beyond 100 m a row every 3 m (a third of the triangles) draws it,
   // beyond 300 m, as the ground turns coarsest, a row every 8 m.
   look.farMesh = dirt(3);
   look.farDistance = 100;
