@@ -89,7 +89,8 @@ constexpr float kRailsFarFrom = 45;
 
 // Posts and rails: what collides (whole boxes, as a rider meets them), what is drawn near
 // (without the posts' feet, buried 0.1 m, and with rails that end inside the posts, without
-// their end faces) and the stand-in drawn far (the posts' four sides, the rails' two).
+// their end faces) and the stand-in drawn far (the posts' four sides, the rails' two, a rail
+// across two bays where it runs straight enough).
 struct RailMeshes {
   Mesh shape, look, far;
   void post(Vec3 at, Vec3 along, Vec3 size, Color colour) {
@@ -102,7 +103,9 @@ struct RailMeshes {
     const Vec3 mid = (a + b) * 0.5f;
     beam(shape, mid, b - a, {size.x, size.y, distance(a, b) + 0.1f}, colour);
     beam(look, mid, b - a, {size.x, size.y, distance(a, b)}, colour, kAcross | kUpDown);
-    beam(far, mid, b - a, {size.x, size.y, distance(a, b)}, colour, kAcross);
+  }
+  void farRail(Vec3 a, Vec3 b, Vec3 size, Color colour) {
+    beam(far, (a + b) * 0.5f, b - a, {size.x, size.y, distance(a, b)}, colour, kAcross);
   }
   // Draws `look` on `name` with `far` as its stand-in, `shape` its collider.
   platform::Node& build(platform::Scene& scene, platform::Node* parent, const std::string& name) {
@@ -121,16 +124,26 @@ struct RailMeshes {
 // on `ground` or, without it, on the track's surface carried sideways.
 void rails(RailMeshes& m, const Track& track, float from, float to, float lateral, float spacing,
            const platform::Heightfield* ground) {
+  // m: a far rail across two bays passes the post between within this of its centre (under
+  // a pixel from kRailsFarFrom on; the rail, 0.06 m thick, still meets the 0.1 m post).
+  constexpr float kStraight = 0.06f;
   const int posts = std::max(2, int(std::ceil((to - from) / spacing)) + 1);
-  Vec3 prev{};
+  const Vec3 section{0.06f, 0.09f, 0};
+  std::vector<Vec3> feet;
   for (int i = 0; i < posts; ++i) {
     const float d = from + (to - from) * float(i) / float(posts - 1);
     const Place p = track.place(d, lateral);
     const Vec3 foot{p.at.x, ground ? ground->heightAt(p.at.x, p.at.z) : p.at.y + kLift, p.at.z};
     m.post(foot + Vec3{0, 0.5f, 0}, p.tangent, {0.1f, 1.2f, 0.1f}, shade(kTimber, 0.9f));
     if (i > 0)
-      for (float h : {0.45f, 0.95f}) m.rail(prev + Vec3{0, h, 0}, foot + Vec3{0, h, 0}, {0.06f, 0.09f, 0}, kTimber);
-    prev = foot;
+      for (float h : {0.45f, 0.95f}) m.rail(feet.back() + Vec3{0, h, 0}, foot + Vec3{0, h, 0}, section, kTimber);
+    feet.push_back(foot);
+  }
+  for (size_t i = 0; i + 1 < feet.size();) {
+    const bool two = i + 2 < feet.size() && distance(feet[i + 1], (feet[i] + feet[i + 2]) * 0.5f) < kStraight;
+    const size_t j = i + (two ? 2 : 1);
+    for (float h : {0.45f, 0.95f}) m.farRail(feet[i] + Vec3{0, h, 0}, feet[j] + Vec3{0, h, 0}, section, kTimber);
+    i = j;
   }
 }
 
