@@ -2,6 +2,8 @@
 // zone kept clear; trunks and rocks collide and are not ground; grass keeps off the dirt.
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include "platform/render/terrain.h"
 #include "riding/ride_fixture.h"
 #include "scenes/kit/kit.h"
+#include "support/silhouettes.h"
 
 namespace {
 
@@ -140,3 +143,62 @@ TEST(Terrain, BuildTerrainMasksTheGrassAndCollidesAsTerrain) {
 }
 
 }  // namespace
+
+// The trees' and the rocks' shadows come from coarse shadow-only stand-ins: seen along the
+// sun at half a shadow texel, a stand-in covers what the near tree or rock covers, and the
+// near meshes cast nothing themselves. Each stand-in casts out to where the near meshes give
+// way to cards and coarse stones, as they did.
+TEST(Scatter, CoarseStandInsCastTheShadowsOfTreesAndRocks) {
+  struct Case {
+    const char* what;
+    std::function<bool(Scatter&)> place;
+    std::vector<const char*> parts;
+    const char* standIn;
+  } cases[] = {
+      {"a pine",
+       [](Scatter& s) {
+         return s.addTree({80, 0, 10}, TreeKind::Pine, 1.2f, 20);
+       },
+       {"Trunks", "Pines"},
+       "TreeShadows"},
+      {"a leafy tree",
+       [](Scatter& s) {
+         return s.addTree({80, 0, 10}, TreeKind::Leafy, 0.8f, 70);
+       },
+       {"Trunks", "Leafy"},
+       "TreeShadows"},
+      {"a boulder",
+       [](Scatter& s) {
+         return s.addRock({80, 0, 10}, {1.4f, 0.9f, 1.1f}, 30);
+       },
+       {"Rocks"},
+       "RockShadows"},
+  };
+  const Vec3 suns[] = {{0.05f, -1, 0.02f}, {-0.5f, -0.8f, -0.3f}, {0.6f, -0.35f, 0.7f}, {-1, -0.25f, 0.1f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Valley v;
+    ridetest::RideWorld world;
+    Scatter s(*v.ground, &v.track, 3);
+    ASSERT_TRUE(c.place(s));
+    world.load([&](platform::Scene& scene) { s.build(scene, weatherLook(Weather::Sunny).palette); });
+    const platform::MeshRenderer* standIn = world.engine.find(c.standIn)->getComponent<platform::MeshRenderer>();
+    for (const char* part : c.parts)
+      EXPECT_EQ(standIn->farDistance, world.engine.find(part)->getComponent<platform::MeshRenderer>()->farDistance)
+          << part;
+    for (const Vec3& sun : suns) {
+      testsupport::Silhouettes sh(sun, 0.035f);
+      for (const char* part : c.parts) sh.add(*world.engine.find(part));
+      sh.add(*world.engine.find(c.standIn));
+      EXPECT_EQ(sh.detailedCasting, 0u);
+      EXPECT_EQ(sh.standInCount, 1u);
+      EXPECT_EQ(sh.standInsCasting, 1u);
+      EXPECT_GT(sh.detailed.size(), 200u);
+      SCOPED_TRACE(testing::Message() << "sun " << sun.x << ", " << sun.y << ", " << sun.z);
+      EXPECT_GT(sh.overlap(), 0.85);
+      EXPECT_GT(sh.areaRatio(), 0.85);
+      EXPECT_LT(sh.areaRatio(), 1.15);
+      EXPECT_LT(sh.apart(), 0.1f);
+    }
+  }
+}

@@ -20,7 +20,8 @@ class MeshRenderer : public Component {
   bool receiveShadows = true;
   // Drawn into the shadow map only, never into a view and never picked by a tap: a coarse
   // stand-in that casts the shadow of detailed parts which cast none of their own (a rider's
-  // fingers and a wheel's spokes are below a shadow texel). It casts whatever castShadows says.
+  // fingers and a wheel's spokes are below a shadow texel). It casts whatever castShadows says;
+  // with a farMesh (static), only where the near mesh is drawn: stand-ins cast no shadow.
   bool shadowsOnly = false;
   // Static renderers never move after the scene starts; drawing merges those that share
   // a material into a few large meshes.

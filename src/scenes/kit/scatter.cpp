@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 
 #include "platform/core/node.h"
@@ -62,6 +63,19 @@ std::shared_ptr<Mesh> openTrunk(float radius, float height, int segments) {
     if (!cap) sides.insert(sides.end(), m->indices.begin() + long(t), m->indices.begin() + long(t) + 3);
   }
   m->indices = std::move(sides);
+  return m;
+}
+
+// How much wider a polygon of `to` corners must be drawn than one of `from` corners on the
+// same circle for the same mean width (perimeter over pi): a coarse stand-in keeps the
+// width of the shadow it stands for.
+float asWideAs(int from, int to) {
+  return float(from) * std::sin(platform::kPi / float(from)) / (float(to) * std::sin(platform::kPi / float(to)));
+}
+
+// `m` with x and z scaled by k.
+std::shared_ptr<Mesh> widened(std::shared_ptr<Mesh> m, float k) {
+  for (Vec3& p : m->positions) p = {p.x * k, p.y, p.z * k};
   return m;
 }
 
@@ -217,21 +231,35 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
       coneOutline{{-1.6f, 2.0f}, {1.6f, 2.0f}, {0, 6.6f}}, cone2Outline{{-1.2f, 4.6f}, {1.2f, 4.6f}, {0, 7.8f}},
       ballOutline = outline(kCrownRadius, 8);
   auto farTrunks = std::make_shared<Mesh>(), farPines = std::make_shared<Mesh>(), farLeaves = std::make_shared<Mesh>();
+  // The near trees' shadow, from coarse stand-ins (a shadow texel is 7 cm, the facets of a
+  // crown far larger): square trunks, six-sided cones, 6 x 4 crowns as wide as the near
+  // meshes (a tree's shadow in 32 to 44 triangles instead of 50 to 78).
+  auto treeShadows = std::make_shared<Mesh>();
+  auto coarseTrunk = openTrunk(kTrunkRadius * asWideAs(7, 4), kTrunkHeight, 4),
+       coarseCone = Mesh::cone(1.6f * asWideAs(9, 6), 4.6f, 6),
+       coarseCone2 = Mesh::cone(1.2f * asWideAs(9, 6), 3.2f, 6);
+  // A 6 x 4 ball's shadow is a hexagon from above and an octagon from the side, both smaller
+  // than the 8 x 5 one's: 4 % larger, and as wide as it from above, it casts about as much.
+  auto coarseBall = widened(Mesh::sphere(kCrownRadius * 1.04f, 6, 4), 0.97f);
   for (const Tree& t : trees_) {
     const Vec3 foot{t.at.x, t.at.y - kSink, t.at.z};
     const Mat4 m = Mat4::trs(foot, Quat::angleAxis(t.yaw, Vec3::up()), Vec3{t.scale, t.scale, t.scale});
     trunks->append(*trunk, m * Mat4::trs({0, kTrunkHeight / 2, 0}, {}, Vec3::one()), shade(palette.bark, t.tint));
+    treeShadows->append(*coarseTrunk, m * Mat4::trs({0, kTrunkHeight / 2, 0}, {}, Vec3::one()));
     addCard(*farTrunks, trunkOutline, {0, kTrunkHeight / 2}, 0.4f, 0.6f, foot, {t.scale, t.scale},
             shade(palette.bark, t.tint));
     if (t.kind == TreeKind::Pine) {
       const platform::Color needles = shade(palette.pine, t.tint);
       pines->append(*cone, m * Mat4::trs({0, 4.3f, 0}, {}, Vec3::one()), needles);
       pines->append(*cone2, m * Mat4::trs({0, 6.2f, 0}, {}, Vec3::one()), needles);
+      treeShadows->append(*coarseCone, m * Mat4::trs({0, 4.3f, 0}, {}, Vec3::one()));
+      treeShadows->append(*coarseCone2, m * Mat4::trs({0, 6.2f, 0}, {}, Vec3::one()));
       addCard(*farPines, coneOutline, {0, 2.0f}, 0.35f, 0.5f, foot, {t.scale, t.scale}, needles);
       addCard(*farPines, cone2Outline, {0, 4.6f}, 0.35f, 0.5f, foot, {t.scale, t.scale}, needles);
     } else {
       const Mat4 crown = m * Mat4::trs({0, 3.7f, 0}, {}, Vec3{1, 0.9f, 1});
       leaves->append(*ball, crown, shade(palette.leaves, t.tint));
+      treeShadows->append(*coarseBall, crown);
       // No upward tilt: a crown's lower half faces the ground and stays as dark as the
       // mesh's, so the switch to the mesh at kCardsFrom does not lighten the forest.
       addCard(*farLeaves, ballOutline, {0, 0}, 0.0f, 0.6f, crown.transformPoint(Vec3{}), {t.scale, t.scale * 0.9f},
@@ -266,9 +294,22 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
     }
     return n;
   };
-  plant("Trunks", trunks, wood, true, farTrunks, kCardsFrom, cards);
-  plant("Pines", pines, wood, false, farPines, kCardsFrom, cards);
-  plant("Leafy", leaves, wood, false, farLeaves, kCardsFrom, cards);
+  // What casts in the stead of `parts`, out to as far as they are drawn near (their stand-ins
+  // cast no shadow). A material of its own, so that drawing statistics tell it apart.
+  auto castFor = [&](const char* name, std::shared_ptr<Mesh> coarse,
+                     std::initializer_list<platform::MeshRenderer*> parts) {
+    for (platform::MeshRenderer* p : parts) p->castShadows = false;
+    const platform::MeshRenderer& like = **parts.begin();
+    auto& r = addMesh(scene.createRoot(name), std::move(coarse), lit(platform::Color::white(), 0), true);
+    r.shadowsOnly = true;
+    r.farMesh = like.farMesh;
+    r.farDistance = like.farDistance;
+  };
+  auto renderer = [](platform::Node& n) { return n.getComponent<platform::MeshRenderer>(); };
+  castFor("TreeShadows", treeShadows,
+          {renderer(plant("Trunks", trunks, wood, true, farTrunks, kCardsFrom, cards)),
+           renderer(plant("Pines", pines, wood, false, farPines, kCardsFrom, cards)),
+           renderer(plant("Leafy", leaves, wood, false, farLeaves, kCardsFrom, cards))});
 
   auto farRocks = std::make_shared<Mesh>(), farthestRocks = std::make_shared<Mesh>();
   pileInto(*farRocks, rocks_, *Mesh::sphere(1, 6, 4));
@@ -277,6 +318,10 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
       *plant("Rocks", rocks, stoneLook, true, farRocks, kCoarseRocksFrom).getComponent<platform::MeshRenderer>();
   stones.farthestMesh = farthestRocks;
   stones.farthestDistance = kCoarsestRocksFrom;
+  // The rocks' shadow from 6 x 4 stones (36 triangles a rock instead of 90).
+  auto rockShadows = std::make_shared<Mesh>();
+  pileInto(*rockShadows, rocks_, *widened(Mesh::sphere(1, 6, 4), asWideAs(9, 6)));
+  castFor("RockShadows", rockShadows, {&stones});
   if (!garden_.empty()) {
     auto garden = std::make_shared<Mesh>();
     pile(*garden, garden_);

@@ -59,7 +59,8 @@ class Scatter {
 
   // Adds the nodes "Trunks" (collides), "Pines", "Leafy", "Rocks" (collides) and, with a rock
   // garden, "TrackRocks" (ground): one static renderer each, so a forest of any size is a few
-  // draws.
+  // draws. The trees' and the rocks' shadows come from coarse shadow-only stand-ins,
+  // "TreeShadows" and "RockShadows".
   void build(platform::Scene& scene, const Palette& palette) const;
 
   struct Footprint {
