@@ -114,6 +114,26 @@ void savePng(const std::string& path, const Image& img) {
   if (!writePng(path, img, error)) std::fprintf(stderr, "lod_pop: %s\n", error.c_str());
 }
 
+// Around a block, two frames side by side, four times larger.
+void saveZoom(const std::string& path, const Image& before, const Image& after, const Jump& at) {
+  constexpr int kCropW = 160, kCropH = 120, kZoom = 4;
+  const int w = after.width, h = after.height;
+  const int cx = std::clamp(at.bx + kBlock / 2 - kCropW / 2, 0, std::max(0, w - kCropW));
+  const int cy = std::clamp(at.by + kBlock / 2 - kCropH / 2, 0, std::max(0, h - kCropH));
+  Image zoom{2 * kCropW * kZoom, kCropH * kZoom, 4,
+             std::vector<uint8_t>(size_t(2 * kCropW * kZoom) * size_t(kCropH * kZoom) * 4, 255), 0};
+  for (int y = 0; y < zoom.height; ++y)
+    for (int x = 0; x < zoom.width; ++x) {
+      const Image& from = x < kCropW * kZoom ? before : after;
+      const int sx = std::min(w - 1, cx + (x % (kCropW * kZoom)) / kZoom);
+      const int sy = std::min(h - 1, cy + y / kZoom);
+      for (int c = 0; c < 3; ++c)
+        zoom.pixels[(size_t(y) * size_t(zoom.width) + size_t(x)) * 4 + size_t(c)] =
+            from.pixels[(size_t(sy) * size_t(w) + size_t(sx)) * 4 + size_t(c)];
+    }
+  savePng(path, zoom);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,6 +231,7 @@ int main(int argc, char** argv) {
       if (!o.save.empty()) {
         savePng(o.save + "/worst-pop-before.png", held);
         savePng(o.save + "/worst-pop.png", built);
+        saveZoom(o.save + "/worst-pop-zoom.png", held, built, pop);
       }
     }
     std::set<uint32_t> shown;
@@ -248,22 +269,7 @@ int main(int argc, char** argv) {
           for (size_t c = 0; c < 3; ++c)
             jump.pixels[p + c] = uint8_t(std::min(255, 4 * std::abs(diff[q + c] - previous[q + c])));
         savePng(o.save + "/worst-jump.png", jump);
-        // Around the worst block, the frame before and the frame side by side, four times larger.
-        constexpr int kCropW = 160, kCropH = 120, kZoom = 4;
-        const int cx = std::clamp(worst.front().jump.bx + kBlock / 2 - kCropW / 2, 0, std::max(0, o.width - kCropW));
-        const int cy = std::clamp(worst.front().jump.by + kBlock / 2 - kCropH / 2, 0, std::max(0, o.height - kCropH));
-        Image zoom{2 * kCropW * kZoom, kCropH * kZoom, 4,
-                   std::vector<uint8_t>(size_t(2 * kCropW * kZoom) * size_t(kCropH * kZoom) * 4, 255), 0};
-        for (int y = 0; y < zoom.height; ++y)
-          for (int x = 0; x < zoom.width; ++x) {
-            const Image& from = x < kCropW * kZoom ? lastBuilt : built;
-            const int sx = std::min(o.width - 1, cx + (x % (kCropW * kZoom)) / kZoom);
-            const int sy = std::min(o.height - 1, cy + y / kZoom);
-            for (int c = 0; c < 3; ++c)
-              zoom.pixels[(size_t(y) * size_t(zoom.width) + size_t(x)) * 4 + size_t(c)] =
-                  from.pixels[(size_t(sy) * size_t(o.width) + size_t(sx)) * 4 + size_t(c)];
-          }
-        savePng(o.save + "/worst-zoom.png", zoom);
+        saveZoom(o.save + "/worst-zoom.png", lastBuilt, built, worst.front().jump);
       }
     }
     previous.swap(diff);
@@ -279,9 +285,10 @@ int main(int argc, char** argv) {
   std::sort(pops.begin(), pops.end());
   std::printf(
       "switch pops (a frame against the same frame with the last frame's detail levels): largest %.2f at %.1f m "
-      "(%d pixels changed by %d or more), p99 %.2f; %d of %d frames change a pixel by %d or more\n",
-      worstPop.jump.value, worstPop.along, worstPop.jump.visiblePixels, kVisibleStep,
-      pops.empty() ? 0.0 : pops[size_t(0.99 * double(pops.size() - 1))], visiblePops, int(pops.size()), kVisibleStep);
+      "at (%d, %d), %d pixels changed by %d or more; p99 %.2f; %d of %d frames change a pixel by %d or more\n",
+      worstPop.jump.value, worstPop.along, worstPop.jump.bx, worstPop.jump.by, worstPop.jump.visiblePixels,
+      kVisibleStep, pops.empty() ? 0.0 : pops[size_t(0.99 * double(pops.size() - 1))], visiblePops, int(pops.size()),
+      kVisibleStep);
   // Between switches the difference moves with the view (a near trunk passing a far card):
   // the largest jump where something switched is the pop itself.
   std::printf("largest jump where a detail level switched %.2f at %.1f m:%s\n", atSwitch.jump.value, atSwitch.along,

@@ -26,7 +26,7 @@ constexpr float kEdge = 2;        // m kept free along the ground's border
 constexpr float kSpacing = 0.7f;  // a tree's footprint as a share of its crown's radius
 constexpr float kSink = 0.15f;    // m a trunk's foot stands below the ground, on slopes too
 
-constexpr float kCardsFrom = 90;        // m from the camera to the square a tree stands in where it turns to a card
+constexpr float kCardsFrom = 130;       // m from the camera to the square a tree stands in where it turns to a card
 constexpr float kCoarseRocksFrom = 60;  // m, the same for rocks turning coarse
 // m, where rocks turn to eight-sided stones: a boulder of 1.7 m is 8 pixels tall at 720 lines
 constexpr float kCoarsestRocksFrom = 150;
