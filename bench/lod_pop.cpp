@@ -91,6 +91,7 @@ std::map<const Material*, std::string> materialNames(Scene& scene) {
     for (MeshRenderer* mr : n->getComponents<MeshRenderer>()) {
       if (mr->sharedMaterial()) names.try_emplace(mr->sharedMaterial().get(), n->name);
       if (mr->farMaterial) names.try_emplace(mr->farMaterial.get(), n->name);
+      if (mr->farthestMaterial) names.try_emplace(mr->farthestMaterial.get(), n->name);
     }
     for (const auto& c : n->children()) stack.push_back(c.get());
   }

@@ -33,7 +33,8 @@ std::map<const Material*, std::string> materialNames(Scene& scene) {
     stack.pop_back();
     for (MeshRenderer* mr : n->getComponents<MeshRenderer>()) {
       if (mr->sharedMaterial()) names.try_emplace(mr->sharedMaterial().get(), n->name);
-      if (mr->farMaterial) names.try_emplace(mr->farMaterial.get(), n->name + " (card)");
+      if (mr->farMaterial) names.try_emplace(mr->farMaterial.get(), n->name + " (stand-in)");
+      if (mr->farthestMaterial) names.try_emplace(mr->farthestMaterial.get(), n->name + " (stand-in)");
     }
     for (const auto& c : n->children()) stack.push_back(c.get());
   }

@@ -33,11 +33,12 @@ class MeshRenderer : public Component {
   std::shared_ptr<Mesh> farMesh;
   float farDistance = 0;
   std::shared_ptr<Material> farMaterial;  // the stand-in's (a card's), nullptr: the renderer's own
-  // A still simpler stand-in (the ground at a quarter of the far one's samples) drawn instead
-  // of farMesh from `farthestDistance` m on, where the fog hides most of the difference; used
-  // only with a farMesh and beyond farDistance. It shares farMaterial.
+  // A still simpler stand-in (the ground at a quarter of the far one's samples, a forest's
+  // cards beyond its coarse trees) drawn instead of farMesh from `farthestDistance` m on; used
+  // only with a farMesh and beyond farDistance.
   std::shared_ptr<Mesh> farthestMesh;
   float farthestDistance = 0;
+  std::shared_ptr<Material> farthestMaterial;  // nullptr: farMaterial
 
   // The material as shared with other renderers.
   const std::shared_ptr<Material>& sharedMaterial() const { return sharedMaterial_; }

@@ -403,6 +403,7 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
     key = mix(key, mr->mesh->version);
     key = mix(key, uint64_t(mr->shadowsOnly));
     key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(mr->farMaterial.get())));
+    key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(mr->farthestMaterial.get())));
     if (mr->farMesh) key = mix(mix(key, mr->farMesh->version), uint64_t(mr->farDistance * 1000));
     if (mr->farthestMesh) key = mix(mix(key, mr->farthestMesh->version), uint64_t(mr->farthestDistance * 1000));
   }
@@ -416,9 +417,11 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
   std::unordered_map<size_t, std::vector<uint32_t>> remap;    // per batch: source vertex -> batch vertex
   std::unordered_map<size_t, std::vector<SquareHome>> homes;  // per batch of a detail level: per triangle
   // level: 0 the only one, 1 near, 2 a stand-in (far or farthest), drawn from..to m away.
-  auto add = [&](const MeshRenderer& mr, const Mesh& mesh, int level, float from, float to) {
+  // A stand-in draws with `standIn`, or the renderer's own material when that is null.
+  auto add = [&](const MeshRenderer& mr, const Mesh& mesh, int level, float from, float to,
+                 const std::shared_ptr<Material>& standIn) {
     if (level == 2 && mr.shadowsOnly) return;  // a stand-in casts no shadow: nothing to draw
-    const std::shared_ptr<Material>& material = level == 2 && mr.farMaterial ? mr.farMaterial : mr.sharedMaterial();
+    const std::shared_ptr<Material>& material = level == 2 && standIn ? standIn : mr.sharedMaterial();
     world = Mesh{};
     world.append(mesh, mr.node().localToWorld());
     remap.clear();
@@ -428,10 +431,11 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
       auto it = open.find(k);
       if (it == open.end() || batches_[it->second].mesh->vertexCount() + 3 > (1u << 20)) {
         if (it != open.end()) remap.erase(it->second);
-        // Far stand-ins cast no shadow: the shadow map covers the few tens of metres nearest
-        // the camera, where the near level is drawn.
-        Batch b{
-            std::make_shared<Mesh>(), material, mr.castShadows && level < 2, mr.receiveShadows, {}, from, to, {}, {}};
+        // Cards cast no shadow (turning to the camera, they would cast a different one from
+        // each place); a coarse mesh does: the shadow map reaches some 60 m ahead, where a
+        // forest turns coarse, and its shadows must not come and go as the trees switch.
+        const bool casts = mr.castShadows && (level < 2 || material->shader() != shaders::Card);
+        Batch b{std::make_shared<Mesh>(), material, casts, mr.receiveShadows, {}, from, to, {}, {}};
         b.shadowsOnly = mr.shadowsOnly;
         // The region's footprint and the squares beyond its border that its triangles reach.
         if (level > 0) b.lodBounds = regionReach(cell, size);
@@ -491,12 +495,14 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
     const bool farthest =
         lod && mr->farthestMesh && !mr->farthestMesh->indices.empty() && mr->farthestDistance > mr->farDistance;
     if (!lod) {
-      add(*mr, *mr->mesh, 0, 0, 1e30f);
+      add(*mr, *mr->mesh, 0, 0, 1e30f, nullptr);
       continue;
     }
-    add(*mr, *mr->mesh, 1, 0, mr->farDistance);
-    add(*mr, *mr->farMesh, 2, mr->farDistance, farthest ? mr->farthestDistance : 1e30f);
-    if (farthest) add(*mr, *mr->farthestMesh, 2, mr->farthestDistance, 1e30f);
+    add(*mr, *mr->mesh, 1, 0, mr->farDistance, nullptr);
+    add(*mr, *mr->farMesh, 2, mr->farDistance, farthest ? mr->farthestDistance : 1e30f, mr->farMaterial);
+    if (farthest)
+      add(*mr, *mr->farthestMesh, 2, mr->farthestDistance, 1e30f,
+          mr->farthestMaterial ? mr->farthestMaterial : mr->farMaterial);
   }
   for (size_t i = 0; i < batches_.size(); ++i) {
     Batch& b = batches_[i];

@@ -28,6 +28,9 @@ constexpr float kSink = 0.15f;    // m a trunk's foot stands below the ground, o
 
 constexpr float kCardsFrom = 130;       // m from the camera to the square a tree stands in where it turns to a card
 constexpr float kCoarseRocksFrom = 60;  // m, the same for rocks turning coarse
+// m, the same for trees turning to coarse meshes (crowns 6 x 4, cones and trunks of 6 and 5
+// sides: a crown there is some 40 pixels across, its outline within a pixel of the fine one)
+constexpr float kCoarseTreesFrom = 60;
 // m, where rocks turn to eight-sided stones: a boulder of 1.7 m is 8 pixels tall at 720 lines
 constexpr float kCoarsestRocksFrom = 150;
 
@@ -241,11 +244,18 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
   // A 6 x 4 ball's shadow is a hexagon from above and an octagon from the side, both smaller
   // than the 8 x 5 one's: 4 % larger, and as wide as it from above, it casts about as much.
   auto coarseBall = widened(Mesh::sphere(kCrownRadius * 1.04f, 6, 4), 0.97f);
+  // From kCoarseTreesFrom the trees are drawn coarse: 5-sided trunks, 6-sided cones, 6 x 4 crowns.
+  auto viewTrunk = openTrunk(kTrunkRadius, kTrunkHeight, 5), viewCone = Mesh::cone(1.6f, 4.6f, 6),
+       viewCone2 = Mesh::cone(1.2f, 3.2f, 6), viewBall = Mesh::sphere(kCrownRadius, 6, 4);
+  auto coarseTrunks = std::make_shared<Mesh>(), coarsePines = std::make_shared<Mesh>(),
+       coarseLeaves = std::make_shared<Mesh>();
   for (const Tree& t : trees_) {
     const Vec3 foot{t.at.x, t.at.y - kSink, t.at.z};
     const Mat4 m = Mat4::trs(foot, Quat::angleAxis(t.yaw, Vec3::up()), Vec3{t.scale, t.scale, t.scale});
     trunks->append(*trunk, m * Mat4::trs({0, kTrunkHeight / 2, 0}, {}, Vec3::one()), shade(palette.bark, t.tint));
     treeShadows->append(*coarseTrunk, m * Mat4::trs({0, kTrunkHeight / 2, 0}, {}, Vec3::one()));
+    coarseTrunks->append(*viewTrunk, m * Mat4::trs({0, kTrunkHeight / 2, 0}, {}, Vec3::one()),
+                         shade(palette.bark, t.tint));
     addCard(*farTrunks, trunkOutline, {0, kTrunkHeight / 2}, 0.4f, 0.6f, foot, {t.scale, t.scale},
             shade(palette.bark, t.tint));
     if (t.kind == TreeKind::Pine) {
@@ -254,12 +264,15 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
       pines->append(*cone2, m * Mat4::trs({0, 6.2f, 0}, {}, Vec3::one()), needles);
       treeShadows->append(*coarseCone, m * Mat4::trs({0, 4.3f, 0}, {}, Vec3::one()));
       treeShadows->append(*coarseCone2, m * Mat4::trs({0, 6.2f, 0}, {}, Vec3::one()));
+      coarsePines->append(*viewCone, m * Mat4::trs({0, 4.3f, 0}, {}, Vec3::one()), needles);
+      coarsePines->append(*viewCone2, m * Mat4::trs({0, 6.2f, 0}, {}, Vec3::one()), needles);
       addCard(*farPines, coneOutline, {0, 2.0f}, 0.35f, 0.5f, foot, {t.scale, t.scale}, needles);
       addCard(*farPines, cone2Outline, {0, 4.6f}, 0.35f, 0.5f, foot, {t.scale, t.scale}, needles);
     } else {
       const Mat4 crown = m * Mat4::trs({0, 3.7f, 0}, {}, Vec3{1, 0.9f, 1});
       leaves->append(*ball, crown, shade(palette.leaves, t.tint));
       treeShadows->append(*coarseBall, crown);
+      coarseLeaves->append(*viewBall, crown, shade(palette.leaves, t.tint));
       // No upward tilt: a crown's lower half faces the ground and stays as dark as the
       // mesh's, so the switch to the mesh at kCardsFrom does not lighten the forest.
       addCard(*farLeaves, ballOutline, {0, 0}, 0.0f, 0.6f, crown.transformPoint(Vec3{}), {t.scale, t.scale * 0.9f},
@@ -306,10 +319,18 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
     r.farDistance = like.farDistance;
   };
   auto renderer = [](platform::Node& n) { return n.getComponent<platform::MeshRenderer>(); };
+  // Near the full trees, then coarse ones, from kCardsFrom their cards.
+  auto tree = [&](const char* name, std::shared_ptr<Mesh> mesh, bool collides, std::shared_ptr<Mesh> coarse,
+                  std::shared_ptr<Mesh> card) {
+    auto* r = renderer(plant(name, std::move(mesh), wood, collides, std::move(coarse), kCoarseTreesFrom));
+    r->farthestMesh = std::move(card);
+    r->farthestDistance = kCardsFrom;
+    r->farthestMaterial = cards;
+    return r;
+  };
   castFor("TreeShadows", treeShadows,
-          {renderer(plant("Trunks", trunks, wood, true, farTrunks, kCardsFrom, cards)),
-           renderer(plant("Pines", pines, wood, false, farPines, kCardsFrom, cards)),
-           renderer(plant("Leafy", leaves, wood, false, farLeaves, kCardsFrom, cards))});
+          {tree("Trunks", trunks, true, coarseTrunks, farTrunks), tree("Pines", pines, false, coarsePines, farPines),
+           tree("Leafy", leaves, false, coarseLeaves, farLeaves)});
 
   auto farRocks = std::make_shared<Mesh>(), farthestRocks = std::make_shared<Mesh>();
   pileInto(*farRocks, rocks_, *Mesh::sphere(1, 6, 4));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
@@ -161,10 +162,12 @@ platform::Node& buildTrack(platform::Scene& scene, const Track& track, const Pal
     if (from < length) strips.push_back({from, length});
   }
   // The dirt with a row of vertices every `every` steps of rowStep (and at each strip's end):
-  // 1 for the ridden surface, more for far away.
+  // 1 for the ridden surface, more for far away, where 7 columns of the 13 draw it (its
+  // edges, the worn line's middle and sides: 5 m of dirt 100 m away are some 40 pixels).
   auto dirt = [&](int every) {
     auto mesh = std::make_shared<platform::Mesh>();
-    constexpr int kColumns = 13;
+    const bool fine = every == 1;
+    const int columns = fine ? 13 : 7;
     int r = 0;  // rows so far, all strips
     for (auto [from, to] : strips) {
       const int steps = std::max(2, int(std::ceil((to - from) / rowStep)) + 1);
@@ -180,10 +183,13 @@ platform::Node& buildTrack(platform::Scene& scene, const Track& track, const Pal
         const float wornHalf = std::min(style.wornWidth * 0.5f, half * 0.45f);
         const float wander = std::min(style.wornWander, std::max(0.0f, half * 0.55f - wornHalf - 0.15f));
         const float wc = wander * valueNoise(d * 0.025f, 0.5f, style.seed);
-        std::array<float, kColumns> lat{
-            -half, -0.88f * half,        -0.62f * half, wc - wornHalf - 0.15f, wc - wornHalf, wc - 0.5f * wornHalf,
-            wc,    wc + 0.5f * wornHalf, wc + wornHalf, wc + wornHalf + 0.15f, 0.62f * half,  0.88f * half,
-            half};
+        std::vector<float> lat;
+        if (fine)
+          lat = {-half, -0.88f * half,        -0.62f * half, wc - wornHalf - 0.15f, wc - wornHalf, wc - 0.5f * wornHalf,
+                 wc,    wc + 0.5f * wornHalf, wc + wornHalf, wc + wornHalf + 0.15f, 0.62f * half,  0.88f * half,
+                 half};
+        else
+          lat = {-half, -0.62f * half, wc - wornHalf, wc, wc + wornHalf, 0.62f * half, half};
         std::sort(lat.begin(), lat.end());
         const float tanBank = std::tan(s.bank * platform::kDeg2Rad);
         for (float l : lat) {
@@ -202,8 +208,8 @@ platform::Node& buildTrack(platform::Scene& scene, const Track& track, const Pal
         }
       }
       for (int k = 0; k + 1 < rows; ++k)
-        for (int c = 0; c + 1 < kColumns; ++c) {
-          const uint32_t a = first + uint32_t(k * kColumns + c), b = a + 1, d = a + kColumns, e = d + 1;
+        for (int c = 0; c + 1 < columns; ++c) {
+          const uint32_t a = first + uint32_t(k * columns + c), b = a + 1, d = a + columns, e = d + 1;
           // Clockwise seen from above (left-handed, y up): left, right, then the next row.
           mesh->indices.insert(mesh->indices.end(), {a, b, e, a, e, d});
         }
