@@ -173,13 +173,20 @@ TEST_F(RenderFixture, CullsWhatIsBehindTheCamera) {
 
 // A static renderer with two stand-ins is drawn at exactly one level wherever it stands:
 // the full mesh near, the far one from farDistance, the farthest from farthestDistance (m
-// from the camera to the region of the batches that holds it).
+// from the camera to the square that holds it), each with its material; a coarse stand-in
+// casts a shadow, a card does not.
 TEST(DetailLevels, EachPlaceIsDrawnAtOneLevelByDistance) {
   const auto nearMesh = Mesh::sphere(1, 8, 6), farMesh = Mesh::sphere(1, 6, 4), farthestMesh = Mesh::sphere(1, 4, 2);
+  const auto own = std::make_shared<Material>(), card = std::make_shared<Material>(shaders::Card);
   struct Case {
     float z;  // m along the camera's view; the camera stands at z = -10
     const Mesh* drawn;
-  } cases[] = {{50, nearMesh.get()}, {200, farMesh.get()}, {450, farthestMesh.get()}, {700, farthestMesh.get()}};
+    const Material* material;
+    bool casts;
+  } cases[] = {{50, nearMesh.get(), own.get(), true},
+               {200, farMesh.get(), own.get(), true},
+               {450, farthestMesh.get(), card.get(), false},
+               {700, farthestMesh.get(), card.get(), false}};
   for (const Case& c : cases) {
     Engine engine;
     NullRenderer renderer{engine};
@@ -193,19 +200,23 @@ TEST(DetailLevels, EachPlaceIsDrawnAtOneLevelByDistance) {
       look.fog = false;
       Node& n = s.createRoot("thing");
       n.setPosition({0, 0, c.z});
-      auto& r = n.addComponent<MeshRenderer>(nearMesh, std::make_shared<Material>());
+      auto& r = n.addComponent<MeshRenderer>(nearMesh, own);
       r.isStatic = true;
       r.farMesh = farMesh;
       r.farDistance = 100;
       r.farthestMesh = farthestMesh;
       r.farthestDistance = 300;
+      r.farthestMaterial = card;
     });
     ASSERT_TRUE(engine.scenes().loadSceneNow(0));
     engine.frame(1.0 / 60);
     const RenderFrame& f = renderer.lastFrame();
     ASSERT_EQ(f.views.size(), 1u);
     ASSERT_EQ(f.views[0].visible.size(), 1u) << "at z = " << c.z;
-    EXPECT_EQ(f.items[f.views[0].visible[0]].mesh->triangleCount(), c.drawn->triangleCount()) << "at z = " << c.z;
+    const DrawItem& drawn = f.items[f.views[0].visible[0]];
+    EXPECT_EQ(drawn.mesh->triangleCount(), c.drawn->triangleCount()) << "at z = " << c.z;
+    EXPECT_EQ(drawn.material, c.material) << "at z = " << c.z;
+    EXPECT_EQ(drawn.castShadows, c.casts) << "at z = " << c.z;
   }
 }
 
