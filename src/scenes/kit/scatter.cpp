@@ -29,8 +29,9 @@ constexpr float kSink = 0.15f;    // m a trunk's foot stands below the ground, o
 constexpr float kCardsFrom = 130;       // m from the camera to the square a tree stands in where it turns to a card
 constexpr float kCoarseRocksFrom = 60;  // m, the same for rocks turning coarse
 // m, the same for trees turning to coarse meshes (crowns 6 x 4, cones and trunks of 6 and 5
-// sides: a crown there is some 40 pixels across, its outline within a pixel of the fine one)
-constexpr float kCoarseTreesFrom = 60;
+// sides: a crown there is some 30 pixels across; from 60 m a crown entering at the screen's
+// edge showed its change of outline, lod_pop)
+constexpr float kCoarseTreesFrom = 80;
 // m, where rocks turn to eight-sided stones: a boulder of 1.7 m is 8 pixels tall at 720 lines
 constexpr float kCoarsestRocksFrom = 150;
 
