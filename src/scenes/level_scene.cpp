@@ -359,12 +359,19 @@ void finishMarkers(platform::Scene& scene, const kit::Track& track, float along)
   auto red = kit::lit(Color(0.86f, 0.10f, 0.08f), 0.3f);
   auto white = kit::lit(Color(0.96f, 0.96f, 0.94f), 0.3f);
   Mesh reds, whites;
-  auto band = Mesh::cylinder(0.16f, 1, 10);
+  // The bands stand one on another: only the top one shows its cap.
+  auto top = Mesh::cylinder(0.16f, 1, 10), band = std::make_shared<Mesh>(*top);
+  std::vector<uint32_t> sides;
+  for (size_t t = 0; t + 2 < top->indices.size(); t += 3)
+    if (std::fabs(top->normals[top->indices[t]].y) < 0.5f)
+      sides.insert(sides.end(), top->indices.begin() + long(t), top->indices.begin() + long(t) + 3);
+  band->indices = std::move(sides);
   const float half = track.at(along).width * 0.5f + 2.4f;
   for (float side : {-1.0f, 1.0f}) {
     const kit::Place pl = track.place(along, side * half);
     for (int b = 0; b < 8; ++b)
-      (b % 2 ? whites : reds).append(*band, Mat4::trs(pl.at + Vec3{0, 0.5f + float(b), 0}, {}, Vec3::one()));
+      (b % 2 ? whites : reds)
+          .append(b == 7 ? *top : *band, Mat4::trs(pl.at + Vec3{0, 0.5f + float(b), 0}, {}, Vec3::one()));
     Node& post = n.addChild("pole");
     post.setPosition(pl.at + Vec3{0, 4, 0});
     post.addComponent<platform::BoxCollider>().size = {0.35f, 8, 0.35f};
