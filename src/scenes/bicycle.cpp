@@ -182,7 +182,7 @@ void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& for
   parts.attach(frame, "sprockets", m.metal);
 
   Parts spring;
-  spring.tube({0, 0.30f, -0.15f}, {0, 0.37f, -0.02f}, 0.032f);
+  spring.tube({0, 0.30f, -0.15f}, {0, 0.37f, -0.02f}, 0.032f, kTube);
   spring.attach(frame, "shock_spring", m.accent);
 
   Parts saddle;

@@ -266,7 +266,7 @@ void addBoneParts(Node& bone, HumanBone b, const RiderMaterials& m) {
       shadow.prism({-0.16f, 0.19f, 0}, {0.16f, 0.19f, 0}, 0.068f, 4);
       break;
     case HumanBone::Neck:
-      main.tube({0, 0.0f, 0}, {0, 0.09f, 0.005f}, 0.048f, 10);
+      main.tube({0, 0.0f, 0}, {0, 0.09f, 0.005f}, 0.048f, kSmall);
       main.attach(bone, "neck", m.skin);
       // No shadow of its own: between the chest's and the helmet's it shows a gap of about
       // a centimetre, under a texel.
@@ -278,12 +278,13 @@ void addBoneParts(Node& bone, HumanBone b, const RiderMaterials& m) {
       // shadow, in every frame).
       main.add(*Mesh::sphere(0.138f, 16, 10), {0, 0.125f, -0.005f}, {}, {0.94f, 1.0f, 1.1f});
       main.attach(bone, "helmet", m.helmet);
-      trim.limb({-0.08f, 0.01f, 0.085f}, {0.08f, 0.01f, 0.085f}, 0.048f, {1, 0.85f, 0.8f});  // chin guard
-      trim.add(*Mesh::sphere(0.1f, 14, 6), {0, 0.225f, 0.12f}, Quat::angleAxis(-12, Vec3::right()),
+      trim.limb({-0.08f, 0.01f, 0.085f}, {0.08f, 0.01f, 0.085f}, 0.048f, {1, 0.85f, 0.8f}, kLimb);  // chin guard
+      // The peak is a flattened ball: four rings from pole to pole show its thin edge.
+      trim.add(*Mesh::sphere(0.1f, 12, 4), {0, 0.225f, 0.12f}, Quat::angleAxis(-12, Vec3::right()),
                {0.95f, 0.16f, 0.75f});  // peak
       trim.attach(bone, "helmet_trim", m.helmetTrim);
       Parts visor;
-      visor.limb({-0.07f, 0.125f, 0.142f}, {0.07f, 0.125f, 0.142f}, 0.038f, {1, 0.85f, 0.5f});
+      visor.limb({-0.07f, 0.125f, 0.142f}, {0.07f, 0.125f, 0.142f}, 0.038f, {1, 0.85f, 0.5f}, kLimb);
       visor.attach(bone, "goggles", m.visor);
       // The shell as a 6 x 4 ball, the chin guard and the peak, which stand out of it (the
       // goggles stand out by less than a texel).
