@@ -137,7 +137,7 @@ TEST_F(RenderFixture, FogBringsTheFarPlaneIn) {
     bool fog;
     float density;
     float far;  // m, expected
-  } cases[] = {{false, 0.01f, 1000}, {true, 0.01f, 250}, {true, 0.005f, 500}, {true, 0.0001f, 1000}};
+  } cases[] = {{false, 0.01f, 1000}, {true, 0.01f, 200}, {true, 0.005f, 400}, {true, 0.0001f, 1000}};
   for (const Case& c : cases) {
     look->fog = c.fog;
     look->fogDensity = c.density;
@@ -333,7 +333,7 @@ TEST_F(RenderFixture, OnlyLampsReachingTheViewLight) {
   build();
   auto* look = engine.scenes().activeScene()->find("look")->getComponent<RenderSettings>();
   look->fog = true;
-  look->fogDensity = 0.01f;  // far plane 250 m
+  look->fogDensity = 0.01f;  // far plane 200 m
   struct Case {
     const char* name;
     Vec3 at;  // the camera stands at (0, 2, -10) looking along +z
@@ -343,8 +343,8 @@ TEST_F(RenderFixture, OnlyLampsReachingTheViewLight) {
       {"ahead", {0, 2, 20}, 10, true},
       {"behind the camera", {0, 2, -40}, 10, false},
       {"behind, reaching past the camera", {0, 2, -25}, 20, true},
-      {"beyond the far plane", {0, 2, 300}, 20, false},
-      {"beyond the far plane, reaching in", {0, 2, 255}, 20, true},
+      {"beyond the far plane", {0, 2, 250}, 20, false},
+      {"beyond the far plane, reaching in", {0, 2, 205}, 20, true},
       {"far to the side", {200, 2, 20}, 15, false},
   };
   Scene& s = *engine.scenes().activeScene();

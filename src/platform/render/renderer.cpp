@@ -59,11 +59,12 @@ struct Rng {
 Color scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
 // Distance in metres past which the fog hides everything: the shader's fog keeps
-// exp(-(density · d)²) of a surface's own colour, under 0.2 % (half a step of 8-bit colour)
-// beyond 2.5 / density. The view's far plane comes in to there, and culling with it.
+// exp(-(density · d)²) of a surface's own colour, under 2 % beyond 2 / density, where the sky
+// behind it is mostly the fog's colour too (a far ridge against the sky differs from it by
+// a few steps of 8-bit colour). The view's far plane comes in to there, and culling with it.
 float fogReach(const SceneLook& look) {
   if (!look.fog || look.fogDensity <= 0) return 1e30f;
-  return 2.5f / look.fogDensity;
+  return 2.0f / look.fogDensity;
 }
 
 bool bySquares(const DrawItem& it) { return it.spans && !it.spans->empty() && it.spans->front().bySquare; }

@@ -62,7 +62,7 @@ float carve(const Track& track, float x, float z, float ground, float shoulder, 
 
 namespace {
 
-constexpr float kCoarseFrom = 100;    // m from the camera to a square of ground where it turns coarse
+constexpr float kCoarseFrom = 70;     // m from the camera to a square of ground where it turns coarse
 constexpr float kCoarseSink = 0.15f;  // m the coarse ground lies lower, under the fine one where both are drawn
 // Beyond kCoarsestFrom m every fourth sample draws the ground: there a sunny day's fog leaves
 // under half of a surface's own colour (rain, snow and night hide it wholly), and a hill's
