@@ -9,6 +9,9 @@
 
 #include "platform/core/node.h"
 #include "platform/physics/collider.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/renderer.h"
 #include "platform/render/terrain.h"
 #include "riding/ride_fixture.h"
 #include "scenes/kit/kit.h"
@@ -146,8 +149,7 @@ TEST(Terrain, BuildTerrainMasksTheGrassAndCollidesAsTerrain) {
 
 // The trees' and the rocks' shadows come from coarse shadow-only stand-ins: seen along the
 // sun at half a shadow texel, a stand-in covers what the near tree or rock covers, and the
-// near meshes cast nothing themselves. Each stand-in casts out to where the near meshes give
-// way to cards and coarse stones, as they did.
+// near meshes cast nothing themselves.
 TEST(Scatter, CoarseStandInsCastTheShadowsOfTreesAndRocks) {
   struct Case {
     const char* what;
@@ -182,10 +184,6 @@ TEST(Scatter, CoarseStandInsCastTheShadowsOfTreesAndRocks) {
     Scatter s(*v.ground, &v.track, 3);
     ASSERT_TRUE(c.place(s));
     world.load([&](platform::Scene& scene) { s.build(scene, weatherLook(Weather::Sunny).palette); });
-    const platform::MeshRenderer* standIn = world.engine.find(c.standIn)->getComponent<platform::MeshRenderer>();
-    for (const char* part : c.parts)
-      EXPECT_EQ(standIn->farDistance, world.engine.find(part)->getComponent<platform::MeshRenderer>()->farDistance)
-          << part;
     for (const Vec3& sun : suns) {
       testsupport::Silhouettes sh(sun, 0.035f);
       for (const char* part : c.parts) sh.add(*world.engine.find(part));
@@ -201,4 +199,45 @@ TEST(Scatter, CoarseStandInsCastTheShadowsOfTreesAndRocks) {
       EXPECT_LT(sh.apart(), 0.1f);
     }
   }
+}
+
+// A tree's shadow stays where the tree turns coarse: the near meshes cast none, so the
+// stand-in must cast whatever level the tree is drawn at. Detail distances at half, a tree
+// 55 m ahead is drawn coarse and stands inside the shadow map.
+TEST(Scatter, ATreeKeepsItsShadowWhereItIsDrawnCoarse) {
+  Valley v;
+  ridetest::RideWorld world;
+  platform::NullRenderer renderer{world.engine};
+  world.engine.services().renderer = &renderer;
+  world.engine.addSubsystem(&renderer);
+  renderer.setDetailDistanceScale(0.5f);
+  Scatter s(*v.ground, &v.track, 3);
+  const Vec3 tree{80, 0, 10};
+  ASSERT_TRUE(s.addTree(tree, TreeKind::Leafy, 1, 0));
+  world.load([&](platform::Scene& scene) {
+    s.build(scene, weatherLook(Weather::Sunny).palette);
+    platform::Node& cam = scene.createRoot("cam");
+    cam.tag = "MainCamera";
+    cam.setPosition({tree.x - 55, v.ground->heightAt(tree.x - 55, tree.z) + 2, tree.z});
+    cam.setEulerAngles({0, 90, 0});  // looking along +x
+    cam.addComponent<platform::Camera>();
+    platform::Node& sun = scene.createRoot("sun");
+    sun.setEulerAngles({60, 90, 0});  // from behind the camera
+    sun.addComponent<platform::Light>();
+  });
+  world.frames(1);
+  const platform::RenderFrame& f = renderer.lastFrame();
+  const platform::Material* leafy =
+      world.engine.find("Leafy")->getComponent<platform::MeshRenderer>()->sharedMaterial().get();
+  const platform::Material* shadow =
+      world.engine.find("TreeShadows")->getComponent<platform::MeshRenderer>()->sharedMaterial().get();
+  bool coarse = false, cast = false;
+  for (uint32_t i : f.views.at(0).visible) coarse |= f.items[i].material == leafy && f.items[i].drawFrom > 0;
+  for (uint32_t i : f.shadowCasters) {
+    EXPECT_NE(f.items[i].material, leafy) << "the tree casts its own shadow";
+    cast |= f.items[i].material == shadow;
+  }
+  EXPECT_TRUE(coarse) << "the tree should be drawn coarse";
+  EXPECT_TRUE(cast) << "the coarse tree lost its shadow";
+  world.engine.removeSubsystem(&renderer);
 }

@@ -308,16 +308,13 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
     }
     return n;
   };
-  // What casts in the stead of `parts`, out to as far as they are drawn near (their stand-ins
-  // cast no shadow). A material of its own, so that drawing statistics tell it apart.
+  // What casts in the stead of `parts`, at one level as far as the shadow map reaches: no
+  // shadow comes or goes where the parts turn coarse. A material of its own, so that drawing
+  // statistics tell it apart.
   auto castFor = [&](const char* name, std::shared_ptr<Mesh> coarse,
                      std::initializer_list<platform::MeshRenderer*> parts) {
     for (platform::MeshRenderer* p : parts) p->castShadows = false;
-    const platform::MeshRenderer& like = **parts.begin();
-    auto& r = addMesh(scene.createRoot(name), std::move(coarse), lit(platform::Color::white(), 0), true);
-    r.shadowsOnly = true;
-    r.farMesh = like.farMesh;
-    r.farDistance = like.farDistance;
+    addMesh(scene.createRoot(name), std::move(coarse), lit(platform::Color::white(), 0), true).shadowsOnly = true;
   };
   auto renderer = [](platform::Node& n) { return n.getComponent<platform::MeshRenderer>(); };
   // Near the full trees, then coarse ones, from kCardsFrom their cards.
