@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
     }
     std::vector<std::pair<std::string, std::pair<size_t, int>>> rows(sum.begin(), sum.end());
     std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.second.first > b.second.first; });
-    std::printf("%s: %zu triangles in %zu items\n", title, total, items.size());
+    size_t runs = 0;  // index runs sent: an item drawn whole is one, a culled one its ranges
+    for (uint32_t i : items) runs += parts.whole(i) ? 1 : parts.count[i];
+    std::printf("%s: %zu triangles in %zu items, %zu index runs\n", title, total, items.size(), runs);
     for (const auto& [name, s] : rows) std::printf("  %8zu  %3d  %s\n", s.first, s.second, name.c_str());
     return total;
   };
