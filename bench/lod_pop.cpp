@@ -80,24 +80,6 @@ Jump worstBlock(const std::vector<int16_t>& a, const std::vector<int16_t>& b, in
   return j;
 }
 
-// Names of the renderers' materials, to say which stand-in switched.
-std::map<const Material*, std::string> materialNames(Scene& scene) {
-  std::map<const Material*, std::string> names;
-  std::vector<Node*> stack;
-  for (const auto& r : scene.roots()) stack.push_back(r.get());
-  while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
-    for (MeshRenderer* mr : n->getComponents<MeshRenderer>()) {
-      if (mr->sharedMaterial()) names.try_emplace(mr->sharedMaterial().get(), n->name);
-      if (mr->farMaterial) names.try_emplace(mr->farMaterial.get(), n->name);
-      if (mr->farthestMaterial) names.try_emplace(mr->farthestMaterial.get(), n->name);
-    }
-    for (const auto& c : n->children()) stack.push_back(c.get());
-  }
-  return names;
-}
-
 std::string levelName(const DrawItem& it) {
   if (it.drawFrom <= 0) return "near";
   return it.drawTo < 1e29f ? "far from " + std::to_string(int(it.drawFrom)) + " m"
@@ -187,7 +169,7 @@ int main(int argc, char** argv) {
   }
   Node& eyeNode = scene.createRoot("LodProbeCamera");
   eyeNode.addComponent<Camera>().fieldOfView = 62;
-  const auto names = materialNames(scene);
+  const auto names = benchsupport::materialNames(scene);
 
   const int frames = std::max(2, int(o.length / o.speed * 60));
   std::vector<int16_t> diff, previous;

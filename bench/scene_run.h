@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -12,9 +13,11 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/renderer.h"
 #include "platform/text/font_system.h"
 #include "platform/text/text3d_system.h"
@@ -47,6 +50,26 @@ inline const std::vector<SceneChoice>& sceneChoices() {
     return v;
   }();
   return all;
+}
+
+// The scene's materials named after the first object that uses each; a stand-in's material
+// (far or farthest) gets `standInSuffix` after the name.
+inline std::map<const platform::Material*, std::string> materialNames(platform::Scene& scene,
+                                                                      const std::string& standInSuffix = "") {
+  std::map<const platform::Material*, std::string> names;
+  std::vector<platform::Node*> stack;
+  for (const auto& r : scene.roots()) stack.push_back(r.get());
+  while (!stack.empty()) {
+    platform::Node* n = stack.back();
+    stack.pop_back();
+    for (platform::MeshRenderer* mr : n->getComponents<platform::MeshRenderer>()) {
+      if (mr->sharedMaterial()) names.try_emplace(mr->sharedMaterial().get(), n->name);
+      if (mr->farMaterial) names.try_emplace(mr->farMaterial.get(), n->name + standInSuffix);
+      if (mr->farthestMaterial) names.try_emplace(mr->farthestMaterial.get(), n->name + standInSuffix);
+    }
+    for (const auto& c : n->children()) stack.push_back(c.get());
+  }
+  return names;
 }
 
 // The engine with one scene loaded and the text and UI systems feeding `renderer`.

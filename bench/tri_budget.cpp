@@ -24,23 +24,6 @@ using namespace platform;
 
 namespace {
 
-std::map<const Material*, std::string> materialNames(Scene& scene) {
-  std::map<const Material*, std::string> names;
-  std::vector<Node*> stack;
-  for (const auto& r : scene.roots()) stack.push_back(r.get());
-  while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
-    for (MeshRenderer* mr : n->getComponents<MeshRenderer>()) {
-      if (mr->sharedMaterial()) names.try_emplace(mr->sharedMaterial().get(), n->name);
-      if (mr->farMaterial) names.try_emplace(mr->farMaterial.get(), n->name + " (stand-in)");
-      if (mr->farthestMaterial) names.try_emplace(mr->farthestMaterial.get(), n->name + " (stand-in)");
-    }
-    for (const auto& c : n->children()) stack.push_back(c.get());
-  }
-  return names;
-}
-
 std::string levelName(const DrawItem& it) {
   if (it.merged >= 0) return "merged";
   if (it.drawFrom <= 0 && it.drawTo >= 1e29f) return "";
@@ -68,7 +51,7 @@ int main(int argc, char** argv) {
   run.start(std::make_unique<NullRenderer>(run.engine), choice->build, quality);
   for (int i = 0; i < 3; ++i) run.engine.frame(1.0 / 60);
   const RenderFrame& f = run.renderer->lastFrame();
-  const auto names = materialNames(*run.engine.scenes().activeScene());
+  const auto names = benchsupport::materialNames(*run.engine.scenes().activeScene(), " (stand-in)");
 
   auto nameOf = [&](const DrawItem& it) {
     auto n = names.find(it.material);

@@ -84,32 +84,35 @@ bool inRange(const DrawItem& it, Vec3 eye, float scale) {
   return d < it.drawTo * scale && std::sqrt(fx * fx + fz * fz) >= it.drawFrom * scale;
 }
 
+// The horizontal distance from `eye` to square (x, z) of MeshSpan::kSquare m, squared.
+float squareDistance2(Vec3 eye, int32_t x, int32_t z) {
+  const float size = MeshSpan::kSquare;
+  const float dx = std::clamp(eye.x, float(x) * size, float(x + 1) * size) - eye.x,
+              dz = std::clamp(eye.z, float(z) * size, float(z + 1) * size) - eye.z;
+  return dx * dx + dz * dz;
+}
+
 // A square of an item that chooses its detail level by squares, seen from `eye`: at the
 // item's level (In), out of it with no square its triangles may reach in it (Out), or out
 // of it near enough to the level's border that some of its spans may be drawn (Border).
 enum class SquareLevel { In, Out, Border };
 SquareLevel squareLevel(const DrawItem& it, const MeshSpan& s, Vec3 eye, float scale) {
-  const float from = it.drawFrom * scale, to = it.drawTo * scale, size = MeshSpan::kSquare;
-  const float dx = std::clamp(eye.x, float(s.squareX) * size, float(s.squareX + 1) * size) - eye.x,
-              dz = std::clamp(eye.z, float(s.squareZ) * size, float(s.squareZ + 1) * size) - eye.z;
-  const float d2 = dx * dx + dz * dz;
+  const float from = it.drawFrom * scale, to = it.drawTo * scale;
+  const float d2 = squareDistance2(eye, s.squareX, s.squareZ);
   if (d2 >= from * from && d2 < to * to) return SquareLevel::In;
   // The squares reached lie within two squares (2.83 sides) of this one.
-  const float d = std::sqrt(d2), margin = 2.83f * size;
+  const float d = std::sqrt(d2), margin = 2.83f * MeshSpan::kSquare;
   return d + margin < from || d - margin >= to ? SquareLevel::Out : SquareLevel::Border;
 }
 
 // Whether a square that the triangles of span `s` reach over its own square's border lies
 // drawFrom..drawTo m (times `scale`) from `eye`, horizontally.
 bool reachesInRange(const DrawItem& it, const MeshSpan& s, Vec3 eye, float scale) {
-  const float from = it.drawFrom * scale, to = it.drawTo * scale, size = MeshSpan::kSquare;
+  const float from = it.drawFrom * scale, to = it.drawTo * scale;
   for (uint32_t bits = s.reaches; bits;) {
     const int bit = __builtin_ctz(bits);
     bits &= bits - 1;
-    const int32_t x = s.squareX + bit % 5 - 2, z = s.squareZ + bit / 5 - 2;
-    const float dx = std::clamp(eye.x, float(x) * size, float(x + 1) * size) - eye.x,
-                dz = std::clamp(eye.z, float(z) * size, float(z + 1) * size) - eye.z;
-    const float d2 = dx * dx + dz * dz;
+    const float d2 = squareDistance2(eye, s.squareX + bit % 5 - 2, s.squareZ + bit / 5 - 2);
     if (d2 >= from * from && d2 < to * to) return true;
   }
   return false;
@@ -335,22 +338,19 @@ std::shared_ptr<std::vector<MeshSpan>> cutIntoSquares(Mesh& m, const std::vector
     s.indexCount += 3;
   }
   m.indices = std::move(indices);
-  size_t first = 0;
+  size_t head = 0;  // the first span of the square being walked
   for (size_t k = 0; k < spans->size(); ++k) {
     MeshSpan& s = (*spans)[k];
     s.bounds.min = s.bounds.min - Vec3{reach, 0, reach};
     s.bounds.max = s.bounds.max + Vec3{reach, 0, reach};
-    MeshSpan& head = (*spans)[first];
-    if (s.squareX != head.squareX || s.squareZ != head.squareZ) {
-      first = k;
+    if (s.squareX != (*spans)[head].squareX || s.squareZ != (*spans)[head].squareZ || k == 0) {
+      head = k;
       s.squareBounds = s.bounds;
-    } else if (k > first) {
-      head.squareBounds.encapsulate(s.bounds.min);
-      head.squareBounds.encapsulate(s.bounds.max);
     } else {
-      s.squareBounds = s.bounds;
+      (*spans)[head].squareBounds.encapsulate(s.bounds.min);
+      (*spans)[head].squareBounds.encapsulate(s.bounds.max);
     }
-    ++(*spans)[first].squareSpans;
+    ++(*spans)[head].squareSpans;
   }
   return spans;
 }
