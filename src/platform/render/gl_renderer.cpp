@@ -186,6 +186,9 @@ struct GlRenderer::Impl {
   std::vector<uint32_t> overlayIndices;
   std::vector<size_t> overlayFirst;  // per batch of overlayOrder (and one past): its first index
   Target scene, resolved;
+  // The target the screen batches go onto and the window shows: the scene's own unless it is
+  // multisampled.
+  const Target& shown() const { return scene.samples > 0 ? resolved : scene; }
   GLuint shadowFbo = 0, shadowTex = 0;
   int shadowSize = 0;
   uint64_t frameNo = 0;
@@ -452,7 +455,12 @@ void GlRenderer::drawScene(const RenderFrame& f) {
   I.tris = 0;
   int samples = f.quality >= 2 ? std::min(4, I.maxSamples) : 0;
   if (!I.scene.ensure(f.width, f.height, samples, true) && samples > 0) I.scene.ensure(f.width, f.height, 0, true);
-  I.resolved.ensure(f.width, f.height, 0, false);
+  // A multisampled scene is resolved into a plain target for the screen batches; a plain one
+  // takes them itself, which spares a copy of the whole picture every frame.
+  if (I.scene.samples > 0)
+    I.resolved.ensure(f.width, f.height, 0, false);
+  else
+    I.resolved.release();
 
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
@@ -717,11 +725,15 @@ void GlRenderer::drawOverlay(const RenderFrame& f, const DrawList& list) {
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);
 
-  // Resolve (and leave multisampling behind), then the screen batches in order.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, I.scene.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, I.resolved.fbo);
-  glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, I.resolved.fbo);
+  // Resolve a multisampled scene (and leave multisampling behind), then the screen batches in
+  // order.
+  const Target& shown = I.shown();
+  if (&shown != &I.scene) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, I.scene.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shown.fbo);
+    glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, shown.fbo);
   // Pixels, origin top left, to clip space.
   drawRuns(worldCount, I.overlayOrder.size(), Mat4::orthographic(0, float(f.width), float(f.height), 0, -1, 1));
   glDisable(GL_BLEND);
@@ -732,7 +744,7 @@ void GlRenderer::drawOverlay(const RenderFrame& f, const DrawList& list) {
   // Show it.
   int ww = 0, wh = 0;
   surface_.drawableSize(ww, wh);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, I.resolved.fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, shown.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, ww > 0 ? ww : f.width, wh > 0 ? wh : f.height, GL_COLOR_BUFFER_BIT,
                     GL_LINEAR);
@@ -745,7 +757,7 @@ void GlRenderer::drawOverlay(const RenderFrame& f, const DrawList& list) {
 
 bool GlRenderer::readFrame(Image& out) const {
   if (!ok_ || !impl_->haveFrame) return false;
-  const Target& t = impl_->resolved;
+  const Target& t = impl_->shown();
   out.width = t.w;
   out.height = t.h;
   out.channels = 4;
