@@ -871,3 +871,141 @@ TEST(ShadowsOnly, DrawnIntoTheShadowMapOnlyAndNeverPicked) {
     EXPECT_EQ(hit->name, "behind");
   }
 }
+
+// Static batches rank with the moving renderers by first appearance in the frame's items,
+// where the moving ones come first: a batch whose material a moving part uses joins that
+// part's group, the others follow in their own order. Five boxes side by side 10 m ahead
+// (one depth band), in tree order: static X, moving Y, static Y, moving Z, static W.
+TEST(RenderOrder, StaticBatchesJoinTheGroupsOfTheMaterialsMovingPartsShowFirst) {
+  PartsScene run;
+  std::map<const Material*, char> name;
+  std::vector<std::pair<char, bool>> boxes = {{'X', true}, {'Y', false}, {'Y', true}, {'Z', false}, {'W', true}};
+  std::map<char, std::shared_ptr<Material>> materials;
+  for (const auto& [m, isStatic] : boxes)
+    if (!materials.count(m)) {
+      materials[m] = std::make_shared<Material>(shaders::Standard, Color::white());
+      name[materials[m].get()] = m;
+    }
+  run.build([&](Scene& s) {
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      Node& n = s.createRoot("box");
+      n.setPosition({float(i) * 1.5f - 3, 0, 10});
+      // Big enough (over kMergeVertices) that the moving ones are not merged.
+      n.addComponent<MeshRenderer>(Mesh::sphere(0.5f, 64, 48), materials[boxes[i].first]).isStatic = boxes[i].second;
+    }
+  });
+  std::string order;
+  for (const DrawItem* it : run.drawn()) order += name.at(it->material);
+  EXPECT_EQ(order, "YYZXW");
+  // The same after a moving part turns into another material and back.
+  Node* moving = nullptr;
+  for (const auto& r : run.engine.scenes().activeScene()->roots())
+    if (auto* mr = r->getComponent<MeshRenderer>(); mr && !mr->isStatic && mr->sharedMaterial() == materials['Y'])
+      moving = r.get();
+  ASSERT_NE(moving, nullptr);
+  moving->getComponent<MeshRenderer>()->setSharedMaterial(materials['W']);
+  run.engine.frame(1.0 / 60);
+  order.clear();
+  for (const DrawItem* it : run.drawn()) order += name.at(it->material);
+  EXPECT_EQ(order, "WWZXY");
+}
+
+// The renderer keeps the static part of the frame, its spans' culling and its groups' order
+// from frame to frame; what it gathers after the camera has wandered and the scene changed
+// must be item for item what a renderer gathering for the first time sees: a ground with
+// two stand-ins choosing its level square by square, static trees, moving boxes (one of a
+// static material), a sun, and the camera at places where levels and the view's edges cut
+// across batches.
+TEST(KeptFrame, MatchesAFrameGatheredAfresh) {
+  PartsScene run;
+  auto bark = std::make_shared<Material>(shaders::Standard, Color(0.4f, 0.3f, 0.2f));
+  auto leaves = std::make_shared<Material>(shaders::Standard, Color(0.2f, 0.5f, 0.2f));
+  auto groundMaterial = std::make_shared<Material>();
+  Node* camera = nullptr;
+  std::vector<Node*> movers;
+  run.build([&](Scene& s) {
+    for (const auto& r : s.roots())
+      if (r->getComponent<Camera>()) camera = r.get();
+    camera->getComponent<Camera>()->farClipPlane = 2000;
+    auto& g = s.createRoot("ground").addComponent<MeshRenderer>(Mesh::plane(600, 600, 150), groundMaterial);
+    g.isStatic = true;
+    g.farMesh = Mesh::plane(600, 600, 60);
+    g.farDistance = 70;
+    g.farthestMesh = Mesh::plane(600, 600, 20);
+    g.farthestDistance = 180;
+    auto trunk = Mesh::cylinder(0.2f, 2), crown = Mesh::cone(1, 3), far = Mesh::cone(1, 3, 4);
+    for (int i = 0; i < 60; ++i) {
+      Node& t = s.createRoot("tree");
+      t.setPosition({float((i * 37) % 500) - 250, 0, float((i * 53) % 500) - 250});
+      t.addComponent<MeshRenderer>(trunk, bark).isStatic = true;
+      auto& c = t.addChild("crown").addComponent<MeshRenderer>(crown, leaves);
+      c.node().setLocalPosition({0, 2.5f, 0});
+      c.isStatic = true;
+      c.farMesh = far;
+      c.farDistance = 90;
+    }
+    for (int i = 0; i < 4; ++i) {
+      Node& b = s.createRoot("mover");
+      b.setPosition({float(i) * 3, 1, 8});
+      b.addComponent<MeshRenderer>(Mesh::box(), i == 2 ? leaves : std::make_shared<Material>());
+      movers.push_back(&b);
+    }
+  });
+  ASSERT_NE(camera, nullptr);
+  struct Pose {
+    Vec3 at, angles;
+  };
+  const Pose poses[] = {{{0, 2, -10}, {10, 0, 0}},       {{60, 30, 40}, {35, 200, 0}}, {{-200, 5, 150}, {5, 120, 0}},
+                        {{250, 80, -250}, {60, 315, 0}}, {{0, 300, 0}, {90, 0, 0}},    {{10, 3, 90}, {0, 180, 0}}};
+  std::function<void()> changes[] = {
+      [] {},
+      [&] { movers[1]->setActive(false); },  // one item fewer before the static ones
+      [&] {
+        leaves->setColor({0.2f, 0.5f, 0.2f, 0.5f});
+      },  // the crowns turn transparent
+      [&] { movers[1]->setActive(true); },
+      [&] {
+        leaves->setColor({0.2f, 0.5f, 0.2f, 1});
+      },
+      [&] {
+        movers[0]->setPosition({-40, 2, 60});
+      },
+  };
+  for (size_t p = 0; p < std::size(poses); ++p) {
+    SCOPED_TRACE("pose " + std::to_string(p));
+    changes[p]();
+    camera->setPositionAndRotation(poses[p].at, Quat::euler(poses[p].angles));
+    run.engine.frame(1.0 / 60);
+    NullRenderer fresh{run.engine};
+    fresh.render();
+    const RenderFrame &a = run.renderer.lastFrame(), &b = fresh.lastFrame();
+    ASSERT_EQ(a.items.size(), b.items.size());
+    for (size_t i = 0; i < a.items.size(); ++i) {
+      const DrawItem &x = a.items[i], &y = b.items[i];
+      EXPECT_EQ(x.material, y.material) << "item " << i;
+      EXPECT_EQ(a.triangles(x), b.triangles(y)) << "item " << i;
+      EXPECT_EQ(x.worldBounds.min, y.worldBounds.min) << "item " << i;
+      EXPECT_EQ(x.worldBounds.max, y.worldBounds.max) << "item " << i;
+      EXPECT_EQ(x.transparent, y.transparent) << "item " << i;
+      EXPECT_EQ(x.drawFrom, y.drawFrom) << "item " << i;
+    }
+    auto same = [&](const std::vector<uint32_t>& u, const DrawRanges& pu, const std::vector<uint32_t>& w,
+                    const DrawRanges& pw, const char* pass) {
+      EXPECT_EQ(u, w) << pass;
+      for (uint32_t i : u) {
+        ASSERT_EQ(pu.whole(i), pw.whole(i)) << pass << " item " << i;
+        if (pu.whole(i)) continue;
+        ASSERT_EQ(pu.count[i], pw.count[i]) << pass << " item " << i;
+        for (uint32_t k = 0; k < pu.count[i]; ++k) {
+          EXPECT_EQ(pu.ranges[pu.first[i] + k].firstIndex, pw.ranges[pw.first[i] + k].firstIndex) << pass;
+          EXPECT_EQ(pu.ranges[pu.first[i] + k].indexCount, pw.ranges[pw.first[i] + k].indexCount) << pass;
+        }
+      }
+    };
+    ASSERT_EQ(a.views.size(), 1u);
+    ASSERT_EQ(b.views.size(), 1u);
+    EXPECT_GT(a.views[0].visible.size(), 3u);
+    same(a.views[0].visible, a.views[0].parts, b.views[0].visible, b.views[0].parts, "view");
+    same(a.shadowCasters, a.shadowParts, b.shadowCasters, b.shadowParts, "shadow");
+  }
+}

@@ -14,6 +14,10 @@ namespace platform {
 
 namespace {
 
+// Where bounds lie from a culling volume: surely wholly outside it, surely wholly inside it,
+// or neither for sure.
+enum class Cover { Out, Partly, In };
+
 // Frustum planes (a, b, c, d with a·x + b·y + c·z + d >= 0 inside) from a view-projection
 // matrix in OpenGL clip conventions.
 struct Frustum {
@@ -37,6 +41,53 @@ struct Frustum {
       if (d + r < 0) return false;
     }
     return true;
+  }
+  // Out or In only with a margin of 1e-4 of the sizes of the terms summed, far above their
+  // rounding: whatever lies within bounds found Out (In) fails (passes) intersects() too.
+  Cover cover(const Bounds& b) const {
+    const Vec3 c = b.center(), e = b.extents();
+    bool in = true;
+    for (const Vec4& p : planes) {
+      const float ax = std::fabs(p.x), ay = std::fabs(p.y), az = std::fabs(p.z);
+      const float d = p.x * c.x + p.y * c.y + p.z * c.z + p.w;
+      const float r = e.x * ax + e.y * ay + e.z * az;
+      const float margin = 1e-4f * (ax * (std::fabs(c.x) + e.x) + ay * (std::fabs(c.y) + e.y) +
+                                    az * (std::fabs(c.z) + e.z) + std::fabs(p.w));
+      if (d + r < -margin) return Cover::Out;
+      if (d - r < margin) in = false;
+    }
+    return in ? Cover::In : Cover::Partly;
+  }
+};
+
+// What the views see of an item's spans: what meets the view's frustum.
+struct ViewSeen {
+  const Frustum& frustum;
+  bool operator()(const Bounds& b) const { return frustum.intersects(b); }
+  Cover cover(const Bounds& b) const { return frustum.cover(b); }
+};
+
+// What the shadow map draws of a caster: what lies in the map's box and casts its shadow
+// into the first view. A caster's shadow falls within its bounds swept away from the sun
+// across the map's depth (`sweep`); where that misses the view, no shadow of it is seen.
+struct ShadowSeen {
+  const Frustum& map;
+  const Frustum& view;
+  Vec3 sweep;
+  Bounds swept(const Bounds& b) const {
+    Bounds s = b;
+    s.encapsulate(b.min + sweep);
+    s.encapsulate(b.max + sweep);
+    return s;
+  }
+  bool operator()(const Bounds& b) const { return map.intersects(b) && view.intersects(swept(b)); }
+  // Sweeping keeps what lies within b inside swept(b), so the two covers combine.
+  Cover cover(const Bounds& b) const {
+    const Cover m = map.cover(b);
+    if (m == Cover::Out) return Cover::Out;
+    const Cover v = view.cover(swept(b));
+    if (v == Cover::Out) return Cover::Out;
+    return m == Cover::In && v == Cover::In ? Cover::In : Cover::Partly;
   }
 };
 
@@ -67,56 +118,64 @@ float fogReach(const SceneLook& look) {
   return 2.0f / look.fogDensity;
 }
 
-bool bySquares(const DrawItem& it) { return it.spans && !it.spans->empty() && it.spans->front().bySquare; }
-
 // Whether an item's detail level is the one drawn from `eye`: the nearest point of its
 // lodBounds lies drawFrom..drawTo m (times `scale`) away. An item that chooses its level
 // square by square (see MeshSpan) passes while any square of its lodBounds may be in range.
-bool inRange(const DrawItem& it, Vec3 eye, float scale) {
+bool inRange(const DrawItem& it, bool bySquare, Vec3 eye, float scale) {
   if (it.drawFrom <= 0 && it.drawTo >= 1e30f) return true;
   const Bounds& b = it.lodBounds;
   const Vec3 c{std::clamp(eye.x, b.min.x, b.max.x), std::clamp(eye.y, b.min.y, b.max.y),
                std::clamp(eye.z, b.min.z, b.max.z)};
   const float d = (c - eye).length();
-  if (!bySquares(it)) return d >= it.drawFrom * scale && d < it.drawTo * scale;
+  if (!bySquare) return d >= it.drawFrom * scale && d < it.drawTo * scale;
   const float fx = std::max(std::fabs(eye.x - b.min.x), std::fabs(eye.x - b.max.x)),
               fz = std::max(std::fabs(eye.z - b.min.z), std::fabs(eye.z - b.max.z));
   return d < it.drawTo * scale && std::sqrt(fx * fx + fz * fz) >= it.drawFrom * scale;
 }
 
-// The horizontal distance from `eye` to square (x, z) of MeshSpan::kSquare m, squared.
-float squareDistance2(Vec3 eye, int32_t x, int32_t z) {
+// The horizontal distance from `eye` to the squares x0..x1, z0..z1 of MeshSpan::kSquare m,
+// squared: to their nearest point, and to the farthest corner of their rectangle. The nearest
+// distance of each square within lies between the two, rounding included: the clamped
+// coordinates are whole multiples of the side, and rounding keeps the order of what it rounds.
+float squaresNear2(Vec3 eye, int32_t x0, int32_t z0, int32_t x1, int32_t z1) {
   const float size = MeshSpan::kSquare;
-  const float dx = std::clamp(eye.x, float(x) * size, float(x + 1) * size) - eye.x,
-              dz = std::clamp(eye.z, float(z) * size, float(z + 1) * size) - eye.z;
+  const float dx = std::clamp(eye.x, float(x0) * size, float(x1 + 1) * size) - eye.x,
+              dz = std::clamp(eye.z, float(z0) * size, float(z1 + 1) * size) - eye.z;
   return dx * dx + dz * dz;
+}
+float squaresFar2(Vec3 eye, int32_t x0, int32_t z0, int32_t x1, int32_t z1) {
+  const float size = MeshSpan::kSquare;
+  const float fx = std::max(std::fabs(eye.x - float(x0) * size), std::fabs(eye.x - float(x1 + 1) * size)),
+              fz = std::max(std::fabs(eye.z - float(z0) * size), std::fabs(eye.z - float(z1 + 1) * size));
+  return fx * fx + fz * fz;
 }
 
 // A square of an item that chooses its detail level by squares, seen from `eye`: at the
-// item's level (In), out of it with no square its triangles may reach in it (Out), or out
-// of it near enough to the level's border that some of its spans may be drawn (Border).
+// item's level, from..to m (In), out of it with no square its triangles may reach in it
+// (Out), or out of it near enough to the level's border that some of its spans may be drawn
+// (Border).
 enum class SquareLevel { In, Out, Border };
-SquareLevel squareLevel(const DrawItem& it, const MeshSpan& s, Vec3 eye, float scale) {
-  const float from = it.drawFrom * scale, to = it.drawTo * scale;
-  const float d2 = squareDistance2(eye, s.squareX, s.squareZ);
+SquareLevel squareLevel(int32_t x, int32_t z, Vec3 eye, float from, float to) {
+  const float d2 = squaresNear2(eye, x, z, x, z);
   if (d2 >= from * from && d2 < to * to) return SquareLevel::In;
   // The squares reached lie within two squares (2.83 sides) of this one.
   const float d = std::sqrt(d2), margin = 2.83f * MeshSpan::kSquare;
   return d + margin < from || d - margin >= to ? SquareLevel::Out : SquareLevel::Border;
 }
 
-// Whether a square that the triangles of span `s` reach over its own square's border lies
-// drawFrom..drawTo m (times `scale`) from `eye`, horizontally.
-bool reachesInRange(const DrawItem& it, const MeshSpan& s, Vec3 eye, float scale) {
-  const float from = it.drawFrom * scale, to = it.drawTo * scale;
-  for (uint32_t bits = s.reaches; bits;) {
+// Whether a square that the triangles of a span of square (x, z) reach over its border
+// (`reaches`, see MeshSpan) lies from..to m from `eye`, horizontally.
+bool reachesInRange(int32_t x, int32_t z, uint32_t reaches, Vec3 eye, float from, float to) {
+  for (uint32_t bits = reaches; bits;) {
     const int bit = __builtin_ctz(bits);
     bits &= bits - 1;
-    const float d2 = squareDistance2(eye, s.squareX + bit % 5 - 2, s.squareZ + bit / 5 - 2);
+    const float d2 = squaresNear2(eye, x + bit % 5 - 2, z + bit / 5 - 2, x + bit % 5 - 2, z + bit / 5 - 2);
     if (d2 >= from * from && d2 < to * to) return true;
   }
   return false;
 }
+
+bool isTransparent(const Material& m) { return m.color().a < 0.999f || m.shader() == shaders::Water; }
 
 // Draws the OpenGL backend issues for a gathered frame; the null backend reports the same.
 int sceneDrawCount(const RenderFrame& f) {
@@ -179,10 +238,9 @@ void Renderer::collect() {
     Mat4 model = drawMatrix(mr->node());
     Bounds wb = mr->mesh->bounds().transformed(model);
     const Material* mat = mr->sharedMaterial().get();
-    bool transparent = mat->color().a < 0.999f || mat->shader() == shaders::Water;
-    frame_.items.push_back(
-        {mr->mesh.get(), mat, model, wb, mr->castShadows, mr->receiveShadows, transparent, 0, 1e30f, {}});
-    frame_.items.back().shadowOnly = mr->shadowsOnly;
+    head_.push_back(
+        {mr->mesh.get(), mat, model, wb, mr->castShadows, mr->receiveShadows, isTransparent(*mat), 0, 1e30f, {}});
+    head_.back().shadowOnly = mr->shadowsOnly;
   }
   for (Camera* cam : cameraIndex_.get(engine_))
     if (cam->enabled()) cameras_.push_back(cam);
@@ -355,36 +413,110 @@ std::shared_ptr<std::vector<MeshSpan>> cutIntoSquares(Mesh& m, const std::vector
   return spans;
 }
 
-// Culls an item's spans with `seen` (true for the spans that stay) and, for an item that
+// Flat copies of the static batches' spans for culling, walked every frame for every batch
+// in view: per item the bounds of all its spans and the squares it owns, per group of spans
+// (a square of an item that chooses its level by squares, else up to kGroupSpans spans in
+// a row) their bounds, so that what is wholly in view, or wholly at its level, is kept in one
+// test and what is wholly out of view is dropped in one.
+struct SpanCulls {
+  static constexpr uint32_t kGroupSpans = 4;
+  struct Span {
+    Bounds bounds;
+    uint32_t firstIndex, indexCount, reaches;
+  };
+  struct Group {
+    Bounds bounds;
+    int32_t x, z;  // the square, for an item that chooses its level by squares
+    uint32_t firstSpan, spanCount;
+  };
+  struct Item {
+    Bounds bounds;
+    uint32_t firstGroup = 0, groupCount = 0, spanCount = 0;
+    bool bySquare = false;
+    int32_t x0 = 0, z0 = 0, x1 = 0, z1 = 0;  // the squares it owns (bySquare)
+  };
+  std::vector<Item> items;
+  std::vector<Group> groups;
+  std::vector<Span> spans;
+
+  void clear() {
+    items.clear();
+    groups.clear();
+    spans.clear();
+  }
+  // Appends the next item's copy; `list` may be null (culled whole).
+  void add(const std::vector<MeshSpan>* list) {
+    Item& item = items.emplace_back();
+    if (!list || list->empty()) return;
+    item.bySquare = list->front().bySquare;
+    item.firstGroup = uint32_t(groups.size());
+    item.spanCount = uint32_t(list->size());
+    item.bounds = list->front().bounds;
+    item.x0 = item.x1 = list->front().squareX;
+    item.z0 = item.z1 = list->front().squareZ;
+    for (size_t k = 0; k < list->size(); ++k) {
+      const MeshSpan& s = (*list)[k];
+      const bool opens = item.bySquare ? s.squareSpans > 0 : k % kGroupSpans == 0;
+      if (opens)
+        groups.push_back({item.bySquare ? s.squareBounds : s.bounds, s.squareX, s.squareZ, uint32_t(spans.size()), 0});
+      Group& g = groups.back();
+      g.bounds.encapsulate(s.bounds.min);
+      g.bounds.encapsulate(s.bounds.max);
+      ++g.spanCount;
+      spans.push_back({s.bounds, s.firstIndex, s.indexCount, s.reaches});
+      item.bounds.encapsulate(s.bounds.min);
+      item.bounds.encapsulate(s.bounds.max);
+      item.x0 = std::min(item.x0, s.squareX);
+      item.z0 = std::min(item.z0, s.squareZ);
+      item.x1 = std::max(item.x1, s.squareX);
+      item.z1 = std::max(item.z1, s.squareZ);
+    }
+    item.groupCount = uint32_t(groups.size()) - item.firstGroup;
+  }
+};
+
+// Culls item i's spans (the copies in `culls.items[c]`) with `seen` and, for an item that
 // chooses its detail level by squares, by their distance from `eye`; records what remains
 // for item i in `into`; false when nothing does. An item without spans, or with every span
-// kept, is drawn whole.
+// kept, is drawn whole. A span stays when it is in view and, choosing its level by squares,
+// its square is at the item's level or a square its triangles reach is.
 template <class Seen>
-bool cullSpans(const DrawItem& it, uint32_t i, Seen seen, DrawRanges& into, Vec3 eye, float scale) {
-  if (!it.spans) return true;
+bool cullSpans(const DrawItem& it, const SpanCulls& culls, size_t c, uint32_t i, const Seen& seen, DrawRanges& into,
+               Vec3 eye, float scale) {
+  const SpanCulls::Item& item = culls.items[c];
+  if (!it.spans || item.spanCount == 0) return true;
+  const float from = it.drawFrom * scale, to = it.drawTo * scale;
+  const bool allAtLevel = !item.bySquare || (squaresNear2(eye, item.x0, item.z0, item.x1, item.z1) >= from * from &&
+                                             squaresFar2(eye, item.x0, item.z0, item.x1, item.z1) < to * to);
+  const Cover whole = seen.cover(item.bounds);
+  if (whole == Cover::Out) return false;
+  if (whole == Cover::In && allAtLevel) return true;
   const size_t start = into.ranges.size();
   size_t kept = 0;
-  const std::vector<MeshSpan>& spans = *it.spans;
-  SquareLevel level = SquareLevel::Border;  // of the square whose spans these are
-  for (size_t k = 0; k < spans.size(); ++k) {
-    const MeshSpan& s = spans[k];
+  for (uint32_t gi = item.firstGroup; gi < item.firstGroup + item.groupCount; ++gi) {
+    const SpanCulls::Group& g = culls.groups[gi];
     // A square out of view, or too far from its level's range for any square it reaches to
     // be in it, keeps none of its spans; one at its level keeps those in view.
-    if (s.squareSpans > 0) {
-      level = squareLevel(it, s, eye, scale);
-      if (level == SquareLevel::Out || !seen(s.squareBounds)) {
-        k += s.squareSpans - 1;
-        continue;
-      }
+    SquareLevel level = SquareLevel::In;
+    if (!allAtLevel) {
+      level = squareLevel(g.x, g.z, eye, from, to);
+      if (level == SquareLevel::Out) continue;
     }
-    if ((s.bySquare && level != SquareLevel::In && !reachesInRange(it, s, eye, scale)) || !seen(s.bounds)) continue;
-    ++kept;
-    if (into.ranges.size() > start && into.ranges.back().firstIndex + into.ranges.back().indexCount == s.firstIndex)
-      into.ranges.back().indexCount += s.indexCount;
-    else
-      into.ranges.push_back({s.firstIndex, s.indexCount});
+    const Cover cover = whole == Cover::In ? Cover::In : seen.cover(g.bounds);
+    if (cover == Cover::Out || (item.bySquare && cover == Cover::Partly && !seen(g.bounds))) continue;
+    for (uint32_t k = g.firstSpan; k < g.firstSpan + g.spanCount; ++k) {
+      const SpanCulls::Span& s = culls.spans[k];
+      if ((level != SquareLevel::In && !reachesInRange(g.x, g.z, s.reaches, eye, from, to)) ||
+          (cover != Cover::In && !seen(s.bounds)))
+        continue;
+      ++kept;
+      if (into.ranges.size() > start && into.ranges.back().firstIndex + into.ranges.back().indexCount == s.firstIndex)
+        into.ranges.back().indexCount += s.indexCount;
+      else
+        into.ranges.push_back({s.firstIndex, s.indexCount});
+    }
   }
-  if (kept == it.spans->size()) {
+  if (kept == item.spanCount) {
     into.ranges.resize(start);
     return true;
   }
@@ -396,7 +528,7 @@ bool cullSpans(const DrawItem& it, uint32_t i, Seen seen, DrawRanges& into, Vec3
 
 }  // namespace
 
-void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
+bool Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
   uint64_t key = statics.size();
   for (const MeshRenderer* mr : statics) {
     key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(mr)));
@@ -408,7 +540,7 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
     if (mr->farMesh) key = mix(mix(key, mr->farMesh->version), uint64_t(mr->farDistance * 1000));
     if (mr->farthestMesh) key = mix(mix(key, mr->farthestMesh->version), uint64_t(mr->farthestDistance * 1000));
   }
-  if (key == staticKey_) return;
+  if (key == staticKey_) return false;
   staticKey_ = key;
   batches_.clear();
   // One batch per material, shadow flags, detail level and region; a batch is split when it
@@ -518,6 +650,7 @@ void Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
     auto h = homes.find(i);
     b.spans = h != homes.end() ? cutIntoSquares(*b.mesh, h->second, reach) : cutIntoSpans(*b.mesh, reach);
   }
+  return true;
 }
 
 namespace {
@@ -532,7 +665,7 @@ float maskWeight(const Heightfield& hf, const std::vector<float>& mask, float fx
 }
 }  // namespace
 
-void Renderer::rebuildDetails(const std::vector<Terrain*>& terrains) {
+bool Renderer::rebuildDetails(const std::vector<Terrain*>& terrains) {
   float density = settings_ ? mathf::clamp01(settings_->terrainDetailDensity) : 1.0f;
   uint64_t key = quality_ >= 2 ? mix(uint64_t(density * 1000), terrains.size()) : 0;
   for (const Terrain* t : terrains) {
@@ -541,10 +674,10 @@ void Renderer::rebuildDetails(const std::vector<Terrain*>& terrains) {
     key = mix(key, uint64_t(mathf::clamp01(t->detailDensity) * 1000));
     key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(t->detailMask.get())));
   }
-  if (key == detailKey_) return;
+  if (key == detailKey_) return false;
   detailKey_ = key;
   details_.clear();
-  if (quality_ < 2 || density <= 0) return;
+  if (quality_ < 2 || density <= 0) return true;
   constexpr int kChunks = 6;           // per side of each terrain
   constexpr size_t kMaxTufts = 60000;  // per terrain, keeps software drawing affordable
   for (const Terrain* t : terrains) {
@@ -584,6 +717,7 @@ void Renderer::rebuildDetails(const std::vector<Terrain*>& terrains) {
     for (auto& c : chunks)
       if (!c->indices.empty()) details_.push_back({c, detailMaterial_, false, true, c->bounds(), 0, 1e30f, {}, {}});
   }
+  return true;
 }
 
 namespace {
@@ -616,7 +750,7 @@ void Renderer::mergeParts(size_t movingCount) {
   for (size_t g = 0; g < partGroupCount_; ++g) partGroups_[g].parts.clear();
   partGroupCount_ = 0;
   auto join = [&](const Material* material, bool receive, bool shadowPass, uint32_t part) {
-    const Bounds& b = frame_.items[part].worldBounds;
+    const Bounds& b = head_[part].worldBounds;
     for (size_t g = 0; g < partGroupCount_; ++g) {
       PartGroup& p = partGroups_[g];
       if (p.material != material || p.receiveShadows != receive || p.shadowPass != shadowPass) continue;
@@ -635,7 +769,7 @@ void Renderer::mergeParts(size_t movingCount) {
     p.parts.push_back(part);
   };
   for (uint32_t i = 0; i < movingCount; ++i) {
-    const DrawItem& it = frame_.items[i];
+    const DrawItem& it = head_[i];
     const std::string& shader = it.material->shader();
     // Cards turn about their own axis and water scrolls in world space: neither merges.
     if (it.transparent || shader == shaders::Card || shader == shaders::Water ||
@@ -651,10 +785,10 @@ void Renderer::mergeParts(size_t movingCount) {
     m.parts = p.parts;
     DrawItem d;
     d.mesh = &mergedMesh_;
-    d.material = frame_.items[p.parts[0]].material;
+    d.material = head_[p.parts[0]].material;
     d.worldBounds = p.bounds;
     for (uint32_t i : p.parts) {
-      DrawItem& part = frame_.items[i];
+      DrawItem& part = head_[i];
       m.triangles += part.mesh->triangleCount();
       (p.shadowPass ? part.shadowMerged : part.viewMerged) = true;
     }
@@ -663,12 +797,106 @@ void Renderer::mergeParts(size_t movingCount) {
     d.receiveShadows = p.receiveShadows;
     d.merged = int(frame_.merged.size());
     frame_.merged.push_back(std::move(m));
-    frame_.items.push_back(d);
+    head_.push_back(d);
   }
 }
 
+// The static part of a frame: the batches' items, then the grass's, the same from frame to
+// frame until either is rebuilt (or a batch's material changes). The frame keeps them at the
+// end of its items, so a frame with as many moving items as the last one writes only those.
+struct Renderer::StaticPart {
+  std::vector<DrawItem> items;
+  size_t batchCount = 0;  // items [0, batchCount) are the batches, whose materials say transparent
+  SpanCulls culls;        // per item
+  // The items' materials, each once, by first appearance: its version when last read and
+  // its first place in the part's sequence of (material, mesh) pairs; per item its slot.
+  std::vector<const Material*> materials;
+  std::vector<uint64_t> versions;
+  std::vector<uint32_t> firstPlace;
+  std::vector<uint32_t> materialSlot;
+  std::vector<uint32_t> slotPlace;  // per slot, this frame: the material's first place in the frame
+  bool inFrame = false;             // frame_.items ends with `items`
+};
+
+void Renderer::buildStaticPart() {
+  if (!static_) static_ = std::make_unique<StaticPart>();
+  StaticPart& part = *static_;
+  part = StaticPart{};
+  for (const Batch& b : batches_) {
+    part.items.push_back({b.mesh.get(), b.material.get(), Mat4{}, b.bounds, b.castShadows, b.receiveShadows,
+                          isTransparent(*b.material), b.drawFrom, b.drawTo, b.lodBounds});
+    part.items.back().spans = b.spans.get();
+    part.items.back().shadowOnly = b.shadowsOnly;
+  }
+  part.batchCount = part.items.size();
+  // Grass only near the camera: a tuft of 25 to 55 cm is under three pixels tall beyond
+  // kGrassReach m, so a chunk whose nearest point lies farther is not drawn.
+  constexpr float kGrassReach = 80;
+  for (const Batch& b : details_)
+    part.items.push_back(
+        {b.mesh.get(), b.material.get(), Mat4{}, b.bounds, false, true, false, 0, kGrassReach, b.bounds});
+  std::unordered_map<const Material*, uint32_t> slots;
+  for (size_t j = 0; j < part.items.size(); ++j) {
+    const Material* m = part.items[j].material;
+    auto [at, fresh] = slots.try_emplace(m, uint32_t(part.materials.size()));
+    if (fresh) {
+      part.materials.push_back(m);
+      part.versions.push_back(m->version());
+      part.firstPlace.push_back(uint32_t(2 * j));
+    }
+    part.materialSlot.push_back(at->second);
+    part.culls.add(part.items[j].spans);
+  }
+  part.slotPlace.resize(part.materials.size());
+}
+
+// The frame's items: the moving ones and the merged ones (head_), then the static part.
+void Renderer::placeItems() {
+  StaticPart& part = *static_;
+  bool changed = false;
+  for (size_t k = 0; k < part.materials.size(); ++k)
+    if (part.versions[k] != part.materials[k]->version()) {
+      part.versions[k] = part.materials[k]->version();
+      changed = true;
+    }
+  if (changed) {
+    for (size_t j = 0; j < part.batchCount; ++j) part.items[j].transparent = isTransparent(*part.items[j].material);
+    part.inFrame = false;
+  }
+  if (part.inFrame && frame_.items.size() == head_.size() + part.items.size()) {
+    std::copy(head_.begin(), head_.end(), frame_.items.begin());
+    return;
+  }
+  frame_.items.assign(head_.begin(), head_.end());
+  frame_.items.insert(frame_.items.end(), part.items.begin(), part.items.end());
+  part.inFrame = true;
+}
+
+// Each item's drawing group: (its material's, its mesh's) first place in the frame's sequence
+// of (material, mesh) pairs, item by item, which orders them as their first appearance does.
+// The moving items are ranked by a map each frame; of the static part only its few materials
+// are looked up among them. Each static item's mesh is its own (the batches' and the grass
+// chunks' meshes are made here, one each), first seen at its item.
+void Renderer::rankItems() {
+  const StaticPart& part = *static_;
+  const size_t head = head_.size();
+  groupKey_.resize(frame_.items.size());
+  ranks_.clear();
+  auto placeOf = [&](const void* p, size_t place) { return ranks_.try_emplace(p, uint32_t(place)).first->second; };
+  for (size_t i = 0; i < head; ++i) {
+    const uint64_t material = placeOf(frame_.items[i].material, 2 * i);
+    groupKey_[i] = material << 32 | placeOf(frame_.items[i].mesh, 2 * i + 1);
+  }
+  for (size_t k = 0; k < part.materials.size(); ++k) {
+    const auto at = ranks_.find(part.materials[k]);
+    static_->slotPlace[k] = at != ranks_.end() ? at->second : uint32_t(2 * head) + part.firstPlace[k];
+  }
+  for (size_t j = 0; j < part.items.size(); ++j)
+    groupKey_[head + j] = uint64_t(part.slotPlace[part.materialSlot[j]]) << 32 | uint32_t(2 * (head + j) + 1);
+}
+
 void Renderer::gather() {
-  frame_.items.clear();
+  head_.clear();
   frame_.views.clear();
   frame_.lamps.clear();
   frame_.shadowCasters.clear();
@@ -681,22 +909,13 @@ void Renderer::gather() {
   settings_ = nullptr;
 
   collect();
-  mergeParts(frame_.items.size());
-  rebuildStaticBatches(statics_);
-  rebuildDetails(terrains_);
-  for (const Batch& b : batches_) {
-    bool transparent = b.material->color().a < 0.999f || b.material->shader() == shaders::Water;
-    frame_.items.push_back({b.mesh.get(), b.material.get(), Mat4{}, b.bounds, b.castShadows, b.receiveShadows,
-                            transparent, b.drawFrom, b.drawTo, b.lodBounds});
-    frame_.items.back().spans = b.spans.get();
-    frame_.items.back().shadowOnly = b.shadowsOnly;
-  }
-  // Grass only near the camera: a tuft of 25 to 55 cm is under three pixels tall beyond
-  // kGrassReach m, so a chunk whose nearest point lies farther is not drawn.
-  constexpr float kGrassReach = 80;
-  for (const Batch& b : details_)
-    frame_.items.push_back(
-        {b.mesh.get(), b.material.get(), Mat4{}, b.bounds, false, true, false, 0, kGrassReach, b.bounds});
+  mergeParts(head_.size());
+  const bool batchesRebuilt = rebuildStaticBatches(statics_);
+  if (rebuildDetails(terrains_) || batchesRebuilt || !static_) buildStaticPart();
+  placeItems();
+  const size_t head = head_.size();
+  const SpanCulls& culls = static_->culls;
+  auto bySquare = [&](uint32_t i) { return i >= head && culls.items[i - head].bySquare; };
 
   SceneLook& look = frame_.look;
   look = SceneLook{};
@@ -715,14 +934,7 @@ void Renderer::gather() {
   // the lamps.
   std::stable_sort(cameras_.begin(), cameras_.end(),
                    [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-  // Each item's drawing group: (rank of its material, rank of its mesh) by first appearance.
-  groupKey_.resize(frame_.items.size());
-  ranks_.clear();
-  auto rankOf = [&](const void* p) { return ranks_.try_emplace(p, uint32_t(ranks_.size())).first->second; };
-  for (size_t i = 0; i < frame_.items.size(); ++i) {
-    const uint64_t material = rankOf(frame_.items[i].material);
-    groupKey_[i] = material << 32 | rankOf(frame_.items[i].mesh);
-  }
+  rankItems();
   float aspect = frame_.height > 0 ? float(frame_.width) / float(frame_.height) : 1;
   for (const Camera* cam : cameras_) {
     ViewData v;
@@ -743,15 +955,16 @@ void Renderer::gather() {
     Frustum fr(v.viewProjection);
     std::vector<uint32_t> transparent;
     v.parts.reset(frame_.items.size());
-    auto inView = [&](const Bounds& b) { return fr.intersects(b); };
+    const ViewSeen inView{fr};
     const size_t viewIndex = frame_.views.size();
     if (detailEyes_.size() <= viewIndex) detailEyes_.resize(viewIndex + 1, eye);
     if (!holdDetail_) detailEyes_[viewIndex] = eye;
     const Vec3 detailEye = detailEyes_[viewIndex];
     for (uint32_t i = 0; i < frame_.items.size(); ++i) {
       const DrawItem& it = frame_.items[i];
-      if (it.viewMerged || it.shadowOnly || !fr.intersects(it.worldBounds) || !inRange(it, detailEye, detailScale_) ||
-          !cullSpans(it, i, inView, v.parts, detailEye, detailScale_))
+      if (it.viewMerged || it.shadowOnly || !fr.intersects(it.worldBounds) ||
+          !inRange(it, bySquare(i), detailEye, detailScale_) ||
+          (i >= head && !cullSpans(it, culls, i - head, i, inView, v.parts, detailEye, detailScale_)))
         continue;
       (it.transparent ? transparent : v.visible).push_back(i);
     }
@@ -830,23 +1043,16 @@ void Renderer::gather() {
     // ground outside the map.
     Mat4 proj = Mat4::orthographic(-radius + sx, radius + sx, -radius + sy, radius + sy, radius * 1.5f, radius * 4.5f);
     frame_.shadowViewProjection = proj * lightView;
-    Frustum fr(frame_.shadowViewProjection);
-    // A caster's shadow falls within its bounds swept away from the sun across the map's
-    // depth (3 radii); where that misses the first view, no shadow of it can be seen.
-    const Frustum seen(frame_.views[0].viewProjection);
-    const Vec3 sweep = dir * (radius * 3);
-    auto castsSeen = [&](const Bounds& b) {
-      if (!fr.intersects(b)) return false;
-      Bounds swept = b;
-      swept.encapsulate(b.min + sweep);
-      swept.encapsulate(b.max + sweep);
-      return seen.intersects(swept);
-    };
+    const Frustum fr(frame_.shadowViewProjection), seen(frame_.views[0].viewProjection);
+    // The map's depth is 3 radii.
+    const ShadowSeen castsSeen{fr, seen, dir * (radius * 3)};
     frame_.shadowParts.reset(frame_.items.size());
     for (uint32_t i = 0; i < frame_.items.size(); ++i) {
       const DrawItem& it = frame_.items[i];
-      if (!it.castShadows || it.shadowMerged || it.transparent || !inRange(it, detailEyes_[0], detailScale_) ||
-          !castsSeen(it.worldBounds) || !cullSpans(it, i, castsSeen, frame_.shadowParts, detailEyes_[0], detailScale_))
+      if (!it.castShadows || it.shadowMerged || it.transparent ||
+          !inRange(it, bySquare(i), detailEyes_[0], detailScale_) || !castsSeen(it.worldBounds) ||
+          (i >= head &&
+           !cullSpans(it, culls, i - head, i, castsSeen, frame_.shadowParts, detailEyes_[0], detailScale_)))
         continue;
       frame_.shadowCasters.push_back(i);
     }

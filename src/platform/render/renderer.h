@@ -114,9 +114,13 @@ class Renderer : public Subsystem {
   Mat4 drawMatrix(const Node& node) const;
   void drawPose(const Node& node, Vec3& position, Quat& rotation) const;
   void collect();
-  void rebuildStaticBatches(const std::vector<MeshRenderer*>& statics);
-  void rebuildDetails(const std::vector<Terrain*>& terrains);
+  // Each true when it rebuilt.
+  bool rebuildStaticBatches(const std::vector<MeshRenderer*>& statics);
+  bool rebuildDetails(const std::vector<Terrain*>& terrains);
   void mergeParts(size_t movingCount);
+  void buildStaticPart();
+  void placeItems();
+  void rankItems();
 
   int quality_ = 1;
   float detailScale_ = 1;
@@ -137,9 +141,12 @@ class Renderer : public Subsystem {
   std::vector<const Light*> lights_;
   std::vector<MeshRenderer*> statics_;
   std::vector<Terrain*> terrains_;
-  std::vector<uint64_t> groupKey_;                   // per item: material rank << 32 | mesh rank
-  std::vector<uint32_t> band_;                       // per item: distance band from the view's eye
-  std::unordered_map<const void*, uint32_t> ranks_;  // materials and meshes by first appearance
+  std::vector<DrawItem> head_;      // the moving renderers' items, then the merged ones
+  std::vector<uint64_t> groupKey_;  // per item: material's first place << 32 | mesh's first place
+  std::vector<uint32_t> band_;      // per item: distance band from the view's eye
+  // The moving items' materials and meshes at their first place in the frame's sequence of
+  // (material, mesh) pairs, item by item.
+  std::unordered_map<const void*, uint32_t> ranks_;
   // Merging moving parts: per group its kind (material, receives shadows, shadow pass),
   // bounds and parts; few enough groups that a list beats a map.
   struct PartGroup {
@@ -169,6 +176,10 @@ class Renderer : public Subsystem {
   uint64_t detailKey_ = 0;
   std::vector<Batch> details_;
   std::shared_ptr<Material> detailMaterial_;
+  // The batches' and the grass's items as the frame lists them after the moving ones, with
+  // what culls their spans, built when either is rebuilt (see renderer.cpp).
+  struct StaticPart;
+  std::unique_ptr<StaticPart> static_;
 };
 
 // The headless backend: the same walk, batching and culling, no drawing. Its draw-call
