@@ -1,8 +1,10 @@
 // Scatter: trees and rocks never stand inside each other, on the dirt, off the ground or in a
 // zone kept clear; trunks and rocks collide and are not ground; grass keeps off the dirt.
 
+#include <array>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -240,4 +242,43 @@ TEST(Scatter, ATreeKeepsItsShadowWhereItIsDrawnCoarse) {
   EXPECT_TRUE(coarse) << "the tree should be drawn coarse";
   EXPECT_TRUE(cast) << "the coarse tree lost its shadow";
   world.engine.removeSubsystem(&renderer);
+}
+
+// Rocks are drawn without the triangles wholly under the ground, near and far, while they
+// collide whole: every triangle with a corner above the ground drawn there stays.
+TEST(Scatter, RocksLeaveOutOnlyWhatLiesUnderTheGroundAndCollideWhole) {
+  Valley v;
+  ridetest::RideWorld world;
+  Scatter s(*v.ground, &v.track, 4);
+  ASSERT_GT(s.rocksAlong(60, 3, 9, 0.25f, 0.8f), 20);
+  world.load([&](platform::Scene& scene) { s.build(scene, weatherLook(Weather::Sunny).palette); });
+  platform::Node* rocks = world.engine.find("Rocks");
+  ASSERT_NE(rocks, nullptr);
+  const auto* r = rocks->getComponent<platform::MeshRenderer>();
+  const auto* shape = rocks->getComponent<platform::MeshCollider>();
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(shape, nullptr);
+  const platform::Mesh& drawn = *r->mesh;
+  ASSERT_EQ(drawn.positions, shape->vertices) << "the drawn rocks are the collider's stones";
+  // Triangles by their corners: what the collider has and the near mesh leaves out.
+  std::set<std::array<uint32_t, 3>> kept;
+  for (size_t t = 0; t + 2 < drawn.indices.size(); t += 3)
+    kept.insert({drawn.indices[t], drawn.indices[t + 1], drawn.indices[t + 2]});
+  size_t left = 0;
+  for (size_t t = 0; t + 2 < shape->indices.size(); t += 3) {
+    const std::array<uint32_t, 3> tri{shape->indices[t], shape->indices[t + 1], shape->indices[t + 2]};
+    if (kept.count(tri)) continue;
+    ++left;
+    for (uint32_t i : tri) {
+      const Vec3 p = shape->vertices[i];
+      // The ground is drawn as two triangles a cell, a few centimetres off the bilinear height.
+      EXPECT_LT(p.y, v.ground->heightAt(p.x, p.z) + 0.05f) << "a triangle above the ground at " << p.x << ", " << p.z;
+    }
+  }
+  EXPECT_EQ(kept.size() + left, shape->indices.size() / 3) << "the near mesh draws what no stone has";
+  EXPECT_GT(left * 4, shape->indices.size() / 3) << "a half-sunk stone's underside is drawn";
+  // Far away the coarse ground lies lower: the stand-ins keep more of each stone.
+  const platform::Mesh& far = *r->farMesh;
+  EXPECT_LT(far.triangleCount(), drawn.triangleCount());
+  EXPECT_GT(far.triangleCount(), s.rocks().size() * 18) << "more than the coarse stones' upper halves are left out";
 }

@@ -144,7 +144,36 @@ std::vector<float> clearanceField(const Heightfield& hf, const Track& track, flo
   return field;
 }
 
+// The height at (x, z) of the ground drawn from every `stride`-th sample (as coarseTerrain
+// takes them: the last row and column repeat the edge), without its sink: Mesh::terrain's
+// two triangles a cell, split from the cell's first corner to its opposite one.
+float drawnHeight(const Heightfield& hf, float x, float z, int stride) {
+  const int cellsX = (hf.countX + stride - 2) / stride, cellsZ = (hf.countZ + stride - 2) / stride;
+  const float fx = (x - hf.origin.x) / (hf.cellX() * float(stride)),
+              fz = (z - hf.origin.z) / (hf.cellZ() * float(stride));
+  const int cx = std::clamp(int(std::floor(fx)), 0, cellsX - 1), cz = std::clamp(int(std::floor(fz)), 0, cellsZ - 1);
+  const float tx = std::clamp(fx - float(cx), 0.0f, 1.0f), tz = std::clamp(fz - float(cz), 0.0f, 1.0f);
+  auto at = [&](int i, int j) {
+    return hf.sample(std::min(i * stride, hf.countX - 1), std::min(j * stride, hf.countZ - 1));
+  };
+  const float h00 = at(cx, cz), h10 = at(cx + 1, cz), h01 = at(cx, cz + 1), h11 = at(cx + 1, cz + 1);
+  return hf.origin.y +
+         (tx >= tz ? h00 + (h10 - h00) * tx + (h11 - h10) * tz : h00 + (h11 - h01) * tx + (h01 - h00) * tz);
+}
+
 }  // namespace
+
+float lowestGroundDrawn(const Heightfield& hf, float x, float z, float from, float to) {
+  // Drawing picks a level per 16 m square, and a point near a square's border may be drawn
+  // at its neighbour's level: a square away the camera is up to that much nearer or farther.
+  constexpr float kSquare = 16;
+  from -= kSquare;
+  to += kSquare;
+  float low = from < kCoarseFrom ? drawnHeight(hf, x, z, 1) : 1e30f;
+  if (to > kCoarseFrom && from < kCoarsestFrom) low = std::min(low, drawnHeight(hf, x, z, 2) - kCoarseSink);
+  if (to > kCoarsestFrom) low = std::min(low, drawnHeight(hf, x, z, 4) - kCoarsestSink);
+  return low;
+}
 
 std::vector<float> tuftMask(const Heightfield& hf, const Track& track, float clearance) {
   // A sample's weight spreads a cell either way (bilinear), so the first sample that may grow

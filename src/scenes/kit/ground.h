@@ -40,6 +40,11 @@ struct GroundStyle {
 platform::Node& buildTerrain(platform::Scene& scene, std::shared_ptr<platform::Heightfield> heights,
                              const Palette& palette, const Track* track = nullptr, const GroundStyle& style = {});
 
+// The lowest that the ground buildTerrain draws lies at (x, z) while the camera is `from`
+// to `to` m from the square holding it (m, world height): the lowest of its detail levels
+// drawn in that range, as their triangles lie. What lies lower is under the ground there.
+float lowestGroundDrawn(const platform::Heightfield& heights, float x, float z, float from, float to);
+
 // The tuft mask buildTerrain uses: per sample, 0 on and near the dirt, 1 elsewhere.
 std::vector<float> tuftMask(const platform::Heightfield& heights, const Track& track, float clearance);
 

@@ -10,6 +10,7 @@
 #include "platform/physics/collider.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
+#include "scenes/kit/ground.h"
 #include "scenes/kit/look.h"
 #include "scenes/kit/track.h"
 
@@ -34,6 +35,9 @@ constexpr float kCoarseRocksFrom = 60;  // m, the same for rocks turning coarse
 constexpr float kCoarseTreesFrom = 80;
 // m, where rocks turn to eight-sided stones: a boulder of 1.7 m is 8 pixels tall at 720 lines
 constexpr float kCoarsestRocksFrom = 150;
+// m a rock's triangle lies under the ground drawn over it before it is left out (depth
+// precision far away)
+constexpr float kBuried = 0.02f;
 
 // Appends a camera-facing card of a convex outline (x across, y up, counter-clockwise, m)
 // whose axis stands at `foot`, scaled by `scale` (see shaders::Card). It is lit as the body
@@ -280,14 +284,35 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
               shade(palette.leaves, t.tint));
     }
   }
-  auto pileInto = [&](Mesh& into, const std::vector<Rock>& from, const Mesh& shape) {
+  // Rocks stand half sunk: the triangles of a rock wholly under the ground that is drawn
+  // while the camera is `near`..`far` m away are left out of what is drawn in that range
+  // (a third of a near stone's on flat ground).
+  auto pileInto = [&](Mesh& into, const std::vector<Rock>& from, const Mesh& shape, float near = 0, float far = -1) {
     for (const Rock& r : from) {
       const Vec3 centre{r.at.x, r.at.y - r.size.y * 0.35f, r.at.z};
+      const size_t first = into.indices.size();
       into.append(shape, Mat4::trs(centre, Quat::angleAxis(r.yaw, Vec3::up()), r.size), shade(palette.rock, r.tint));
+      if (far < near) continue;
+      auto buried = [&](uint32_t i) {
+        const Vec3 p = into.positions[i];
+        return p.y < lowestGroundDrawn(ground_, p.x, p.z, near, far) - kBuried;
+      };
+      size_t kept = first;
+      for (size_t t = first; t + 2 < into.indices.size(); t += 3) {
+        const uint32_t a = into.indices[t], b = into.indices[t + 1], c = into.indices[t + 2];
+        if (buried(a) && buried(b) && buried(c)) continue;
+        into.indices[kept++] = a;
+        into.indices[kept++] = b;
+        into.indices[kept++] = c;
+      }
+      into.indices.resize(kept);
     }
   };
   auto pile = [&](Mesh& into, const std::vector<Rock>& from) { pileInto(into, from, *stone); };
-  pile(*rocks, rocks_);
+  // What collides is every rock whole.
+  auto rockShapes = std::make_shared<Mesh>();
+  pile(*rockShapes, rocks_);
+  pileInto(*rocks, rocks_, *stone, 0, kCoarseRocksFrom);
   // Trunks and crowns share one material, the rocks another: static drawing merges what
   // shares a material, so a region of forest is one draw.
   auto wood = lit(platform::Color::white(), 0.03f), stoneLook = lit(platform::Color::white(), 0.06f);
@@ -295,16 +320,18 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
   cards->setShader(platform::shaders::Card);
   auto plant = [&](const char* name, std::shared_ptr<Mesh> mesh, const std::shared_ptr<platform::Material>& material,
                    bool collides, std::shared_ptr<Mesh> far = nullptr, float farDistance = 0,
-                   std::shared_ptr<platform::Material> farMaterial = nullptr) -> platform::Node& {
+                   std::shared_ptr<platform::Material> farMaterial = nullptr,
+                   const Mesh* shape = nullptr) -> platform::Node& {
     platform::Node& n = scene.createRoot(name);
     auto& r = addMesh(n, mesh, material, true);
     r.farMesh = std::move(far);
     r.farDistance = farDistance;
     r.farMaterial = std::move(farMaterial);
-    if (collides && !mesh->indices.empty()) {
+    if (!shape) shape = mesh.get();
+    if (collides && !shape->indices.empty()) {
       auto& c = n.addComponent<platform::MeshCollider>();
-      c.vertices = mesh->positions;
-      c.indices = mesh->indices;
+      c.vertices = shape->positions;
+      c.indices = shape->indices;
     }
     return n;
   };
@@ -331,20 +358,21 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
            tree("Leafy", leaves, false, coarseLeaves, farLeaves)});
 
   auto farRocks = std::make_shared<Mesh>(), farthestRocks = std::make_shared<Mesh>();
-  pileInto(*farRocks, rocks_, *Mesh::sphere(1, 6, 4));
-  pileInto(*farthestRocks, rocks_, *Mesh::sphere(1, 4, 2));
-  auto& stones =
-      *plant("Rocks", rocks, stoneLook, true, farRocks, kCoarseRocksFrom).getComponent<platform::MeshRenderer>();
+  pileInto(*farRocks, rocks_, *Mesh::sphere(1, 6, 4), kCoarseRocksFrom, kCoarsestRocksFrom);
+  pileInto(*farthestRocks, rocks_, *Mesh::sphere(1, 4, 2), kCoarsestRocksFrom, 1e30f);
+  auto& stones = *plant("Rocks", rocks, stoneLook, true, farRocks, kCoarseRocksFrom, nullptr, rockShapes.get())
+                      .getComponent<platform::MeshRenderer>();
   stones.farthestMesh = farthestRocks;
   stones.farthestDistance = kCoarsestRocksFrom;
   // The rocks' shadow from 6 x 4 stones (36 triangles a rock instead of 90).
   auto rockShadows = std::make_shared<Mesh>();
-  pileInto(*rockShadows, rocks_, *widened(Mesh::sphere(1, 6, 4), asWideAs(9, 6)));
+  pileInto(*rockShadows, rocks_, *widened(Mesh::sphere(1, 6, 4), asWideAs(9, 6)), 0, 1e30f);
   castFor("RockShadows", rockShadows, {&stones});
   if (!garden_.empty()) {
-    auto garden = std::make_shared<Mesh>();
-    pile(*garden, garden_);
-    plant("TrackRocks", garden, stoneLook, true).tag = "Terrain";
+    auto garden = std::make_shared<Mesh>(), gardenShapes = std::make_shared<Mesh>();
+    pile(*gardenShapes, garden_);
+    pileInto(*garden, garden_, *stone, 0, 1e30f);
+    plant("TrackRocks", garden, stoneLook, true, nullptr, 0, nullptr, gardenShapes.get()).tag = "Terrain";
   }
 }
 

@@ -161,13 +161,12 @@ platform::Node& buildTrack(platform::Scene& scene, const Track& track, const Pal
     }
     if (from < length) strips.push_back({from, length});
   }
-  // The dirt with a row of vertices every `every` steps of rowStep (and at each strip's end):
-  // 1 for the ridden surface, more for far away, where 7 columns of the 13 draw it (its
-  // edges, the worn line's middle and sides: 5 m of dirt 100 m away are some 40 pixels).
-  auto dirt = [&](int every) {
+  // The dirt with a row of vertices every `every` steps of rowStep (and at each strip's end)
+  // and `columns` across: 13 for the ridden surface; far away 5 (the edges, the dirt beside
+  // the worn line and its middle: 5 m of dirt 100 m away are some 30 pixels wide) or 3 (the
+  // edges and the worn line: 10 pixels 300 m away).
+  auto dirt = [&](int every, int columns) {
     auto mesh = std::make_shared<platform::Mesh>();
-    const bool fine = every == 1;
-    const int columns = fine ? 13 : 7;
     int r = 0;  // rows so far, all strips
     for (auto [from, to] : strips) {
       const int steps = std::max(2, int(std::ceil((to - from) / rowStep)) + 1);
@@ -184,12 +183,14 @@ platform::Node& buildTrack(platform::Scene& scene, const Track& track, const Pal
         const float wander = std::min(style.wornWander, std::max(0.0f, half * 0.55f - wornHalf - 0.15f));
         const float wc = wander * valueNoise(d * 0.025f, 0.5f, style.seed);
         std::vector<float> lat;
-        if (fine)
+        if (columns == 13)
           lat = {-half, -0.88f * half,        -0.62f * half, wc - wornHalf - 0.15f, wc - wornHalf, wc - 0.5f * wornHalf,
                  wc,    wc + 0.5f * wornHalf, wc + wornHalf, wc + wornHalf + 0.15f, 0.62f * half,  0.88f * half,
                  half};
+        else if (columns == 5)
+          lat = {-half, -0.62f * half, wc, 0.62f * half, half};
         else
-          lat = {-half, -0.62f * half, wc - wornHalf, wc, wc + wornHalf, 0.62f * half, half};
+          lat = {-half, wc, half};
         std::sort(lat.begin(), lat.end());
         const float tanBank = std::tan(s.bank * platform::kDeg2Rad);
         for (float l : lat) {
@@ -217,18 +218,19 @@ platform::Node& buildTrack(platform::Scene& scene, const Track& track, const Pal
     mesh->recalculateNormals();
     return mesh;
   };
-  auto mesh = dirt(1);
+  auto mesh = dirt(1, 13);
 
   platform::Node& surface = scene.createRoot("TrackSurface");
   surface.tag = "Terrain";
   // The colour comes from the vertices; the material's own colour stays white.
   auto& look = addMesh(surface, mesh, lit(Color::white(), palette.surfaceGloss), true);
   look.castShadows = false;
-  // Beyond 100 m a row every 3 m (a third of the triangles) draws it,
-  // beyond 300 m, as the ground turns coarsest, a row every 8 m.
-  look.farMesh = dirt(3);
+  // Beyond 100 m a row every 4 m of 5 columns (a twelfth of the triangles) draws it, beyond
+  // 300 m, as the ground turns coarsest, a row every 8 m of 3 columns. A bend of 20 m radius
+  // leaves a 4 m chord by 0.1 m, half a pixel at 100 m.
+  look.farMesh = dirt(4, 5);
   look.farDistance = 100;
-  look.farthestMesh = dirt(8);
+  look.farthestMesh = dirt(8, 3);
   look.farthestDistance = 300;
   if (style.collider) {
     auto& collider = surface.addComponent<platform::MeshCollider>();
