@@ -88,10 +88,9 @@ struct Materials {
   std::shared_ptr<Material> frame, metal, silver, rubber, accent;
 };
 
-// A spoke: a 4 mm rod along y, three-sided (under a pixel across even in the garage, where a
-// fourth side shows nothing more), without its end faces, which sit in the hub and the rim.
-std::shared_ptr<Mesh> openSpoke(float length) {
-  auto m = Mesh::cylinder(0.0025f, length, 3);
+// A cylinder along y without its end faces, for ends that sit inside other parts.
+std::shared_ptr<Mesh> openCylinder(float radius, float length, int segments) {
+  auto m = Mesh::cylinder(radius, length, segments);
   std::vector<uint32_t> sides;
   for (size_t t = 0; t + 2 < m->indices.size(); t += 3)
     if (std::fabs(m->normals[m->indices[t]].y) < 0.5f)
@@ -99,6 +98,10 @@ std::shared_ptr<Mesh> openSpoke(float length) {
   m->indices = std::move(sides);
   return m;
 }
+
+// A spoke: a 4 mm rod along y, three-sided (under a pixel across even in the garage, where a
+// fourth side shows nothing more), open at its ends, which sit in the hub and the rim.
+std::shared_ptr<Mesh> openSpoke(float length) { return openCylinder(0.0025f, length, 3); }
 
 void buildWheel(Node& visual, const Materials& m, bool front) {
   // 24 segments round: a 0.61 m wheel seen from the chase camera is under 250 pixels across,
@@ -108,8 +111,9 @@ void buildWheel(Node& visual, const Materials& m, bool front) {
   tyre.attach(visual, "tyre", m.rubber);
   Parts rim;
   rim.add(*ringX(0.272f, 0.013f, 24, 4), {});
-  rim.discX({}, 0.032f, 0.13f, 12);               // hub
-  rim.discX({-0.045f, 0, 0}, 0.10f, 0.004f, 16);  // brake rotor, left side
+  // Segments round the small discs: within half a pixel of round at 200 pixels to the metre.
+  rim.discX({}, 0.032f, 0.13f, 8);                // hub
+  rim.discX({-0.045f, 0, 0}, 0.10f, 0.004f, 14);  // brake rotor, left side
   constexpr int kSpokes = 24;
   for (int i = 0; i < kSpokes; ++i) {
     // Spokes laced alternately to the two hub flanges, a little off radial.
@@ -140,15 +144,18 @@ void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& for
 
   // The frame: front triangle, swingarm, rear shock; crank, chainring and pedals.
   // Segments round: the bicycle is about 200 pixels to the metre in the garage and 150 from
-  // the chase camera, where eight sides keep a tube of 20 to 35 mm radius within half a
-  // pixel of round, and six a stay or a crank arm of 14 to 17 mm.
+  // the chase camera, where eight sides keep a tube of 24 to 45 mm radius within half a
+  // pixel of round, and six a stay, a crank arm or a part of 14 to 22 mm (the seat post,
+  // shock body, bar, grips and stanchions; 0.6 pixel in the garage). A tube that ends in
+  // the ball of a wider one's end (the top tube in the seat and head tubes, the down tube in
+  // the head tube and the bottom bracket) is open there.
   constexpr int kTube = 8, kThin = 6;
   Node& frame = *root.find("frame");
   Parts tubes;
-  tubes.tube(kSeatCluster, kHeadTop, 0.024f, kTube);        // top tube
-  tubes.tube(kBottomBracket, kHeadBottom, 0.032f, kTube);   // down tube
-  tubes.tube(kBottomBracket, kSeatCluster, 0.026f, kTube);  // seat tube
-  tubes.tube(kHeadBottom, kHeadTop, 0.034f, kTube);         // head tube
+  tubes.tube(kSeatCluster, kHeadTop, 0.024f, kTube, Parts::kOpenEnds);       // top tube
+  tubes.tube(kBottomBracket, kHeadBottom, 0.032f, kTube, Parts::kOpenEnds);  // down tube
+  tubes.tube(kBottomBracket, kSeatCluster, 0.026f, kTube, Parts::kRoundB);   // seat tube
+  tubes.tube(kHeadBottom, kHeadTop, 0.034f, kTube);                          // head tube
   for (float x : {-0.065f, 0.065f}) {
     const Vec3 dropout = kRearAxle + Vec3{x, 0, 0};
     tubes.tube(dropout, kBottomBracket + Vec3{x * 0.6f, 0.02f, -0.02f}, 0.017f, kThin);  // chain stay
@@ -159,10 +166,10 @@ void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& for
   tubes.attach(frame, "tubes", m.frame);
 
   Parts parts;
-  parts.tube(kSeatCluster, kSeatCluster + Vec3{0, 0.15f, -0.06f}, 0.016f, kTube);  // seat post
-  parts.tube({0, 0.28f, -0.19f}, {0, 0.40f, 0.03f}, 0.022f, kTube);                // shock body
-  parts.discX(kBottomBracket + Vec3{0.058f, 0, 0}, 0.088f, 0.006f, 20);            // chainring
-  parts.discX(kBottomBracket, 0.018f, 0.17f, kTube);                               // crank axle
+  parts.tube(kSeatCluster, kSeatCluster + Vec3{0, 0.15f, -0.06f}, 0.016f, kThin, Parts::kRoundB);  // seat post
+  parts.tube({0, 0.28f, -0.19f}, {0, 0.40f, 0.03f}, 0.022f, kThin);      // shock body, in the spring
+  parts.discX(kBottomBracket + Vec3{0.058f, 0, 0}, 0.088f, 0.006f, 14);  // chainring
+  parts.discX(kBottomBracket, 0.018f, 0.17f, kThin);                     // crank axle
   parts.attach(frame, "parts", m.metal);
   // The cranks and pedals turn on their own node about the bottom bracket (the rider's
   // pedal stroke turns it); at angle 0 the right pedal is forward, the left back.
@@ -193,7 +200,8 @@ void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& for
   // The steering: bar, stem and the dual-crown fork's crowns and stanchions.
   Parts bar;
   bar.origin = kBar;
-  bar.add(*Mesh::cylinder(0.016f, 2 * kGripX + 0.08f, kTube), kBar + Vec3{0, 0.02f, 0},
+  // The bar's ends are in the grips: no end faces.
+  bar.add(*openCylinder(0.016f, 2 * kGripX + 0.08f, kThin), kBar + Vec3{0, 0.02f, 0},
           Quat::angleAxis(90, Vec3{0, 0, 1}));
   bar.tube(kHeadTop + Vec3{0, 0.02f, 0}, kBar + Vec3{0, 0.01f, 0}, 0.022f, kTube);  // stem
   const Vec3 upperCrown = kHeadTop + Vec3{0, 0.015f, 0}, lowerCrown = kHeadBottom + kForkDown * 0.03f;
@@ -203,12 +211,12 @@ void buildBicycleLook(Node& root, Node& frontVisual, Node& rearVisual, Node& for
   Parts stanchions;
   stanchions.origin = kBar;
   for (float x : {-0.075f, 0.075f})
-    stanchions.tube(upperCrown + Vec3{x, 0, 0}, lowerCrown + Vec3{x, 0, 0} + kForkDown * 0.20f, 0.018f, kTube);
+    stanchions.tube(upperCrown + Vec3{x, 0, 0}, lowerCrown + Vec3{x, 0, 0} + kForkDown * 0.20f, 0.018f, kThin);
   stanchions.attach(handlebar, "stanchions", m.silver);
   Parts grips;
   grips.origin = kBar;
   for (float x : {-1.0f, 1.0f})
-    grips.add(*Mesh::cylinder(0.019f, 0.11f, kTube), kBar + Vec3{x * (kGripX + 0.01f), 0.02f, 0},
+    grips.add(*Mesh::cylinder(0.019f, 0.11f, kThin), kBar + Vec3{x * (kGripX + 0.01f), 0.02f, 0},
               Quat::angleAxis(90, Vec3{0, 0, 1}));
   grips.attach(handlebar, "grips", m.rubber);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/core/math.h"
 #include "platform/core/node.h"
@@ -28,13 +29,32 @@ struct Parts {
   // rings show the same round cap as more (a tube's triangles drawn twice a frame, with its
   // shadow, are more than a third of a level's).
   static constexpr int kEndRings = 2;
+  // Which ends of a tube are rounded. An end whose ball lies inside another part (a tube that
+  // ends in a wider one's end, or in its middle) is left open: its cap, three quarters of an
+  // eight-sided tube's triangles with the other, is never seen.
+  enum Ends : unsigned { kOpenEnds = 0, kRoundA = 1, kRoundB = 2, kRoundEnds = kRoundA | kRoundB };
   // A round tube from a to b (capsule ends hide the joints).
-  void tube(Vec3 a, Vec3 b, float radius, int segments = 10) {
+  void tube(Vec3 a, Vec3 b, float radius, int segments = 10, unsigned ends = kRoundEnds) {
     const Vec3 d = b - a;
     const float len = d.length();
     if (len < 1e-4f) return;
-    add(*platform::Mesh::capsule(radius, len + 2 * radius, segments, kEndRings), (a + b) * 0.5f,
-        Quat::fromToRotation(Vec3::up(), d));
+    auto m = platform::Mesh::capsule(radius, len + 2 * radius, segments, kEndRings);
+    if (ends != kRoundEnds) {
+      // The caps are what lies beyond the balls' centres, len / 2 either side of the middle.
+      const float inner = len * 0.5f - 1e-5f;
+      std::vector<uint32_t> kept;
+      for (size_t t = 0; t + 2 < m->indices.size(); t += 3) {
+        float lo = m->positions[m->indices[t]].y, hi = lo;
+        for (size_t k = 1; k < 3; ++k) {
+          lo = std::min(lo, m->positions[m->indices[t + k]].y);
+          hi = std::max(hi, m->positions[m->indices[t + k]].y);
+        }
+        if ((!(ends & kRoundA) && hi <= -inner) || (!(ends & kRoundB) && lo >= inner)) continue;
+        kept.insert(kept.end(), m->indices.begin() + long(t), m->indices.begin() + long(t) + 3);
+      }
+      m->indices = std::move(kept);
+    }
+    add(*m, (a + b) * 0.5f, Quat::fromToRotation(Vec3::up(), d));
   }
   // A limb: like a tube, with the cross-section scaled (x, z) for flat shapes.
   void limb(Vec3 a, Vec3 b, float radius, Vec3 scale, int segments = 12) {

@@ -81,6 +81,13 @@ float asWideAs(int from, int to) {
   return float(from) * std::sin(platform::kPi / float(from)) / (float(to) * std::sin(platform::kPi / float(to)));
 }
 
+// How much larger a regular polygon of `to` corners must be than one of `from` corners for
+// the same area (a card as much of the picture as the outline it stands for).
+float sameArea(int from, int to) {
+  auto area = [](int n) { return float(n) * std::sin(2 * platform::kPi / float(n)); };
+  return std::sqrt(area(from) / area(to));
+}
+
 // `m` with x and z scaled by k.
 std::shared_ptr<Mesh> widened(std::shared_ptr<Mesh> m, float k) {
   for (Vec3& p : m->positions) p = {p.x * k, p.y, p.z * k};
@@ -233,11 +240,13 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
   auto trunks = std::make_shared<Mesh>(), pines = std::make_shared<Mesh>(), leaves = std::make_shared<Mesh>(),
        rocks = std::make_shared<Mesh>();
   // Far away each part of a tree is a card of its outline that turns to the camera (a few
-  // triangles instead of a hundred).
+  // triangles instead of a hundred). A crown's is a hexagon of the area of the round one's
+  // octagon: from kCardsFrom a crown is 12 to 21 pixels across, where its corners stand a
+  // pixel at most off the circle, and it takes four triangles instead of six.
   const std::vector<platform::Vec2> trunkOutline{
       {-kTrunkRadius, 0}, {kTrunkRadius, 0}, {kTrunkRadius, kTrunkHeight}, {-kTrunkRadius, kTrunkHeight}},
       coneOutline{{-1.6f, 2.0f}, {1.6f, 2.0f}, {0, 6.6f}}, cone2Outline{{-1.2f, 4.6f}, {1.2f, 4.6f}, {0, 7.8f}},
-      ballOutline = outline(kCrownRadius, 8);
+      ballOutline = outline(kCrownRadius * sameArea(8, 6), 6);
   auto farTrunks = std::make_shared<Mesh>(), farPines = std::make_shared<Mesh>(), farLeaves = std::make_shared<Mesh>();
   // The near trees' shadow, from coarse stand-ins (a shadow texel is 7 cm, the facets of a
   // crown far larger): square trunks, six-sided cones, 6 x 4 crowns as wide as the near
