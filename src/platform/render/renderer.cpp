@@ -42,35 +42,57 @@ struct Frustum {
     }
     return true;
   }
-  // Out or In only with a margin of 1e-4 of the sizes of the terms summed, far above their
-  // rounding: whatever lies within bounds found Out (In) fails (passes) intersects() too.
-  Cover cover(const Bounds& b) const {
+  // The same test on the planes whose bits `mask` has set, for bounds within bounds that
+  // cover() found inside the others.
+  bool intersects(const Bounds& b, uint32_t mask) const {
     const Vec3 c = b.center(), e = b.extents();
-    bool in = true;
-    for (const Vec4& p : planes) {
+    for (uint32_t bits = mask; bits; bits &= bits - 1) {
+      const Vec4& p = planes[__builtin_ctz(bits)];
+      float d = p.x * c.x + p.y * c.y + p.z * c.z + p.w;
+      float r = e.x * std::fabs(p.x) + e.y * std::fabs(p.y) + e.z * std::fabs(p.z);
+      if (d + r < 0) return false;
+    }
+    return true;
+  }
+  // Where bounds lie from the planes whose bits `mask` has set (the others being known to
+  // hold all of them), leaving in `mask` the planes they may reach across. Out and In only
+  // with a margin of 1e-4 of the sizes of the terms summed, far above their rounding:
+  // whatever lies within bounds found Out fails intersects(), and whatever lies within them
+  // passes it for each plane they are found inside.
+  Cover cover(const Bounds& b, uint32_t& mask) const {
+    const Vec3 c = b.center(), e = b.extents();
+    uint32_t across = 0;
+    for (uint32_t bits = mask; bits; bits &= bits - 1) {
+      const int k = __builtin_ctz(bits);
+      const Vec4& p = planes[k];
       const float ax = std::fabs(p.x), ay = std::fabs(p.y), az = std::fabs(p.z);
       const float d = p.x * c.x + p.y * c.y + p.z * c.z + p.w;
       const float r = e.x * ax + e.y * ay + e.z * az;
       const float margin = 1e-4f * (ax * (std::fabs(c.x) + e.x) + ay * (std::fabs(c.y) + e.y) +
                                     az * (std::fabs(c.z) + e.z) + std::fabs(p.w));
       if (d + r < -margin) return Cover::Out;
-      if (d - r < margin) in = false;
+      if (d - r < margin) across |= 1u << k;
     }
-    return in ? Cover::In : Cover::Partly;
+    mask = across;
+    return across ? Cover::Partly : Cover::In;
   }
 };
 
-// What the views see of an item's spans: what meets the view's frustum.
+// What the views see of an item's spans: what meets the view's frustum. Masks have a bit
+// per plane of the frustum.
 struct ViewSeen {
+  static constexpr uint32_t kAll = 0x3f;
   const Frustum& frustum;
-  bool operator()(const Bounds& b) const { return frustum.intersects(b); }
-  Cover cover(const Bounds& b) const { return frustum.cover(b); }
+  bool operator()(const Bounds& b, uint32_t mask = kAll) const { return frustum.intersects(b, mask); }
+  Cover cover(const Bounds& b, uint32_t& mask) const { return frustum.cover(b, mask); }
 };
 
 // What the shadow map draws of a caster: what lies in the map's box and casts its shadow
 // into the first view. A caster's shadow falls within its bounds swept away from the sun
 // across the map's depth (`sweep`); where that misses the view, no shadow of it is seen.
+// Masks have a bit per plane of the map's box, then per plane of the view.
 struct ShadowSeen {
+  static constexpr uint32_t kAll = 0xfff;
   const Frustum& map;
   const Frustum& view;
   Vec3 sweep;
@@ -80,14 +102,16 @@ struct ShadowSeen {
     s.encapsulate(b.max + sweep);
     return s;
   }
-  bool operator()(const Bounds& b) const { return map.intersects(b) && view.intersects(swept(b)); }
+  bool operator()(const Bounds& b, uint32_t mask = kAll) const {
+    return map.intersects(b, mask & 0x3f) && ((mask >> 6) == 0 || view.intersects(swept(b), mask >> 6));
+  }
   // Sweeping keeps what lies within b inside swept(b), so the two covers combine.
-  Cover cover(const Bounds& b) const {
-    const Cover m = map.cover(b);
-    if (m == Cover::Out) return Cover::Out;
-    const Cover v = view.cover(swept(b));
-    if (v == Cover::Out) return Cover::Out;
-    return m == Cover::In && v == Cover::In ? Cover::In : Cover::Partly;
+  Cover cover(const Bounds& b, uint32_t& mask) const {
+    uint32_t m = mask & 0x3f, v = mask >> 6;
+    if (map.cover(b, m) == Cover::Out) return Cover::Out;
+    if (v && view.cover(swept(b), v) == Cover::Out) return Cover::Out;
+    mask = m | v << 6;
+    return mask ? Cover::Partly : Cover::In;
   }
 };
 
@@ -116,21 +140,6 @@ Color scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 float fogReach(const SceneLook& look) {
   if (!look.fog || look.fogDensity <= 0) return 1e30f;
   return 2.0f / look.fogDensity;
-}
-
-// Whether an item's detail level is the one drawn from `eye`: the nearest point of its
-// lodBounds lies drawFrom..drawTo m (times `scale`) away. An item that chooses its level
-// square by square (see MeshSpan) passes while any square of its lodBounds may be in range.
-bool inRange(const DrawItem& it, bool bySquare, Vec3 eye, float scale) {
-  if (it.drawFrom <= 0 && it.drawTo >= 1e30f) return true;
-  const Bounds& b = it.lodBounds;
-  const Vec3 c{std::clamp(eye.x, b.min.x, b.max.x), std::clamp(eye.y, b.min.y, b.max.y),
-               std::clamp(eye.z, b.min.z, b.max.z)};
-  const float d = (c - eye).length();
-  if (!bySquare) return d >= it.drawFrom * scale && d < it.drawTo * scale;
-  const float fx = std::max(std::fabs(eye.x - b.min.x), std::fabs(eye.x - b.max.x)),
-              fz = std::max(std::fabs(eye.z - b.min.z), std::fabs(eye.z - b.max.z));
-  return d < it.drawTo * scale && std::sqrt(fx * fx + fz * fz) >= it.drawFrom * scale;
 }
 
 // The horizontal distance from `eye` to the squares x0..x1, z0..z1 of MeshSpan::kSquare m,
@@ -211,7 +220,8 @@ Mat4 Renderer::drawMatrix(const Node& node) const {
   // drawPose hands back the node's own pose untouched when nothing is interpolated; the
   // node's full matrix keeps any shear from non-uniform scales above it.
   if (p == node.position() && r == node.rotation()) return node.localToWorld();
-  return physics->drawTransform(node);
+  // PhysicsWorld::drawTransform(node), without asking for the pose again.
+  return Mat4::trs(p, r, node.lossyScale());
 }
 
 void Renderer::drawPose(const Node& node, Vec3& position, Quat& rotation) const {
@@ -413,6 +423,40 @@ std::shared_ptr<std::vector<MeshSpan>> cutIntoSquares(Mesh& m, const std::vector
   return spans;
 }
 
+// What the per-item tests of the passes read of each of the frame's items, side by side:
+// a DrawItem spans three cache lines, of which these take one.
+struct ItemTest {
+  static constexpr uint32_t kViewMerged = 1, kShadowOnly = 2, kCasts = 4, kShadowMerged = 8, kTransparent = 16,
+                            kBySquare = 32,  // chooses its level square by squares (see MeshSpan)
+      kSpans = 64;                           // culled span by span
+
+  Bounds world, lod;
+  float from, to;
+  uint32_t flags;
+  static ItemTest of(const DrawItem& it) {
+    const bool bySquare = it.spans && !it.spans->empty() && it.spans->front().bySquare;
+    return {it.worldBounds, it.lodBounds, it.drawFrom, it.drawTo,
+            (it.viewMerged ? kViewMerged : 0) | (it.shadowOnly ? kShadowOnly : 0) | (it.castShadows ? kCasts : 0) |
+                (it.shadowMerged ? kShadowMerged : 0) | (it.transparent ? kTransparent : 0) |
+                (bySquare ? kBySquare : 0) | (it.spans ? kSpans : 0)};
+  }
+};
+
+// Whether an item's detail level is the one drawn from `eye`: the nearest point of its
+// lodBounds lies drawFrom..drawTo m (times `scale`) away. An item that chooses its level
+// square by square (see MeshSpan) passes while any square of its lodBounds may be in range.
+bool inRange(const ItemTest& it, Vec3 eye, float scale) {
+  if (it.from <= 0 && it.to >= 1e30f) return true;
+  const Bounds& b = it.lod;
+  const Vec3 c{std::clamp(eye.x, b.min.x, b.max.x), std::clamp(eye.y, b.min.y, b.max.y),
+               std::clamp(eye.z, b.min.z, b.max.z)};
+  const float d = (c - eye).length();
+  if (!(it.flags & ItemTest::kBySquare)) return d >= it.from * scale && d < it.to * scale;
+  const float fx = std::max(std::fabs(eye.x - b.min.x), std::fabs(eye.x - b.max.x)),
+              fz = std::max(std::fabs(eye.z - b.min.z), std::fabs(eye.z - b.max.z));
+  return d < it.to * scale && std::sqrt(fx * fx + fz * fz) >= it.from * scale;
+}
+
 // Flat copies of the static batches' spans for culling, walked every frame for every batch
 // in view: per item the bounds of all its spans and the squares it owns, per group of spans
 // (a square of an item that chooses its level by squares, else up to kGroupSpans spans in
@@ -428,10 +472,11 @@ struct SpanCulls {
     Bounds bounds;
     int32_t x, z;  // the square, for an item that chooses its level by squares
     uint32_t firstSpan, spanCount;
+    uint32_t firstIndex, indexCount;  // of all its spans, which follow one another
   };
   struct Item {
     Bounds bounds;
-    uint32_t firstGroup = 0, groupCount = 0, spanCount = 0;
+    uint32_t firstGroup = 0, groupCount = 0, firstSpan = 0, spanCount = 0;
     bool bySquare = false;
     int32_t x0 = 0, z0 = 0, x1 = 0, z1 = 0;  // the squares it owns (bySquare)
   };
@@ -450,6 +495,7 @@ struct SpanCulls {
     if (!list || list->empty()) return;
     item.bySquare = list->front().bySquare;
     item.firstGroup = uint32_t(groups.size());
+    item.firstSpan = uint32_t(spans.size());
     item.spanCount = uint32_t(list->size());
     item.bounds = list->front().bounds;
     item.x0 = item.x1 = list->front().squareX;
@@ -458,11 +504,13 @@ struct SpanCulls {
       const MeshSpan& s = (*list)[k];
       const bool opens = item.bySquare ? s.squareSpans > 0 : k % kGroupSpans == 0;
       if (opens)
-        groups.push_back({item.bySquare ? s.squareBounds : s.bounds, s.squareX, s.squareZ, uint32_t(spans.size()), 0});
+        groups.push_back({item.bySquare ? s.squareBounds : s.bounds, s.squareX, s.squareZ, uint32_t(spans.size()), 0,
+                          s.firstIndex, 0});
       Group& g = groups.back();
       g.bounds.encapsulate(s.bounds.min);
       g.bounds.encapsulate(s.bounds.max);
       ++g.spanCount;
+      g.indexCount += s.indexCount;
       spans.push_back({s.bounds, s.firstIndex, s.indexCount, s.reaches});
       item.bounds.encapsulate(s.bounds.min);
       item.bounds.encapsulate(s.bounds.max);
@@ -481,14 +529,15 @@ struct SpanCulls {
 // kept, is drawn whole. A span stays when it is in view and, choosing its level by squares,
 // its square is at the item's level or a square its triangles reach is.
 template <class Seen>
-bool cullSpans(const DrawItem& it, const SpanCulls& culls, size_t c, uint32_t i, const Seen& seen, DrawRanges& into,
+bool cullSpans(const ItemTest& it, const SpanCulls& culls, size_t c, uint32_t i, const Seen& seen, DrawRanges& into,
                Vec3 eye, float scale) {
   const SpanCulls::Item& item = culls.items[c];
-  if (!it.spans || item.spanCount == 0) return true;
-  const float from = it.drawFrom * scale, to = it.drawTo * scale;
+  if (!(it.flags & ItemTest::kSpans) || item.spanCount == 0) return true;
+  const float from = it.from * scale, to = it.to * scale;
   const bool allAtLevel = !item.bySquare || (squaresNear2(eye, item.x0, item.z0, item.x1, item.z1) >= from * from &&
                                              squaresFar2(eye, item.x0, item.z0, item.x1, item.z1) < to * to);
-  const Cover whole = seen.cover(item.bounds);
+  uint32_t mask = Seen::kAll;  // the planes the item's spans may reach across
+  const Cover whole = seen.cover(item.bounds, mask);
   if (whole == Cover::Out) return false;
   if (whole == Cover::In && allAtLevel) return true;
   const size_t start = into.ranges.size();
@@ -502,18 +551,28 @@ bool cullSpans(const DrawItem& it, const SpanCulls& culls, size_t c, uint32_t i,
       level = squareLevel(g.x, g.z, eye, from, to);
       if (level == SquareLevel::Out) continue;
     }
-    const Cover cover = whole == Cover::In ? Cover::In : seen.cover(g.bounds);
-    if (cover == Cover::Out || (item.bySquare && cover == Cover::Partly && !seen(g.bounds))) continue;
+    uint32_t across = mask;
+    const Cover cover = whole == Cover::In ? Cover::In : seen.cover(g.bounds, across);
+    if (cover == Cover::Out || (item.bySquare && cover == Cover::Partly && !seen(g.bounds, across))) continue;
+    // Consecutive spans join into one range.
+    auto keep = [&](uint32_t firstIndex, uint32_t indexCount) {
+      if (into.ranges.size() > start && into.ranges.back().firstIndex + into.ranges.back().indexCount == firstIndex)
+        into.ranges.back().indexCount += indexCount;
+      else
+        into.ranges.push_back({firstIndex, indexCount});
+    };
+    if (cover == Cover::In && level == SquareLevel::In) {
+      kept += g.spanCount;
+      keep(g.firstIndex, g.indexCount);
+      continue;
+    }
     for (uint32_t k = g.firstSpan; k < g.firstSpan + g.spanCount; ++k) {
       const SpanCulls::Span& s = culls.spans[k];
       if ((level != SquareLevel::In && !reachesInRange(g.x, g.z, s.reaches, eye, from, to)) ||
-          (cover != Cover::In && !seen(s.bounds)))
+          (cover != Cover::In && !seen(s.bounds, across)))
         continue;
       ++kept;
-      if (into.ranges.size() > start && into.ranges.back().firstIndex + into.ranges.back().indexCount == s.firstIndex)
-        into.ranges.back().indexCount += s.indexCount;
-      else
-        into.ranges.push_back({s.firstIndex, s.indexCount});
+      keep(s.firstIndex, s.indexCount);
     }
   }
   if (kept == item.spanCount) {
@@ -524,6 +583,42 @@ bool cullSpans(const DrawItem& it, const SpanCulls& culls, size_t c, uint32_t i,
   into.first[i] = uint32_t(start);
   into.count[i] = uint32_t(into.ranges.size() - start);
   return true;
+}
+
+// Culls the spans of a pass's candidates (items that pass as a whole, in increasing order)
+// and calls keep(i) for each that keeps some, with `into` recording what it keeps. The flat
+// copies are cold every frame (the rasteriser threads stream the frame buffers through the
+// caches) and an item's groups and spans take a few dozen cache lines, which would come one
+// after another: they are fetched for the items a few candidates ahead while one is culled,
+// their records further ahead still.
+template <class Seen, class Keep>
+void cullCandidates(const std::vector<uint32_t>& candidates, const std::vector<ItemTest>& tests, const SpanCulls& culls,
+                    size_t head, const Seen& seen, DrawRanges& into, Vec3 eye, float scale, Keep keep) {
+  constexpr size_t kAhead = 4, kMaxLines = 48;  // per array and item
+  const size_t n = candidates.size();
+  auto lines = [](const void* from, size_t bytes) {
+    const char* p = static_cast<const char*>(from);
+    for (size_t at = 0; at < std::min(bytes, kMaxLines * 64); at += 64) __builtin_prefetch(p + at);
+  };
+  auto record = [&](size_t k) {
+    if (k < n && candidates[k] >= head) __builtin_prefetch(&culls.items[candidates[k] - head]);
+  };
+  auto data = [&](size_t k) {
+    if (k >= n || candidates[k] < head) return;
+    const SpanCulls::Item& item = culls.items[candidates[k] - head];
+    if (item.spanCount == 0) return;
+    lines(&culls.groups[item.firstGroup], item.groupCount * sizeof(SpanCulls::Group));
+    lines(&culls.spans[item.firstSpan], item.spanCount * sizeof(SpanCulls::Span));
+  };
+  for (size_t k = 0; k < 2 * kAhead; ++k) record(k);
+  for (size_t k = 0; k < kAhead; ++k) data(k);
+  for (size_t k = 0; k < n; ++k) {
+    record(k + 2 * kAhead);
+    data(k + kAhead);
+    const uint32_t i = candidates[k];
+    if (i >= head && !cullSpans(tests[i], culls, i - head, i, seen, into, eye, scale)) continue;
+    keep(i);
+  }
 }
 
 }  // namespace
@@ -814,8 +909,10 @@ struct Renderer::StaticPart {
   std::vector<uint64_t> versions;
   std::vector<uint32_t> firstPlace;
   std::vector<uint32_t> materialSlot;
-  std::vector<uint32_t> slotPlace;  // per slot, this frame: the material's first place in the frame
-  bool inFrame = false;             // frame_.items ends with `items`
+  std::vector<uint32_t> slotPlace;   // per slot, this frame: the material's first place in the frame
+  std::vector<ItemTest> tests;       // per item
+  std::vector<ItemTest> frameTests;  // per item of the frame, ending with `tests`
+  bool inFrame = false;              // frame_.items ends with `items`, frameTests with `tests`
 };
 
 void Renderer::buildStaticPart() {
@@ -846,6 +943,7 @@ void Renderer::buildStaticPart() {
     }
     part.materialSlot.push_back(at->second);
     part.culls.add(part.items[j].spans);
+    part.tests.push_back(ItemTest::of(part.items[j]));
   }
   part.slotPlace.resize(part.materials.size());
 }
@@ -860,16 +958,22 @@ void Renderer::placeItems() {
       changed = true;
     }
   if (changed) {
-    for (size_t j = 0; j < part.batchCount; ++j) part.items[j].transparent = isTransparent(*part.items[j].material);
+    for (size_t j = 0; j < part.batchCount; ++j) {
+      part.items[j].transparent = isTransparent(*part.items[j].material);
+      part.tests[j] = ItemTest::of(part.items[j]);
+    }
     part.inFrame = false;
   }
-  if (part.inFrame && frame_.items.size() == head_.size() + part.items.size()) {
-    std::copy(head_.begin(), head_.end(), frame_.items.begin());
-    return;
+  const size_t head = head_.size();
+  if (!part.inFrame || frame_.items.size() != head + part.items.size()) {
+    frame_.items.resize(head);
+    frame_.items.insert(frame_.items.end(), part.items.begin(), part.items.end());
+    part.frameTests.resize(head);
+    part.frameTests.insert(part.frameTests.end(), part.tests.begin(), part.tests.end());
+    part.inFrame = true;
   }
-  frame_.items.assign(head_.begin(), head_.end());
-  frame_.items.insert(frame_.items.end(), part.items.begin(), part.items.end());
-  part.inFrame = true;
+  std::copy(head_.begin(), head_.end(), frame_.items.begin());
+  for (size_t i = 0; i < head; ++i) part.frameTests[i] = ItemTest::of(head_[i]);
 }
 
 // Each item's drawing group: (its material's, its mesh's) first place in the frame's sequence
@@ -878,18 +982,30 @@ void Renderer::placeItems() {
 // are looked up among them. Each static item's mesh is its own (the batches' and the grass
 // chunks' meshes are made here, one each), first seen at its item.
 void Renderer::rankItems() {
-  const StaticPart& part = *static_;
+  StaticPart& part = *static_;
   const size_t head = head_.size();
   groupKey_.resize(frame_.items.size());
-  ranks_.clear();
-  auto placeOf = [&](const void* p, size_t place) { return ranks_.try_emplace(p, uint32_t(place)).first->second; };
+  // A table at most a quarter full, of a power-of-two size; no pointer is null.
+  size_t size = 64;
+  while (size < 8 * head) size *= 2;
+  ranks_.assign(size, {nullptr, 0});
+  auto slot = [&](const void* p) {
+    size_t h = size_t((uint64_t(reinterpret_cast<uintptr_t>(p)) * 0x9e3779b97f4a7c15ull) >> 32) & (size - 1);
+    while (ranks_[h].first && ranks_[h].first != p) h = (h + 1) & (size - 1);
+    return h;
+  };
+  auto placeOf = [&](const void* p, size_t place) {
+    std::pair<const void*, uint32_t>& e = ranks_[slot(p)];
+    if (!e.first) e = {p, uint32_t(place)};
+    return e.second;
+  };
   for (size_t i = 0; i < head; ++i) {
     const uint64_t material = placeOf(frame_.items[i].material, 2 * i);
     groupKey_[i] = material << 32 | placeOf(frame_.items[i].mesh, 2 * i + 1);
   }
   for (size_t k = 0; k < part.materials.size(); ++k) {
-    const auto at = ranks_.find(part.materials[k]);
-    static_->slotPlace[k] = at != ranks_.end() ? at->second : uint32_t(2 * head) + part.firstPlace[k];
+    const std::pair<const void*, uint32_t>& e = ranks_[slot(part.materials[k])];
+    part.slotPlace[k] = e.first ? e.second : uint32_t(2 * head) + part.firstPlace[k];
   }
   for (size_t j = 0; j < part.items.size(); ++j)
     groupKey_[head + j] = uint64_t(part.slotPlace[part.materialSlot[j]]) << 32 | uint32_t(2 * (head + j) + 1);
@@ -915,7 +1031,7 @@ void Renderer::gather() {
   placeItems();
   const size_t head = head_.size();
   const SpanCulls& culls = static_->culls;
-  auto bySquare = [&](uint32_t i) { return i >= head && culls.items[i - head].bySquare; };
+  const std::vector<ItemTest>& tests = static_->frameTests;
 
   SceneLook& look = frame_.look;
   look = SceneLook{};
@@ -960,14 +1076,16 @@ void Renderer::gather() {
     if (detailEyes_.size() <= viewIndex) detailEyes_.resize(viewIndex + 1, eye);
     if (!holdDetail_) detailEyes_[viewIndex] = eye;
     const Vec3 detailEye = detailEyes_[viewIndex];
-    for (uint32_t i = 0; i < frame_.items.size(); ++i) {
-      const DrawItem& it = frame_.items[i];
-      if (it.viewMerged || it.shadowOnly || !fr.intersects(it.worldBounds) ||
-          !inRange(it, bySquare(i), detailEye, detailScale_) ||
-          (i >= head && !cullSpans(it, culls, i - head, i, inView, v.parts, detailEye, detailScale_)))
-        continue;
-      (it.transparent ? transparent : v.visible).push_back(i);
+    candidates_.clear();
+    for (uint32_t i = 0; i < tests.size(); ++i) {
+      const ItemTest& it = tests[i];
+      if (!(it.flags & (ItemTest::kViewMerged | ItemTest::kShadowOnly)) && fr.intersects(it.world) &&
+          inRange(it, detailEye, detailScale_))
+        candidates_.push_back(i);
     }
+    cullCandidates(candidates_, tests, culls, head, inView, v.parts, detailEye, detailScale_, [&](uint32_t i) {
+      (tests[i].flags & ItemTest::kTransparent ? transparent : v.visible).push_back(i);
+    });
     // Opaque: near to far in bands of kDepthBand m (the nearest point of each item's bounds),
     // so that the depth test spares the shading of what is hidden; within a band grouped by
     // material then mesh to spare state changes, in the order they first appear in the
@@ -976,7 +1094,7 @@ void Renderer::gather() {
     constexpr float kDepthBand = 8;
     band_.resize(frame_.items.size());
     for (uint32_t i : v.visible) {
-      const Bounds& b = frame_.items[i].worldBounds;
+      const Bounds& b = tests[i].world;
       const Vec3 c{std::clamp(eye.x, b.min.x, b.max.x), std::clamp(eye.y, b.min.y, b.max.y),
                    std::clamp(eye.z, b.min.z, b.max.z)};
       band_[i] = uint32_t(std::min((c - eye).length() / kDepthBand, 1e6f));
@@ -988,8 +1106,7 @@ void Renderer::gather() {
     });
     // Transparent: far to near.
     std::sort(transparent.begin(), transparent.end(), [&](uint32_t a, uint32_t b) {
-      return (frame_.items[a].worldBounds.center() - eye).lengthSquared() >
-             (frame_.items[b].worldBounds.center() - eye).lengthSquared();
+      return (tests[a].world.center() - eye).lengthSquared() > (tests[b].world.center() - eye).lengthSquared();
     });
     v.visible.insert(v.visible.end(), transparent.begin(), transparent.end());
     frame_.views.push_back(std::move(v));
@@ -1047,15 +1164,15 @@ void Renderer::gather() {
     // The map's depth is 3 radii.
     const ShadowSeen castsSeen{fr, seen, dir * (radius * 3)};
     frame_.shadowParts.reset(frame_.items.size());
-    for (uint32_t i = 0; i < frame_.items.size(); ++i) {
-      const DrawItem& it = frame_.items[i];
-      if (!it.castShadows || it.shadowMerged || it.transparent ||
-          !inRange(it, bySquare(i), detailEyes_[0], detailScale_) || !castsSeen(it.worldBounds) ||
-          (i >= head &&
-           !cullSpans(it, culls, i - head, i, castsSeen, frame_.shadowParts, detailEyes_[0], detailScale_)))
-        continue;
-      frame_.shadowCasters.push_back(i);
+    candidates_.clear();
+    for (uint32_t i = 0; i < tests.size(); ++i) {
+      const ItemTest& it = tests[i];
+      if ((it.flags & (ItemTest::kCasts | ItemTest::kShadowMerged | ItemTest::kTransparent)) == ItemTest::kCasts &&
+          inRange(it, detailEyes_[0], detailScale_) && castsSeen(it.world))
+        candidates_.push_back(i);
     }
+    cullCandidates(candidates_, tests, culls, head, castsSeen, frame_.shadowParts, detailEyes_[0], detailScale_,
+                   [&](uint32_t i) { frame_.shadowCasters.push_back(i); });
   }
 
   stats_ = RenderStats{};
