@@ -476,7 +476,7 @@ struct SpanCulls {
   };
   struct Item {
     Bounds bounds;
-    uint32_t firstGroup = 0, groupCount = 0, firstSpan = 0, spanCount = 0;
+    uint32_t firstGroup = 0, groupCount = 0, spanCount = 0;
     bool bySquare = false;
     int32_t x0 = 0, z0 = 0, x1 = 0, z1 = 0;  // the squares it owns (bySquare)
   };
@@ -484,18 +484,12 @@ struct SpanCulls {
   std::vector<Group> groups;
   std::vector<Span> spans;
 
-  void clear() {
-    items.clear();
-    groups.clear();
-    spans.clear();
-  }
   // Appends the next item's copy; `list` may be null (culled whole).
   void add(const std::vector<MeshSpan>* list) {
     Item& item = items.emplace_back();
     if (!list || list->empty()) return;
     item.bySquare = list->front().bySquare;
     item.firstGroup = uint32_t(groups.size());
-    item.firstSpan = uint32_t(spans.size());
     item.spanCount = uint32_t(list->size());
     item.bounds = list->front().bounds;
     item.x0 = item.x1 = list->front().squareX;
@@ -583,42 +577,6 @@ bool cullSpans(const ItemTest& it, const SpanCulls& culls, size_t c, uint32_t i,
   into.first[i] = uint32_t(start);
   into.count[i] = uint32_t(into.ranges.size() - start);
   return true;
-}
-
-// Culls the spans of a pass's candidates (items that pass as a whole, in increasing order)
-// and calls keep(i) for each that keeps some, with `into` recording what it keeps. The flat
-// copies are cold every frame (the rasteriser threads stream the frame buffers through the
-// caches) and an item's groups and spans take a few dozen cache lines, which would come one
-// after another: they are fetched for the items a few candidates ahead while one is culled,
-// their records further ahead still.
-template <class Seen, class Keep>
-void cullCandidates(const std::vector<uint32_t>& candidates, const std::vector<ItemTest>& tests, const SpanCulls& culls,
-                    size_t head, const Seen& seen, DrawRanges& into, Vec3 eye, float scale, Keep keep) {
-  constexpr size_t kAhead = 4, kMaxLines = 48;  // per array and item
-  const size_t n = candidates.size();
-  auto lines = [](const void* from, size_t bytes) {
-    const char* p = static_cast<const char*>(from);
-    for (size_t at = 0; at < std::min(bytes, kMaxLines * 64); at += 64) __builtin_prefetch(p + at);
-  };
-  auto record = [&](size_t k) {
-    if (k < n && candidates[k] >= head) __builtin_prefetch(&culls.items[candidates[k] - head]);
-  };
-  auto data = [&](size_t k) {
-    if (k >= n || candidates[k] < head) return;
-    const SpanCulls::Item& item = culls.items[candidates[k] - head];
-    if (item.spanCount == 0) return;
-    lines(&culls.groups[item.firstGroup], item.groupCount * sizeof(SpanCulls::Group));
-    lines(&culls.spans[item.firstSpan], item.spanCount * sizeof(SpanCulls::Span));
-  };
-  for (size_t k = 0; k < 2 * kAhead; ++k) record(k);
-  for (size_t k = 0; k < kAhead; ++k) data(k);
-  for (size_t k = 0; k < n; ++k) {
-    record(k + 2 * kAhead);
-    data(k + kAhead);
-    const uint32_t i = candidates[k];
-    if (i >= head && !cullSpans(tests[i], culls, i - head, i, seen, into, eye, scale)) continue;
-    keep(i);
-  }
 }
 
 }  // namespace
@@ -1076,16 +1034,14 @@ void Renderer::gather() {
     if (detailEyes_.size() <= viewIndex) detailEyes_.resize(viewIndex + 1, eye);
     if (!holdDetail_) detailEyes_[viewIndex] = eye;
     const Vec3 detailEye = detailEyes_[viewIndex];
-    candidates_.clear();
     for (uint32_t i = 0; i < tests.size(); ++i) {
       const ItemTest& it = tests[i];
-      if (!(it.flags & (ItemTest::kViewMerged | ItemTest::kShadowOnly)) && fr.intersects(it.world) &&
-          inRange(it, detailEye, detailScale_))
-        candidates_.push_back(i);
+      if ((it.flags & (ItemTest::kViewMerged | ItemTest::kShadowOnly)) || !fr.intersects(it.world) ||
+          !inRange(it, detailEye, detailScale_) ||
+          (i >= head && !cullSpans(it, culls, i - head, i, inView, v.parts, detailEye, detailScale_)))
+        continue;
+      (it.flags & ItemTest::kTransparent ? transparent : v.visible).push_back(i);
     }
-    cullCandidates(candidates_, tests, culls, head, inView, v.parts, detailEye, detailScale_, [&](uint32_t i) {
-      (tests[i].flags & ItemTest::kTransparent ? transparent : v.visible).push_back(i);
-    });
     // Opaque: near to far in bands of kDepthBand m (the nearest point of each item's bounds),
     // so that the depth test spares the shading of what is hidden; within a band grouped by
     // material then mesh to spare state changes, in the order they first appear in the
@@ -1164,15 +1120,15 @@ void Renderer::gather() {
     // The map's depth is 3 radii.
     const ShadowSeen castsSeen{fr, seen, dir * (radius * 3)};
     frame_.shadowParts.reset(frame_.items.size());
-    candidates_.clear();
     for (uint32_t i = 0; i < tests.size(); ++i) {
       const ItemTest& it = tests[i];
-      if ((it.flags & (ItemTest::kCasts | ItemTest::kShadowMerged | ItemTest::kTransparent)) == ItemTest::kCasts &&
-          inRange(it, detailEyes_[0], detailScale_) && castsSeen(it.world))
-        candidates_.push_back(i);
+      if ((it.flags & (ItemTest::kCasts | ItemTest::kShadowMerged | ItemTest::kTransparent)) != ItemTest::kCasts ||
+          !inRange(it, detailEyes_[0], detailScale_) || !castsSeen(it.world) ||
+          (i >= head &&
+           !cullSpans(it, culls, i - head, i, castsSeen, frame_.shadowParts, detailEyes_[0], detailScale_)))
+        continue;
+      frame_.shadowCasters.push_back(i);
     }
-    cullCandidates(candidates_, tests, culls, head, castsSeen, frame_.shadowParts, detailEyes_[0], detailScale_,
-                   [&](uint32_t i) { frame_.shadowCasters.push_back(i); });
   }
 
   stats_ = RenderStats{};

@@ -141,10 +141,9 @@ class Renderer : public Subsystem {
   std::vector<const Light*> lights_;
   std::vector<MeshRenderer*> statics_;
   std::vector<Terrain*> terrains_;
-  std::vector<DrawItem> head_;        // the moving renderers' items, then the merged ones
-  std::vector<uint64_t> groupKey_;    // per item: material's first place << 32 | mesh's first place
-  std::vector<uint32_t> band_;        // per item: distance band from the view's eye
-  std::vector<uint32_t> candidates_;  // a pass's items in view as a whole, before their spans are culled
+  std::vector<DrawItem> head_;      // the moving renderers' items, then the merged ones
+  std::vector<uint64_t> groupKey_;  // per item: material's first place << 32 | mesh's first place
+  std::vector<uint32_t> band_;      // per item: distance band from the view's eye
   // The moving items' materials and meshes at their first place in the frame's sequence of
   // (material, mesh) pairs, item by item: a table of open addressing, emptied each frame.
   std::vector<std::pair<const void*, uint32_t>> ranks_;
