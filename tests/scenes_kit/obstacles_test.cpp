@@ -68,8 +68,9 @@ TEST(Fence, StopsARiderAndIsNotGround) {
   }
 }
 
-// A fence and a bridge's railings are drawn without their hidden faces near and as a coarser
-// stand-in far away, while their colliders stay the whole posts and rails a rider meets.
+// A fence and a bridge's railings are drawn without their hidden faces near, as a coarser
+// stand-in far away and as their rails farther still, while their colliders stay the whole
+// posts and rails a rider meets.
 TEST(Fence, NearAndFarLooksAreCheaperThanTheColliderAndCoverTheSameFence) {
   Course c;
   c.world.load([&](platform::Scene& s) {
@@ -90,9 +91,21 @@ TEST(Fence, NearAndFarLooksAreCheaperThanTheColliderAndCoverTheSameFence) {
     EXPECT_GT(r->farDistance, 20) << "the stand-in would show where a player sees the difference";
     platform::Bounds solid{shape->vertices.front(), shape->vertices.front()};
     for (const Vec3& v : shape->vertices) solid.encapsulate(v);
+    ASSERT_NE(r->farthestMesh, nullptr);
+    EXPECT_GT(r->farthestDistance, r->farDistance);
     const size_t whole = shape->indices.size() / 3, near = r->mesh->triangleCount(), far = r->farMesh->triangleCount();
     EXPECT_LT(near, whole * 3 / 4);
     EXPECT_LT(far, near * 3 / 4);
+    EXPECT_LT(r->farthestMesh->triangleCount(), far / 2);
+    // The farthest stand-in is the rails (and a bridge's pillars): within the fence's box.
+    const platform::Bounds rails = r->farthestMesh->bounds();
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_GE(rails.min[axis], solid.min[axis] - 1e-4f) << "axis " << axis;
+      EXPECT_LE(rails.max[axis], solid.max[axis] + 1e-4f) << "axis " << axis;
+      if (axis == 1) continue;  // along the ground they run from the first post to the last
+      EXPECT_LE(rails.min[axis] - solid.min[axis], 0.1f + 1e-3f) << "axis " << axis;
+      EXPECT_LE(solid.max[axis] - rails.max[axis], 0.1f + 1e-3f) << "axis " << axis;
+    }
     for (const platform::Mesh* look : {r->mesh.get(), r->farMesh.get()}) {
       // Within the collider's box, short of it at most by a post's buried foot (0.1 m) and
       // by the ends of the rails that reach through the first and last posts (0.05 m).

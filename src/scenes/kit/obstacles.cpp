@@ -65,6 +65,13 @@ void beam(Mesh& m, Vec3 at, Vec3 along, Vec3 size, Color colour, unsigned faces 
   }
 }
 
+// Distance from p to the segment a..b.
+float distanceToSegment(Vec3 p, Vec3 a, Vec3 b) {
+  const Vec3 ab = b - a;
+  const float t = std::clamp(dot(p - a, ab) / std::max(dot(ab, ab), 1e-12f), 0.0f, 1.0f);
+  return distance(p, a + ab * t);
+}
+
 // A static mesh with a triangle collider of `shape` (the mesh itself when null), tagged as
 // ground when `ground`.
 platform::Node& solid(platform::Scene& scene, platform::Node* parent, const std::string& name,
@@ -86,13 +93,17 @@ platform::Node& solid(platform::Scene& scene, platform::Node* parent, const std:
 // pixels there, and the faces the stand-in leaves out (the tops of posts and rails, the
 // rails' undersides) under half a pixel.
 constexpr float kRailsFarFrom = 45;
+// From this many metres only the rails are drawn, across as many as four bays where they run
+// straight enough: a post is 0.4 pixels wide there and a rail 0.4 tall, but the rails are
+// four fifths of what a fence covers (most of a level's fences in view are this far).
+constexpr float kRailsFarthestFrom = 150;
 
 // Posts and rails: what collides (whole boxes, as a rider meets them), what is drawn near
 // (without the posts' feet, buried 0.1 m, and with rails that end inside the posts, without
-// their end faces) and the stand-in drawn far (the posts' four sides, the rails' two, a rail
-// across two bays where it runs straight enough).
+// their end faces), the stand-in drawn far (the posts' four sides, the rails' two, a rail
+// across two bays where it runs straight enough) and the one drawn farthest (rails only).
 struct RailMeshes {
-  Mesh shape, look, far;
+  Mesh shape, look, far, farthest;
   void post(Vec3 at, Vec3 along, Vec3 size, Color colour) {
     beam(shape, at, along, size, colour);
     beam(look, at, along, size, colour, kAcross | kTop | kEnds);
@@ -104,8 +115,8 @@ struct RailMeshes {
     beam(shape, mid, b - a, {size.x, size.y, distance(a, b) + 0.1f}, colour);
     beam(look, mid, b - a, {size.x, size.y, distance(a, b)}, colour, kAcross | kUpDown);
   }
-  void farRail(Vec3 a, Vec3 b, Vec3 size, Color colour) {
-    beam(far, (a + b) * 0.5f, b - a, {size.x, size.y, distance(a, b)}, colour, kAcross);
+  void farRail(Mesh& into, Vec3 a, Vec3 b, Vec3 size, Color colour) {
+    beam(into, (a + b) * 0.5f, b - a, {size.x, size.y, distance(a, b)}, colour, kAcross);
   }
   // Draws `look` on `name` with `far` as its stand-in, `shape` its collider.
   platform::Node& build(platform::Scene& scene, platform::Node* parent, const std::string& name) {
@@ -115,6 +126,11 @@ struct RailMeshes {
       far.recalculateNormals();
       r->farMesh = std::make_shared<Mesh>(std::move(far));
       r->farDistance = kRailsFarFrom;
+      if (!farthest.indices.empty()) {
+        farthest.recalculateNormals();
+        r->farthestMesh = std::make_shared<Mesh>(std::move(farthest));
+        r->farthestDistance = kRailsFarthestFrom;
+      }
     }
     return n;
   }
@@ -125,8 +141,10 @@ struct RailMeshes {
 void rails(RailMeshes& m, const Track& track, float from, float to, float lateral, float spacing,
            const platform::Heightfield* ground) {
   // m: a far rail across two bays passes the post between within this of its centre (under
-  // a pixel from kRailsFarFrom on; the rail, 0.06 m thick, still meets the 0.1 m post).
-  constexpr float kStraight = 0.06f;
+  // a pixel from kRailsFarFrom on; the rail, 0.06 m thick, still meets the 0.1 m post), a
+  // farthest one across up to four the posts between within the second (0.6 pixel from
+  // kRailsFarthestFrom on).
+  constexpr float kStraight = 0.06f, kStraightFarthest = 0.15f;
   const int posts = std::max(2, int(std::ceil((to - from) / spacing)) + 1);
   const Vec3 section{0.06f, 0.09f, 0};
   std::vector<Vec3> feet;
@@ -139,12 +157,24 @@ void rails(RailMeshes& m, const Track& track, float from, float to, float latera
       for (float h : {0.45f, 0.95f}) m.rail(feet.back() + Vec3{0, h, 0}, foot + Vec3{0, h, 0}, section, kTimber);
     feet.push_back(foot);
   }
-  for (size_t i = 0; i + 1 < feet.size();) {
-    const bool two = i + 2 < feet.size() && distance(feet[i + 1], (feet[i] + feet[i + 2]) * 0.5f) < kStraight;
-    const size_t j = i + (two ? 2 : 1);
-    for (float h : {0.45f, 0.95f}) m.farRail(feet[i] + Vec3{0, h, 0}, feet[j] + Vec3{0, h, 0}, section, kTimber);
-    i = j;
-  }
+  // Rails from each foot to the farthest of the next `most` whose posts between lie within
+  // `straight` m of the line joining them.
+  auto railsAcross = [&](Mesh& into, size_t most, float straight) {
+    for (size_t i = 0; i + 1 < feet.size();) {
+      size_t j = i + 1;
+      for (size_t k = i + 2; k < feet.size() && k <= i + most; ++k) {
+        bool fits = true;
+        for (size_t p = i + 1; p < k && fits; ++p) fits = distanceToSegment(feet[p], feet[i], feet[k]) < straight;
+        if (!fits) break;
+        j = k;
+      }
+      for (float h : {0.45f, 0.95f})
+        m.farRail(into, feet[i] + Vec3{0, h, 0}, feet[j] + Vec3{0, h, 0}, section, kTimber);
+      i = j;
+    }
+  };
+  railsAcross(m.far, 2, kStraight);
+  railsAcross(m.farthest, 4, kStraightFarthest);
 }
 
 }  // namespace
@@ -228,6 +258,7 @@ platform::Node& bridge(platform::Scene& scene, const Track& track, const std::st
         beam(guard.shape, at, p.tangent, size, colour);
         beam(guard.look, at, p.tangent, size, colour, kAcross | kEnds);
         beam(guard.far, at, p.tangent, size, colour, kAcross | kEnds);
+        beam(guard.farthest, at, p.tangent, size, colour, kAcross | kEnds);  // a pixel wide there
       }
   guard.build(scene, &b, "railings");
   if (scatter)
