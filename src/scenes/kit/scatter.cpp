@@ -88,6 +88,48 @@ float sameArea(int from, int to) {
   return std::sqrt(area(from) / area(to));
 }
 
+// Mesh::cone with its base as a fan from one corner (segments - 2 triangles) instead of from
+// a centre vertex (segments): the same disc.
+std::shared_ptr<Mesh> cone(float radius, float height, int segments) {
+  auto m = Mesh::cone(radius, height, segments);
+  // The base's centre, then its corners in order (the last repeating the first).
+  uint32_t centre = 0;
+  while (
+      centre < m->positions.size() &&
+      !(m->normals[centre].y < -0.99f && std::fabs(m->positions[centre].x) + std::fabs(m->positions[centre].z) < 1e-6f))
+    ++centre;
+  const uint32_t first = centre + 1, last = centre + 1 + uint32_t(segments);
+  std::vector<uint32_t> kept;
+  for (size_t t = 0; t + 2 < m->indices.size(); t += 3) {
+    const uint32_t* tri = &m->indices[t];
+    if (tri[0] != centre && tri[1] != centre && tri[2] != centre) {
+      kept.insert(kept.end(), tri, tri + 3);
+      continue;
+    }
+    // A centre fan's triangle (centre, a, b) becomes (first, a, b), the same way round,
+    // but for the two that touch the first corner.
+    uint32_t corner[2], n = 0;
+    for (int k = 0; k < 3; ++k)
+      if (tri[k] != centre) corner[n++] = tri[k];
+    if (corner[0] == first || corner[1] == first || corner[0] == last || corner[1] == last) continue;
+    for (int k = 0; k < 3; ++k) kept.push_back(tri[k] == centre ? first : tri[k]);
+  }
+  m->indices = std::move(kept);
+  return m;
+}
+
+// `m` without the triangles that lie wholly below its centre (y <= 0).
+std::shared_ptr<Mesh> upperHalf(std::shared_ptr<Mesh> m) {
+  std::vector<uint32_t> kept;
+  for (size_t t = 0; t + 2 < m->indices.size(); t += 3) {
+    const bool below = m->positions[m->indices[t]].y <= 1e-5f && m->positions[m->indices[t + 1]].y <= 1e-5f &&
+                       m->positions[m->indices[t + 2]].y <= 1e-5f;
+    if (!below) kept.insert(kept.end(), m->indices.begin() + long(t), m->indices.begin() + long(t) + 3);
+  }
+  m->indices = std::move(kept);
+  return m;
+}
+
 // `m` with x and z scaled by k.
 std::shared_ptr<Mesh> widened(std::shared_ptr<Mesh> m, float k) {
   for (Vec3& p : m->positions) p = {p.x * k, p.y, p.z * k};
@@ -235,8 +277,8 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
   // half the triangles (counted twice: in the view and in the shadow pass). The cones keep
   // nine sides, whose shading matches their cards where they switch (lod_pop); the trunk
   // keeps seven, being its own collider.
-  auto trunk = openTrunk(kTrunkRadius, kTrunkHeight, 7), cone = Mesh::cone(1.6f, 4.6f, 9),
-       cone2 = Mesh::cone(1.2f, 3.2f, 9), ball = Mesh::sphere(kCrownRadius, 8, 5), stone = Mesh::sphere(1, 9, 6);
+  auto trunk = openTrunk(kTrunkRadius, kTrunkHeight, 7), cone = kit::cone(1.6f, 4.6f, 9),
+       cone2 = kit::cone(1.2f, 3.2f, 9), ball = Mesh::sphere(kCrownRadius, 8, 5), stone = Mesh::sphere(1, 9, 6);
   auto trunks = std::make_shared<Mesh>(), pines = std::make_shared<Mesh>(), leaves = std::make_shared<Mesh>(),
        rocks = std::make_shared<Mesh>();
   // Far away each part of a tree is a card of its outline that turns to the camera (a few
@@ -253,14 +295,14 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
   // meshes (a tree's shadow in 32 to 44 triangles instead of 50 to 78).
   auto treeShadows = std::make_shared<Mesh>();
   auto coarseTrunk = openTrunk(kTrunkRadius * asWideAs(7, 4), kTrunkHeight, 4),
-       coarseCone = Mesh::cone(1.6f * asWideAs(9, 6), 4.6f, 6),
-       coarseCone2 = Mesh::cone(1.2f * asWideAs(9, 6), 3.2f, 6);
+       coarseCone = kit::cone(1.6f * asWideAs(9, 6), 4.6f, 6), coarseCone2 = kit::cone(1.2f * asWideAs(9, 6), 3.2f, 6);
   // A 6 x 4 ball's shadow is a hexagon from above and an octagon from the side, both smaller
   // than the 8 x 5 one's: 4 % larger, and as wide as it from above, it casts about as much.
   auto coarseBall = widened(Mesh::sphere(kCrownRadius * 1.04f, 6, 4), 0.97f);
-  // From kCoarseTreesFrom the trees are drawn coarse: 5-sided trunks, 6-sided cones, 6 x 4 crowns.
-  auto viewTrunk = openTrunk(kTrunkRadius, kTrunkHeight, 5), viewCone = Mesh::cone(1.6f, 4.6f, 6),
-       viewCone2 = Mesh::cone(1.2f, 3.2f, 6), viewBall = Mesh::sphere(kCrownRadius, 6, 4);
+  // From kCoarseTreesFrom the trees are drawn coarse: three-sided trunks as wide as the round
+  // ones (2 to 4 pixels there), 6-sided cones, 6 x 4 crowns.
+  auto viewTrunk = openTrunk(kTrunkRadius * asWideAs(7, 3), kTrunkHeight, 3), viewCone = kit::cone(1.6f, 4.6f, 6),
+       viewCone2 = kit::cone(1.2f, 3.2f, 6), viewBall = Mesh::sphere(kCrownRadius, 6, 4);
   auto coarseTrunks = std::make_shared<Mesh>(), coarsePines = std::make_shared<Mesh>(),
        coarseLeaves = std::make_shared<Mesh>();
   for (const Tree& t : trees_) {
@@ -368,7 +410,9 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
 
   auto farRocks = std::make_shared<Mesh>(), farthestRocks = std::make_shared<Mesh>();
   pileInto(*farRocks, rocks_, *Mesh::sphere(1, 6, 4), kCoarseRocksFrom, kCoarsestRocksFrom);
-  pileInto(*farthestRocks, rocks_, *Mesh::sphere(1, 4, 2), kCoarsestRocksFrom, 1e30f);
+  // From kCoarsestRocksFrom a rock is the upper half of an octahedron, a four-sided pyramid
+  // (its lower half is in the ground, or a sliver under a pixel above the far ground).
+  pileInto(*farthestRocks, rocks_, *upperHalf(Mesh::sphere(1, 4, 2)));
   auto& stones = *plant("Rocks", rocks, stoneLook, true, farRocks, kCoarseRocksFrom, nullptr, rockShapes.get())
                       .getComponent<platform::MeshRenderer>();
   stones.farthestMesh = farthestRocks;
