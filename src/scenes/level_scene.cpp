@@ -517,7 +517,7 @@ Built buildRun(platform::Scene& scene, const LevelRow& row, bool raceTrack) {
   kit::applyLook(scene, look);
 
   auto heights = levelGround(track, row.seed);
-  kit::buildTerrain(scene, heights, look.palette, &track);
+  kit::buildTerrain(scene, heights, look.palette, &track, {.coarsestFrom = kit::coarsestGroundFrom(look.fogDensity)});
   kit::buildTrack(scene, track, look.palette);
   kit::Scatter scatter(*heights, &track, row.seed);
   keepStartViewClear(scatter, track, plan);

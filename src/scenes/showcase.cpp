@@ -88,7 +88,7 @@ void buildShowcase(Scene& scene, const ShowcaseOptions& o) {
                                 .maxZ = kOrigin.z + kSizeZ,
                                 .cell = kCell,
                                 .height = slopeHeight});
-  kit::buildTerrain(scene, hf, look.palette, &track);
+  kit::buildTerrain(scene, hf, look.palette, &track, {.coarsestFrom = kit::coarsestGroundFrom(look.fogDensity)});
   // Lifted a little more than on a level: the slope is steep for its 2.5 m terrain cells.
   const kit::SurfaceStyle dirt{.lift = 0.06f, .wornWidth = 1.0f, .wornWander = 0.3f};
   kit::buildTrack(scene, track, look.palette, dirt);

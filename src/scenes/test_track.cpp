@@ -142,7 +142,7 @@ void buildTestTrack(platform::Scene& scene) {
   kit::applyLook(scene, look);
 
   auto heights = terrainFor(layout, track);
-  kit::buildTerrain(scene, heights, look.palette, &track);
+  kit::buildTerrain(scene, heights, look.palette, &track, {.coarsestFrom = kit::coarsestGroundFrom(look.fogDensity)});
   kit::buildTrack(scene, track, look.palette);
   kit::Scatter scatter(*heights, &track, kSeed);
 

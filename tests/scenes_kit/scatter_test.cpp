@@ -147,6 +147,26 @@ TEST(Terrain, BuildTerrainMasksTheGrassAndCollidesAsTerrain) {
   EXPECT_NEAR(hit.point.y, v.ground->heightAt(10, 10), 0.05f);
 }
 
+// The ground turns coarsest (every fourth sample) only where the weather's fog leaves at most
+// half of its colour, and after it has turned coarse.
+TEST(Terrain, TurnsCoarsestOnlyWhereTheFogHidesHalfOfIt) {
+  for (Weather w : {Weather::Sunny, Weather::Rain, Weather::Snow, Weather::Night}) {
+    const WeatherLook& look = weatherLook(w);
+    SCOPED_TRACE(testing::Message() << "fog " << look.fogDensity);
+    Valley v;
+    ridetest::RideWorld world;
+    world.load([&](platform::Scene& s) {
+      buildTerrain(s, v.ground, look.palette, &v.track, {.coarsestFrom = coarsestGroundFrom(look.fogDensity)});
+    });
+    const auto* r = world.engine.find("Terrain")->getComponent<platform::MeshRenderer>();
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->farthestMesh, nullptr);
+    EXPECT_GT(r->farthestDistance, r->farDistance + 20);
+    const float left = std::exp(-std::pow(look.fogDensity * r->farthestDistance, 2.0f));
+    EXPECT_LE(left, 0.5f + 1e-3f) << "the coarsest ground from " << r->farthestDistance << " m";
+  }
+}
+
 }  // namespace
 
 // The trees' and the rocks' shadows come from coarse shadow-only stand-ins: seen along the

@@ -64,10 +64,10 @@ namespace {
 
 constexpr float kCoarseFrom = 70;     // m from the camera to a square of ground where it turns coarse
 constexpr float kCoarseSink = 0.15f;  // m the coarse ground lies lower, under the fine one where both are drawn
-// Beyond kCoarsestFrom m every fourth sample draws the ground: there a sunny day's fog leaves
-// under half of a surface's own colour (rain, snow and night hide it wholly), and a hill's
-// outline moves by a few centimetres a pixel.
-constexpr float kCoarsestFrom = 300;
+// Where the fog leaves under half of a surface's own colour every fourth sample draws the
+// ground (GroundStyle::coarsestFrom): there a hill's outline moves by a few centimetres a
+// pixel. Not nearer than kCoarsestNearest, not farther than kCoarsestFarthest m.
+constexpr float kCoarsestNearest = 100, kCoarsestFarthest = 300;
 constexpr float kCoarsestSink = 0.4f;  // m, under the coarse ground where both are drawn
 
 // The ground at every `stride`-th sample each way (a stride² share of the triangles), `sink`
@@ -170,9 +170,15 @@ float lowestGroundDrawn(const Heightfield& hf, float x, float z, float from, flo
   from -= kSquare;
   to += kSquare;
   float low = from < kCoarseFrom ? drawnHeight(hf, x, z, 1) : 1e30f;
-  if (to > kCoarseFrom && from < kCoarsestFrom) low = std::min(low, drawnHeight(hf, x, z, 2) - kCoarseSink);
-  if (to > kCoarsestFrom) low = std::min(low, drawnHeight(hf, x, z, 4) - kCoarsestSink);
+  // The coarsest ground's distance depends on the weather: any it may take.
+  if (to > kCoarseFrom && from < kCoarsestFarthest) low = std::min(low, drawnHeight(hf, x, z, 2) - kCoarseSink);
+  if (to > kCoarsestNearest) low = std::min(low, drawnHeight(hf, x, z, 4) - kCoarsestSink);
   return low;
+}
+
+float coarsestGroundFrom(float fogDensity) {
+  // exp(-(density d)^2) = 1/2
+  return std::clamp(std::sqrt(std::log(2.0f)) / std::max(fogDensity, 1e-6f), kCoarsestNearest, kCoarsestFarthest);
 }
 
 std::vector<float> tuftMask(const Heightfield& hf, const Track& track, float clearance) {
@@ -211,7 +217,7 @@ platform::Node& buildTerrain(platform::Scene& scene, std::shared_ptr<Heightfield
   surface.farMesh = coarseTerrain(*hf, *mesh, 2, kCoarseSink);
   surface.farDistance = kCoarseFrom;
   surface.farthestMesh = coarseTerrain(*hf, *mesh, 4, kCoarsestSink);
-  surface.farthestDistance = kCoarsestFrom;
+  surface.farthestDistance = std::clamp(style.coarsestFrom, kCoarsestNearest, kCoarsestFarthest);
 
   auto& grass = ground.addComponent<platform::Terrain>();
   grass.heightfield = hf;

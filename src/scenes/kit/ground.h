@@ -33,7 +33,13 @@ struct GroundStyle {
   uint32_t seed = 11;
   float patchSize = 18;        // m, size of the patches of dry grass
   float tuftClearance = 0.8f;  // m beyond the dirt's edge kept free of grass tufts
+  float coarsestFrom = 300;    // m from where the ground is drawn coarsest, 100..300 (coarsestGroundFrom)
 };
+
+// Where the ground may turn coarsest under fog of `fogDensity` (1/m, exponential squared):
+// where the fog leaves under half of a surface's own colour, 100 to 300 m (a sunny day's
+// 0.0032 260 m, snow's 0.0065 128 m, rain and night 100 m).
+float coarsestGroundFrom(float fogDensity);
 
 // Adds the node "Terrain" (tag "Terrain"): the collider, the drawn ground and its grass. With a
 // track, no tuft stands on the dirt.
