@@ -167,6 +167,30 @@ TEST(Terrain, TurnsCoarsestOnlyWhereTheFogHidesHalfOfIt) {
   }
 }
 
+// Trees turn to cards at 130 m, or nearer where the fog leaves half of their colour before
+// that, but not before they have turned coarse.
+TEST(Scatter, TreesTurnToCardsNearerOnlyInFog) {
+  for (Weather w : {Weather::Sunny, Weather::Rain, Weather::Snow, Weather::Night}) {
+    const WeatherLook& look = weatherLook(w);
+    SCOPED_TRACE(testing::Message() << "fog " << look.fogDensity);
+    Valley v;
+    ridetest::RideWorld world;
+    Scatter s(*v.ground, &v.track, 3);
+    ASSERT_TRUE(s.addTree({80, 0, 10}, TreeKind::Pine, 1, 0));
+    s.cardsFrom = fogHalfway(look.fogDensity);
+    world.load([&](platform::Scene& scene) { s.build(scene, look.palette); });
+    for (const char* part : {"Trunks", "Pines", "Leafy"}) {
+      const auto* r = world.engine.find(part)->getComponent<platform::MeshRenderer>();
+      ASSERT_NE(r, nullptr);
+      EXPECT_GE(r->farthestDistance, r->farDistance + 10) << part;
+      EXPECT_LE(r->farthestDistance, 130) << part;
+      if (r->farthestDistance < 130) {
+        EXPECT_LE(std::exp(-std::pow(look.fogDensity * r->farthestDistance, 2.0f)), 0.5f + 1e-3f) << part;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // The trees' and the rocks' shadows come from coarse shadow-only stand-ins: seen along the

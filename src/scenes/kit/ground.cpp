@@ -177,8 +177,7 @@ float lowestGroundDrawn(const Heightfield& hf, float x, float z, float from, flo
 }
 
 float coarsestGroundFrom(float fogDensity) {
-  // exp(-(density d)^2) = 1/2
-  return std::clamp(std::sqrt(std::log(2.0f)) / std::max(fogDensity, 1e-6f), kCoarsestNearest, kCoarsestFarthest);
+  return std::clamp(fogHalfway(fogDensity), kCoarsestNearest, kCoarsestFarthest);
 }
 
 std::vector<float> tuftMask(const Heightfield& hf, const Track& track, float clearance) {

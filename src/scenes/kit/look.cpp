@@ -1,5 +1,8 @@
 #include "scenes/kit/look.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/render/light.h"
@@ -128,6 +131,11 @@ const WeatherLook& weatherLook(Weather weather) {
       break;
   }
   return kSunny;
+}
+
+float fogHalfway(float fogDensity) {
+  // exp(-(density d)^2) = 1/2
+  return std::sqrt(std::log(2.0f)) / std::max(fogDensity, 1e-6f);
 }
 
 Sky applyLook(platform::Scene& scene, const WeatherLook& look) {

@@ -27,7 +27,10 @@ constexpr float kEdge = 2;        // m kept free along the ground's border
 constexpr float kSpacing = 0.7f;  // a tree's footprint as a share of its crown's radius
 constexpr float kSink = 0.15f;    // m a trunk's foot stands below the ground, on slopes too
 
-constexpr float kCardsFrom = 130;       // m from the camera to the square a tree stands in where it turns to a card
+// m, the nearest and the farthest Scatter::cardsFrom: from 90 m (with coarse trees from 80)
+// a crown is some 20 pixels across, and from 130 the switch to the mesh leaves no pop in
+// clear weather (lod_pop)
+constexpr float kCardsNearest = 90, kCardsFarthest = 130;
 constexpr float kCoarseRocksFrom = 60;  // m, the same for rocks turning coarse
 // m, the same for trees turning to coarse meshes (crowns 6 x 4, cones and trunks of 6 and 5
 // sides: a crown there is some 30 pixels across; from 60 m a crown entering at the screen's
@@ -283,7 +286,7 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
        rocks = std::make_shared<Mesh>();
   // Far away each part of a tree is a card of its outline that turns to the camera (a few
   // triangles instead of a hundred). A crown's is a hexagon of the area of the round one's
-  // octagon: from kCardsFrom a crown is 12 to 21 pixels across, where its corners stand a
+  // octagon: from 130 m a crown is 12 to 21 pixels across, where its corners stand a
   // pixel at most off the circle, and it takes four triangles instead of six.
   const std::vector<platform::Vec2> trunkOutline{
       {-kTrunkRadius, 0}, {kTrunkRadius, 0}, {kTrunkRadius, kTrunkHeight}, {-kTrunkRadius, kTrunkHeight}},
@@ -330,7 +333,7 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
       treeShadows->append(*coarseBall, crown);
       coarseLeaves->append(*viewBall, crown, shade(palette.leaves, t.tint));
       // No upward tilt: a crown's lower half faces the ground and stays as dark as the
-      // mesh's, so the switch to the mesh at kCardsFrom does not lighten the forest.
+      // mesh's, so the switch to the mesh at cardsFrom does not lighten the forest.
       addCard(*farLeaves, ballOutline, {0, 0}, 0.0f, 0.6f, crown.transformPoint(Vec3{}), {t.scale, t.scale * 0.9f},
               shade(palette.leaves, t.tint));
     }
@@ -395,12 +398,12 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
     addMesh(scene.createRoot(name), std::move(coarse), lit(platform::Color::white(), 0), true).shadowsOnly = true;
   };
   auto renderer = [](platform::Node& n) { return n.getComponent<platform::MeshRenderer>(); };
-  // Near the full trees, then coarse ones, from kCardsFrom their cards.
+  // Near the full trees, then coarse ones, from cardsFrom their cards.
   auto tree = [&](const char* name, std::shared_ptr<Mesh> mesh, bool collides, std::shared_ptr<Mesh> coarse,
                   std::shared_ptr<Mesh> card) {
     auto* r = renderer(plant(name, std::move(mesh), wood, collides, std::move(coarse), kCoarseTreesFrom));
     r->farthestMesh = std::move(card);
-    r->farthestDistance = kCardsFrom;
+    r->farthestDistance = std::clamp(cardsFrom, kCardsNearest, kCardsFarthest);
     r->farthestMaterial = cards;
     return r;
   };

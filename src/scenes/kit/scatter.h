@@ -26,6 +26,9 @@ class Scatter {
   Scatter(const platform::Heightfield& ground, const Track* track, uint32_t seed);
 
   float treeMargin = 0.5f;  // m between a tree crown's rim and the dirt's edge, >= 0
+  // m from the camera to the square a tree stands in where it turns to a card, 90..130: in
+  // fog that leaves half of a surface's colour nearer than 130 m, from there (night, rain)
+  float cardsFrom = 130;
 
   // Nothing placed later stands within `radius` m (horizontal) of `centre`.
   void keepClear(platform::Vec3 centre, float radius);
