@@ -277,9 +277,9 @@ namespace {
 // ---- obstacles: rocks on the dirt's edges (one draw, one collider) and the kit's fences ----
 
 // Rocks half sunk at the dirt's edge over the garden, leaving the middle of the dirt clear.
-void rockGarden(Mesh& rocks, const kit::Track& track, const LevelFeature& f, uint32_t seed, float difficulty) {
+void rockGarden(std::vector<kit::Stone>& rocks, const kit::Track& track, const LevelFeature& f, uint32_t seed,
+                float difficulty) {
   const kit::Dice dice{seed};
-  auto ball = Mesh::sphere(1, 8, 5);
   int i = 0;
   for (float s = f.from; s < f.to; s += dice.range(i, 1, 2.2f, 4.0f - 1.5f * difficulty), ++i) {
     const float half = track.at(s).width * 0.5f;
@@ -287,13 +287,13 @@ void rockGarden(Mesh& rocks, const kit::Track& track, const LevelFeature& f, uin
     const float lateral = side * dice.range(i, 3, std::max(1.9f, half - 0.4f), half + 1.0f);
     const kit::Place pl = track.place(s, lateral);
     const Vec3 size{dice.range(i, 4, 0.3f, 0.55f), dice.range(i, 5, 0.22f, 0.4f), dice.range(i, 6, 0.3f, 0.55f)};
-    rocks.append(*ball, Mat4::trs(pl.at, Quat::euler(0, dice.range(i, 7, 0, 360), 0), size));
+    rocks.push_back({Mat4::trs(pl.at, Quat::euler(0, dice.range(i, 7, 0, 360), 0), size)});
   }
 }
 
 void buildObstacles(platform::Scene& scene, const kit::Track& track, const LevelPlan& plan, const LevelRow& row,
                     const kit::Palette& palette, const platform::Heightfield& ground, kit::Scatter& scatter) {
-  Mesh rocks;
+  std::vector<kit::Stone> rocks;
   std::shared_ptr<platform::Material> fenceMaterial;
   int i = 0;
   for (const LevelFeature& f : plan.features) {
@@ -309,14 +309,19 @@ void buildObstacles(platform::Scene& scene, const kit::Track& track, const Level
       }
     }
   }
-  if (rocks.vertexCount() == 0) return;
-  // One static mesh and one triangle collider for every rock of the level's gardens.
+  if (rocks.empty()) return;
+  // One static mesh and one triangle collider (the whole stones) for every rock of the
+  // level's gardens; drawn without what lies in the ground, coarser far away.
   Node& n = scene.createRoot("GardenRocks");
-  auto mesh = std::make_shared<Mesh>(std::move(rocks));
+  const auto ball = Mesh::sphere(1, 8, 5);
+  Mesh shape;
+  kit::pileStones(shape, *ball, rocks, ground);
+  auto mesh = std::make_shared<Mesh>();
+  kit::pileStones(*mesh, *ball, rocks, ground, 0, kit::kStonesFarFrom);
   auto& collider = n.addComponent<platform::MeshCollider>();
-  collider.vertices = mesh->positions;
-  collider.indices = mesh->indices;
-  kit::addMesh(n, mesh, kit::lit(kit::shade(palette.rock, 0.92f), 0.05f), true);
+  collider.vertices = shape.positions;
+  collider.indices = shape.indices;
+  kit::farStones(kit::addMesh(n, mesh, kit::lit(kit::shade(palette.rock, 0.92f), 0.05f), true), rocks, ground);
 }
 
 // ---- gates and triggers ----

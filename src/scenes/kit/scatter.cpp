@@ -31,12 +31,11 @@ constexpr float kSink = 0.15f;    // m a trunk's foot stands below the ground, o
 // a crown is some 20 pixels across, and from 130 the switch to the mesh leaves no pop in
 // clear weather (lod_pop)
 constexpr float kCardsNearest = 90, kCardsFarthest = 130;
-constexpr float kCoarseRocksFrom = 60;  // m, the same for rocks turning coarse
 // m, the same for trees turning to coarse meshes (crowns 6 x 4, cones and trunks of 6 and 5
 // sides: a crown there is some 30 pixels across; from 60 m a crown entering at the screen's
 // edge showed its change of outline, lod_pop)
 constexpr float kCoarseTreesFrom = 80;
-// m, where rocks turn to eight-sided stones: a boulder of 1.7 m is 8 pixels tall at 720 lines
+// m, where rocks turn to pyramids: a boulder of 1.7 m is 8 pixels tall at 720 lines
 constexpr float kCoarsestRocksFrom = 150;
 // m a rock's triangle lies under the ground drawn over it before it is left out (depth
 // precision far away)
@@ -152,6 +151,39 @@ std::vector<platform::Vec2> outline(float r, int corners) {
 // Draw streams of the random placements.
 enum Salt { kAlong = 1, kSide, kLateral, kKind, kScale, kYaw, kTint, kX, kZ, kSizeX, kSizeY, kSizeZ };
 }  // namespace
+
+void pileStones(Mesh& into, const Mesh& shape, const std::vector<Stone>& stones, const platform::Heightfield& ground,
+                float near, float far) {
+  for (const Stone& s : stones) {
+    const size_t first = into.indices.size();
+    into.append(shape, s.place, s.tint);
+    if (far < near) continue;
+    auto buried = [&](uint32_t i) {
+      const Vec3 p = into.positions[i];
+      return p.y < lowestGroundDrawn(ground, p.x, p.z, near, far) - kBuried;
+    };
+    size_t kept = first;
+    for (size_t t = first; t + 2 < into.indices.size(); t += 3) {
+      const uint32_t a = into.indices[t], b = into.indices[t + 1], c = into.indices[t + 2];
+      if (buried(a) && buried(b) && buried(c)) continue;
+      into.indices[kept++] = a;
+      into.indices[kept++] = b;
+      into.indices[kept++] = c;
+    }
+    into.indices.resize(kept);
+  }
+}
+
+void farStones(platform::MeshRenderer& r, const std::vector<Stone>& stones, const platform::Heightfield& ground) {
+  auto far = std::make_shared<Mesh>(), farthest = std::make_shared<Mesh>();
+  pileStones(*far, *Mesh::sphere(1, 6, 4), stones, ground, kStonesFarFrom, kCoarsestRocksFrom);
+  // Its lower half is in the ground, or a sliver under a pixel above the far ground.
+  pileStones(*farthest, *upperHalf(Mesh::sphere(1, 4, 2)), stones, ground, kCoarsestRocksFrom, 1e30f);
+  r.farMesh = std::move(far);
+  r.farDistance = kStonesFarFrom;
+  r.farthestMesh = std::move(farthest);
+  r.farthestDistance = kCoarsestRocksFrom;
+}
 
 Scatter::Scatter(const platform::Heightfield& ground, const Track* track, uint32_t seed)
     : ground_(ground), track_(track), dice_{seed} {}
@@ -338,35 +370,18 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
               shade(palette.leaves, t.tint));
     }
   }
-  // Rocks stand half sunk: the triangles of a rock wholly under the ground that is drawn
-  // while the camera is `near`..`far` m away are left out of what is drawn in that range
-  // (a third of a near stone's on flat ground).
-  auto pileInto = [&](Mesh& into, const std::vector<Rock>& from, const Mesh& shape, float near = 0, float far = -1) {
-    for (const Rock& r : from) {
-      const Vec3 centre{r.at.x, r.at.y - r.size.y * 0.35f, r.at.z};
-      const size_t first = into.indices.size();
-      into.append(shape, Mat4::trs(centre, Quat::angleAxis(r.yaw, Vec3::up()), r.size), shade(palette.rock, r.tint));
-      if (far < near) continue;
-      auto buried = [&](uint32_t i) {
-        const Vec3 p = into.positions[i];
-        return p.y < lowestGroundDrawn(ground_, p.x, p.z, near, far) - kBuried;
-      };
-      size_t kept = first;
-      for (size_t t = first; t + 2 < into.indices.size(); t += 3) {
-        const uint32_t a = into.indices[t], b = into.indices[t + 1], c = into.indices[t + 2];
-        if (buried(a) && buried(b) && buried(c)) continue;
-        into.indices[kept++] = a;
-        into.indices[kept++] = b;
-        into.indices[kept++] = c;
-      }
-      into.indices.resize(kept);
-    }
+  auto stonesOf = [&](const std::vector<Rock>& from) {
+    std::vector<Stone> out;
+    for (const Rock& r : from)
+      out.push_back({Mat4::trs({r.at.x, r.at.y - r.size.y * 0.35f, r.at.z}, Quat::angleAxis(r.yaw, Vec3::up()), r.size),
+                     shade(palette.rock, r.tint)});
+    return out;
   };
-  auto pile = [&](Mesh& into, const std::vector<Rock>& from) { pileInto(into, from, *stone); };
+  const std::vector<Stone> rockStones = stonesOf(rocks_);
   // What collides is every rock whole.
   auto rockShapes = std::make_shared<Mesh>();
-  pile(*rockShapes, rocks_);
-  pileInto(*rocks, rocks_, *stone, 0, kCoarseRocksFrom);
+  pileStones(*rockShapes, *stone, rockStones, ground_);
+  pileStones(*rocks, *stone, rockStones, ground_, 0, kStonesFarFrom);
   // Trunks and crowns share one material, the rocks another: static drawing merges what
   // shares a material, so a region of forest is one draw.
   auto wood = lit(platform::Color::white(), 0.03f), stoneLook = lit(platform::Color::white(), 0.06f);
@@ -411,23 +426,18 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
           {tree("Trunks", trunks, true, coarseTrunks, farTrunks), tree("Pines", pines, false, coarsePines, farPines),
            tree("Leafy", leaves, false, coarseLeaves, farLeaves)});
 
-  auto farRocks = std::make_shared<Mesh>(), farthestRocks = std::make_shared<Mesh>();
-  pileInto(*farRocks, rocks_, *Mesh::sphere(1, 6, 4), kCoarseRocksFrom, kCoarsestRocksFrom);
-  // From kCoarsestRocksFrom a rock is the upper half of an octahedron, a four-sided pyramid
-  // (its lower half is in the ground, or a sliver under a pixel above the far ground).
-  pileInto(*farthestRocks, rocks_, *upperHalf(Mesh::sphere(1, 4, 2)));
-  auto& stones = *plant("Rocks", rocks, stoneLook, true, farRocks, kCoarseRocksFrom, nullptr, rockShapes.get())
+  auto& stones = *plant("Rocks", rocks, stoneLook, true, nullptr, 0, nullptr, rockShapes.get())
                       .getComponent<platform::MeshRenderer>();
-  stones.farthestMesh = farthestRocks;
-  stones.farthestDistance = kCoarsestRocksFrom;
+  farStones(stones, rockStones, ground_);
   // The rocks' shadow from 6 x 4 stones (36 triangles a rock instead of 90).
   auto rockShadows = std::make_shared<Mesh>();
-  pileInto(*rockShadows, rocks_, *widened(Mesh::sphere(1, 6, 4), asWideAs(9, 6)), 0, 1e30f);
+  pileStones(*rockShadows, *widened(Mesh::sphere(1, 6, 4), asWideAs(9, 6)), rockStones, ground_, 0, 1e30f);
   castFor("RockShadows", rockShadows, {&stones});
   if (!garden_.empty()) {
+    const std::vector<Stone> gardenStones = stonesOf(garden_);
     auto garden = std::make_shared<Mesh>(), gardenShapes = std::make_shared<Mesh>();
-    pile(*gardenShapes, garden_);
-    pileInto(*garden, garden_, *stone, 0, 1e30f);
+    pileStones(*gardenShapes, *stone, gardenStones, ground_);
+    pileStones(*garden, *stone, gardenStones, ground_, 0, 1e30f);
     plant("TrackRocks", garden, stoneLook, true, nullptr, 0, nullptr, gardenShapes.get()).tag = "Terrain";
   }
 }

@@ -18,6 +18,24 @@
 
 namespace scenes::kit {
 
+// A half-sunk stone: a unit sphere through `place` (its half sizes, turn and centre), `tint`
+// its vertices' colour.
+struct Stone {
+  platform::Mat4 place;
+  platform::Color tint = platform::Color::white();
+};
+// Appends `shape` at each stone; with near <= far, without the triangles wholly under the
+// ground drawn while the camera is `near`..`far` m away (a third of a near stone's on flat
+// ground).
+void pileStones(platform::Mesh& into, const platform::Mesh& shape, const std::vector<Stone>& stones,
+                const platform::Heightfield& ground, float near = 0, float far = -1);
+// Draws the stones far away on `r` (static): 6 x 4 stones from 60 m, four-sided pyramids
+// (an octahedron's upper half) from 150 m, each without what lies under the ground there.
+void farStones(platform::MeshRenderer& r, const std::vector<Stone>& stones, const platform::Heightfield& ground);
+// m from the camera to a stone's square where farStones takes over: what the near stones
+// need to leave out under the ground
+inline constexpr float kStonesFarFrom = 60;
+
 enum class TreeKind { Pine, Leafy };
 
 class Scatter {
