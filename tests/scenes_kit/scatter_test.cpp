@@ -148,8 +148,8 @@ TEST(Terrain, BuildTerrainMasksTheGrassAndCollidesAsTerrain) {
 }
 
 // The ground turns coarsest (every fourth sample) only where the weather's fog leaves at most
-// half of its colour, and after it has turned coarse.
-TEST(Terrain, TurnsCoarsestOnlyWhereTheFogHidesHalfOfIt) {
+// a quarter of its colour, or at 300 m, and after it has turned coarse.
+TEST(Terrain, TurnsCoarsestOnlyWhereTheFogHidesMostOfIt) {
   for (Weather w : {Weather::Sunny, Weather::Rain, Weather::Snow, Weather::Night}) {
     const WeatherLook& look = weatherLook(w);
     SCOPED_TRACE(testing::Message() << "fog " << look.fogDensity);
@@ -162,8 +162,11 @@ TEST(Terrain, TurnsCoarsestOnlyWhereTheFogHidesHalfOfIt) {
     ASSERT_NE(r, nullptr);
     ASSERT_NE(r->farthestMesh, nullptr);
     EXPECT_GT(r->farthestDistance, r->farDistance + 20);
+    EXPECT_LE(r->farthestDistance, 300);
     const float left = std::exp(-std::pow(look.fogDensity * r->farthestDistance, 2.0f));
-    EXPECT_LE(left, 0.5f + 1e-3f) << "the coarsest ground from " << r->farthestDistance << " m";
+    if (r->farthestDistance < 300) {
+      EXPECT_LE(left, 0.25f + 1e-3f) << "the coarsest ground from " << r->farthestDistance << " m";
+    }
   }
 }
 
@@ -177,7 +180,7 @@ TEST(Scatter, TreesTurnToCardsNearerOnlyInFog) {
     ridetest::RideWorld world;
     Scatter s(*v.ground, &v.track, 3);
     ASSERT_TRUE(s.addTree({80, 0, 10}, TreeKind::Pine, 1, 0));
-    s.cardsFrom = fogHalfway(look.fogDensity);
+    s.cardsFrom = fogLeaves(0.5f, look.fogDensity);
     world.load([&](platform::Scene& scene) { s.build(scene, look.palette); });
     for (const char* part : {"Trunks", "Pines", "Leafy"}) {
       const auto* r = world.engine.find(part)->getComponent<platform::MeshRenderer>();

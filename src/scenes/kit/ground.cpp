@@ -64,9 +64,10 @@ namespace {
 
 constexpr float kCoarseFrom = 70;     // m from the camera to a square of ground where it turns coarse
 constexpr float kCoarseSink = 0.15f;  // m the coarse ground lies lower, under the fine one where both are drawn
-// Where the fog leaves under half of a surface's own colour every fourth sample draws the
+// Where the fog leaves under a quarter of a surface's own colour every fourth sample draws the
 // ground (GroundStyle::coarsestFrom): there a hill's outline moves by a few centimetres a
-// pixel. Not nearer than kCoarsestNearest, not farther than kCoarsestFarthest m.
+// pixel, and its switch shows little (at a half, snow's hills popped 130 m away, lod_pop). Not nearer than
+// kCoarsestNearest, not farther than kCoarsestFarthest m.
 constexpr float kCoarsestNearest = 100, kCoarsestFarthest = 300;
 constexpr float kCoarsestSink = 0.4f;  // m, under the coarse ground where both are drawn
 
@@ -177,7 +178,7 @@ float lowestGroundDrawn(const Heightfield& hf, float x, float z, float from, flo
 }
 
 float coarsestGroundFrom(float fogDensity) {
-  return std::clamp(fogHalfway(fogDensity), kCoarsestNearest, kCoarsestFarthest);
+  return std::clamp(fogLeaves(0.25f, fogDensity), kCoarsestNearest, kCoarsestFarthest);
 }
 
 std::vector<float> tuftMask(const Heightfield& hf, const Track& track, float clearance) {

@@ -37,8 +37,8 @@ struct GroundStyle {
 };
 
 // Where the ground may turn coarsest under fog of `fogDensity` (1/m, exponential squared):
-// where the fog leaves under half of a surface's own colour, 100 to 300 m (a sunny day's
-// 0.0032 260 m, snow's 0.0065 128 m, rain and night 100 m).
+// where the fog leaves under a quarter of a surface's own colour, 100 to 300 m (a sunny
+// day's 0.0032 300 m, snow's 0.0065 181 m, rain's 0.009 131 m, night's 0.012 100 m).
 float coarsestGroundFrom(float fogDensity);
 
 // Adds the node "Terrain" (tag "Terrain"): the collider, the drawn ground and its grass. With a

@@ -133,9 +133,9 @@ const WeatherLook& weatherLook(Weather weather) {
   return kSunny;
 }
 
-float fogHalfway(float fogDensity) {
-  // exp(-(density d)^2) = 1/2
-  return std::sqrt(std::log(2.0f)) / std::max(fogDensity, 1e-6f);
+float fogLeaves(float share, float fogDensity) {
+  // exp(-(density d)^2) = share
+  return std::sqrt(-std::log(std::clamp(share, 1e-6f, 1.0f))) / std::max(fogDensity, 1e-6f);
 }
 
 Sky applyLook(platform::Scene& scene, const WeatherLook& look) {

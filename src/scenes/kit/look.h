@@ -39,9 +39,9 @@ struct WeatherLook {
 // The preset of a weather.
 const WeatherLook& weatherLook(Weather weather);
 
-// m from the camera where fog of `fogDensity` (1/m, exponential squared) leaves half of a
-// surface's own colour: beyond it a detail level's switch shows at most half as much.
-float fogHalfway(float fogDensity);
+// m from the camera where fog of `fogDensity` (1/m, exponential squared) leaves `share` (0..1)
+// of a surface's own colour: beyond it a detail level's switch shows at most that much.
+float fogLeaves(float share, float fogDensity);
 
 // What applyWeather added: the settings and the sun, for a scene's own touches.
 struct Sky {
