@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/core/engine.h"
+#include "platform/core/heightfield.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
@@ -1007,5 +1008,59 @@ TEST(KeptFrame, MatchesAFrameGatheredAfresh) {
     EXPECT_GT(a.views[0].visible.size(), 3u);
     same(a.views[0].visible, a.views[0].parts, b.views[0].visible, b.views[0].parts, "view");
     same(a.shadowCasters, a.shadowParts, b.shadowCasters, b.shadowParts, "shadow");
+  }
+}
+
+// A camera in a valley looking over a ridge 30 m high at z = 50: a box in front of it, one
+// low behind it and a tower behind it that rises over it. The low box alone is hidden, and
+// only while the ground hides what lies behind it.
+TEST(GroundOcclusion, AViewSkipsWhatARidgeHidesAndNothingElse) {
+  Engine engine;
+  NullRenderer renderer{engine};
+  engine.services().renderer = &renderer;
+  engine.addSubsystem(&renderer);
+  auto hf = std::make_shared<Heightfield>();
+  hf->countX = 101;
+  hf->countZ = 126;
+  hf->sizeX = 200;
+  hf->sizeZ = 250;
+  hf->origin = {-100, 0, -50};
+  for (int z = 0; z < hf->countZ; ++z)
+    for (int x = 0; x < hf->countX; ++x) {
+      const float d = (hf->origin.z + 2.0f * float(z) - 50) / 10;
+      hf->heights.push_back(30 * std::exp(-d * d));
+    }
+  engine.scenes().registerScene(0, "t", [&](Scene& s) {
+    Node& cam = s.createRoot("cam");
+    cam.tag = "MainCamera";
+    cam.setPosition({0, 3, 0});
+    cam.addComponent<Camera>();
+    Terrain& ground = s.createRoot("ground").addComponent<Terrain>();
+    ground.heightfield = hf;
+    ground.hidesBehind = true;
+    auto paint = std::make_shared<Material>();
+    const struct {
+      const char* name;
+      Vec3 at, size;
+    } boxes[] = {
+        {"front", {0, 2, 20}, {2, 2, 2}}, {"low", {0, 2, 100}, {4, 4, 4}}, {"tower", {10, 40, 100}, {4, 80, 4}}};
+    for (const auto& b : boxes) {
+      Node& n = s.createRoot(b.name);
+      n.setPosition(b.at);
+      n.setLocalScale(b.size);
+      n.addComponent<MeshRenderer>(Mesh::box(), paint);
+    }
+  });
+  ASSERT_TRUE(engine.scenes().loadSceneNow(0));
+  for (bool occlusion : {true, false}) {
+    renderer.setGroundOcclusion(occlusion);
+    engine.frame(1.0 / 60);
+    const RenderFrame& f = renderer.lastFrame();
+    std::set<std::pair<float, float>> drawn;  // the boxes' centres, (z, y)
+    for (uint32_t i : f.views[0].visible)
+      drawn.insert({f.items[i].worldBounds.center().z, f.items[i].worldBounds.center().y});
+    std::set<std::pair<float, float>> expected{{20, 2}, {100, 40}};
+    if (!occlusion) expected.insert({100, 2});
+    EXPECT_EQ(drawn, expected) << "occlusion " << occlusion;
   }
 }

@@ -83,8 +83,11 @@ struct Frustum {
 struct ViewSeen {
   static constexpr uint32_t kAll = 0x3f;
   const Frustum& frustum;
+  const GroundHorizon& ground;  // what the ground hides from the view's eye
   bool operator()(const Bounds& b, uint32_t mask = kAll) const { return frustum.intersects(b, mask); }
   Cover cover(const Bounds& b, uint32_t& mask) const { return frustum.cover(b, mask); }
+  bool mayHide() const { return ground.active(); }
+  bool hides(const Bounds& b) const { return ground.hides(b); }
 };
 
 // What the shadow map draws of a caster: what lies in the map's box and casts its shadow
@@ -113,6 +116,9 @@ struct ShadowSeen {
     mask = m | v << 6;
     return mask ? Cover::Partly : Cover::In;
   }
+  // The ground hides no shadow: a hidden caster may cast one into view.
+  bool mayHide() const { return false; }
+  bool hides(const Bounds&) const { return false; }
 };
 
 uint64_t mix(uint64_t h, uint64_t v) {
@@ -533,7 +539,7 @@ bool cullSpans(const ItemTest& it, const SpanCulls& culls, size_t c, uint32_t i,
   uint32_t mask = Seen::kAll;  // the planes the item's spans may reach across
   const Cover whole = seen.cover(item.bounds, mask);
   if (whole == Cover::Out) return false;
-  if (whole == Cover::In && allAtLevel) return true;
+  if (whole == Cover::In && allAtLevel && !seen.mayHide()) return true;
   const size_t start = into.ranges.size();
   size_t kept = 0;
   for (uint32_t gi = item.firstGroup; gi < item.firstGroup + item.groupCount; ++gi) {
@@ -548,6 +554,7 @@ bool cullSpans(const ItemTest& it, const SpanCulls& culls, size_t c, uint32_t i,
     uint32_t across = mask;
     const Cover cover = whole == Cover::In ? Cover::In : seen.cover(g.bounds, across);
     if (cover == Cover::Out || (item.bySquare && cover == Cover::Partly && !seen(g.bounds, across))) continue;
+    if (seen.mayHide() && seen.hides(g.bounds)) continue;  // behind the ground
     // Consecutive spans join into one range.
     auto keep = [&](uint32_t firstIndex, uint32_t indexCount) {
       if (into.ranges.size() > start && into.ranges.back().firstIndex + into.ranges.back().indexCount == firstIndex)
@@ -969,6 +976,31 @@ void Renderer::rankItems() {
     groupKey_[head + j] = uint64_t(part.slotPlace[part.materialSlot[j]]) << 32 | uint32_t(2 * (head + j) + 1);
 }
 
+void Renderer::groundHorizon(const ViewData& v) {
+  horizon_.clear();
+  if (!groundOcclusion_) return;
+  // The ground under the eye that hides what lies behind it, placed where its heightfield
+  // says (its node does not move it).
+  const Terrain* ground = nullptr;
+  for (const Terrain* t : terrains_) {
+    const Heightfield* hf = t->heightfield.get();
+    if (!t->hidesBehind || !hf || !(t->node().localToWorld() == Mat4{})) continue;
+    if (v.eye.x >= hf->origin.x && v.eye.z >= hf->origin.z && v.eye.x <= hf->origin.x + hf->sizeX &&
+        v.eye.z <= hf->origin.z + hf->sizeZ) {
+      ground = t;
+      break;
+    }
+  }
+  if (!ground) return;
+  if (minimaOf_ != ground->heightfield) {
+    minimaOf_ = ground->heightfield;
+    minima_.build(*minimaOf_);
+  }
+  // The eye stands clear of the ground by more than the near plane, so that no sight line
+  // meets the ground before the near plane cuts it.
+  horizon_.build(*minimaOf_, minima_, ground->drawnBelow, v.eye, v.viewProjection, v.farPlane, v.nearPlane + 0.25f);
+}
+
 void Renderer::gather() {
   head_.clear();
   frame_.views.clear();
@@ -1029,7 +1061,8 @@ void Renderer::gather() {
     Frustum fr(v.viewProjection);
     std::vector<uint32_t> transparent;
     v.parts.reset(frame_.items.size());
-    const ViewSeen inView{fr};
+    groundHorizon(v);
+    const ViewSeen inView{fr, horizon_};
     const size_t viewIndex = frame_.views.size();
     if (detailEyes_.size() <= viewIndex) detailEyes_.resize(viewIndex + 1, eye);
     if (!holdDetail_) detailEyes_[viewIndex] = eye;
@@ -1037,7 +1070,7 @@ void Renderer::gather() {
     for (uint32_t i = 0; i < tests.size(); ++i) {
       const ItemTest& it = tests[i];
       if ((it.flags & (ItemTest::kViewMerged | ItemTest::kShadowOnly)) || !fr.intersects(it.world) ||
-          !inRange(it, detailEye, detailScale_) ||
+          !inRange(it, detailEye, detailScale_) || horizon_.hides(it.world) ||
           (i >= head && !cullSpans(it, culls, i - head, i, inView, v.parts, detailEye, detailScale_)))
         continue;
       (it.flags & ItemTest::kTransparent ? transparent : v.visible).push_back(i);

@@ -23,6 +23,7 @@
 #include "platform/core/component_index.h"
 #include "platform/core/engine.h"
 #include "platform/render/draw_list.h"
+#include "platform/render/horizon.h"
 #include "platform/render/render_frame.h"
 
 namespace platform {
@@ -58,6 +59,9 @@ class Renderer : public Subsystem {
   // While held, every detail level is chosen from where the cameras stood in the last frame
   // drawn unheld: tools draw one view both ways to see what a frame's switches change.
   void holdDetailLevels(bool hold) { holdDetail_ = hold; }
+  // Whether a view skips what the ground hides (Terrain::hidesBehind); on as built. Tools
+  // turn it off to compare.
+  void setGroundOcclusion(bool on) { groundOcclusion_ = on; }
 
   // Filled by text and UI during the frame, drawn after the scene, cleared after drawing.
   DrawList& drawList() { return drawList_; }
@@ -121,10 +125,13 @@ class Renderer : public Subsystem {
   void buildStaticPart();
   void placeItems();
   void rankItems();
+  // Makes horizon_ for view v, or clears it where no ground hides anything.
+  void groundHorizon(const ViewData& v);
 
   int quality_ = 1;
   float detailScale_ = 1;
   bool holdDetail_ = false;
+  bool groundOcclusion_ = true;
   std::vector<Vec3> detailEyes_;  // per view: where its detail levels are chosen from
   DrawList drawList_;
 
@@ -141,6 +148,9 @@ class Renderer : public Subsystem {
   std::vector<const Light*> lights_;
   std::vector<MeshRenderer*> statics_;
   std::vector<Terrain*> terrains_;
+  GroundHorizon horizon_;                        // of the view being gathered
+  std::shared_ptr<const Heightfield> minimaOf_;  // the ground whose lowest heights minima_ holds
+  HeightMinima minima_;
   std::vector<DrawItem> head_;      // the moving renderers' items, then the merged ones
   std::vector<uint64_t> groupKey_;  // per item: material's first place << 32 | mesh's first place
   std::vector<uint32_t> band_;      // per item: distance band from the view's eye

@@ -11,6 +11,7 @@ void Terrain::dump(nlohmann::json& out) const {
   }
   out["detailPerSquareMetre"] = detailPerSquareMetre;
   out["detailDensity"] = detailDensity;
+  out["hidesBehind"] = hidesBehind;
 }
 
 }  // namespace platform

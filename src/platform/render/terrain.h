@@ -24,6 +24,12 @@ class Terrain : public Component {
   // between samples; a tuft stands where a draw in 0..1 falls below it. Empty or of another
   // size: everywhere. Keeps grass off tracks, roads and water.
   std::shared_ptr<const std::vector<float>> detailMask;
+  // Whether the ground drawn from this heightfield hides what lies behind it: opaque, whole
+  // over the heightfield's footprint (no holes, no cracks between its detail levels) and
+  // nowhere more than drawnBelow m under it (a coarse level may lie lower). The renderer then
+  // skips what this ground hides from a camera above it. The terrain's node must not move it.
+  bool hidesBehind = false;
+  float drawnBelow = 0;  // m
 
   const char* typeName() const override { return "Terrain"; }
   void dump(nlohmann::json& out) const override;

@@ -222,6 +222,10 @@ platform::Node& buildTerrain(platform::Scene& scene, std::shared_ptr<Heightfield
   auto& grass = ground.addComponent<platform::Terrain>();
   grass.heightfield = hf;
   grass.detailColor = palette.tufts;
+  // The ground is whole over its heightfield at every detail level, the coarsest sunk lowest:
+  // it hides what lies behind a ridge.
+  grass.hidesBehind = true;
+  grass.drawnBelow = kCoarsestSink;
   if (track) grass.detailMask = std::make_shared<const std::vector<float>>(tuftMask(*hf, *track, style.tuftClearance));
   return ground;
 }
