@@ -2,7 +2,7 @@
 // at its start (as bench_render measures it), its triangles summed per pass (each view, the
 // shadow map) and per material, named after the first object that uses it, and detail level.
 //
-//   build/bench/tri_budget --scene Level1 --quality 1
+//   build/bench/tri_budget --scene Level1 --quality 1 [--no-ground-occlusion]
 //
 // The software renderer's main thread pays for each triangle sent (setup and binning), so
 // this says where a scene's frame time goes. Uses the null backend: the same walk, batching
@@ -36,9 +36,11 @@ std::string levelName(const DrawItem& it) {
 int main(int argc, char** argv) {
   std::string sceneName = "Level1";
   int quality = 1;
+  bool noOcclusion = false;
   CLI::App app{"Where a scene's triangles go, per pass and material"};
   app.add_option("--scene", sceneName, "showcase, showcase-night, test-track, Level1..Level21 or RaceTrack");
   app.add_option("--quality", quality, "0..2")->check(CLI::Range(0, 2));
+  app.add_flag("--no-ground-occlusion", noOcclusion, "draw what the ground hides too, to compare");
   CLI11_PARSE(app, argc, argv);
 
   const auto& choices = benchsupport::sceneChoices();
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
   }
   benchsupport::SceneRun run;
   run.start(std::make_unique<NullRenderer>(run.engine), choice->build, quality);
+  run.renderer->setGroundOcclusion(!noOcclusion);
   for (int i = 0; i < 3; ++i) run.engine.frame(1.0 / 60);
   const RenderFrame& f = run.renderer->lastFrame();
   const auto names = benchsupport::materialNames(*run.engine.scenes().activeScene(), " (stand-in)");
