@@ -334,9 +334,10 @@ void Scatter::build(platform::Scene& scene, const Palette& palette) const {
   // A 6 x 4 ball's shadow is a hexagon from above and an octagon from the side, both smaller
   // than the 8 x 5 one's: 4 % larger, and as wide as it from above, it casts about as much.
   auto coarseBall = widened(Mesh::sphere(kCrownRadius * 1.04f, 6, 4), 0.97f);
-  // From kCoarseTreesFrom the trees are drawn coarse: three-sided trunks as wide as the round
-  // ones (2 to 4 pixels there), 6-sided cones, 6 x 4 crowns.
-  auto viewTrunk = openTrunk(kTrunkRadius * asWideAs(7, 3), kTrunkHeight, 3), viewCone = kit::cone(1.6f, 4.6f, 6),
+  // From kCoarseTreesFrom the trees are drawn coarse: 5-sided trunks (three-sided ones, as
+  // wide, popped where they switched: lod_pop level 21, switch pops p99 7.34 -> 7.99),
+  // 6-sided cones, 6 x 4 crowns.
+  auto viewTrunk = openTrunk(kTrunkRadius, kTrunkHeight, 5), viewCone = kit::cone(1.6f, 4.6f, 6),
        viewCone2 = kit::cone(1.2f, 3.2f, 6), viewBall = Mesh::sphere(kCrownRadius, 6, 4);
   auto coarseTrunks = std::make_shared<Mesh>(), coarsePines = std::make_shared<Mesh>(),
        coarseLeaves = std::make_shared<Mesh>();
