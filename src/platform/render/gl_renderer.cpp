@@ -17,6 +17,10 @@ namespace {
 struct Program {
   GLuint id = 0;
   uint64_t viewStamp = 0;  // the view whose uniforms it holds
+  // The model matrix it holds (uModel, uNormalMatrix): most items are batches in world space,
+  // and a uniform set again to the same value still costs the driver a state change per draw.
+  Mat4 model;
+  bool holdsModel = false;
   std::unordered_map<std::string, GLint> locs;
   GLint loc(const char* name) {
     auto it = locs.find(name);
@@ -631,10 +635,14 @@ void GlRenderer::drawScene(const RenderFrame& f) {
         }
       }
       GpuMesh& g = I.buffersOf(f, it);
-      setMat4(*P, "uModel", it.model);
-      float nm[9];
-      normalMatrix(it.model, nm);
-      glUniformMatrix3fv(P->loc("uNormalMatrix"), 1, GL_FALSE, nm);
+      if (!P->holdsModel || !(P->model == it.model)) {
+        setMat4(*P, "uModel", it.model);
+        float nm[9];
+        normalMatrix(it.model, nm);
+        glUniformMatrix3fv(P->loc("uNormalMatrix"), 1, GL_FALSE, nm);
+        P->model = it.model;
+        P->holdsModel = true;
+      }
       glBindVertexArray(g.vao);
       I.drawParts(g, i, v.parts);
     }
