@@ -548,7 +548,7 @@ Built buildRun(platform::Scene& scene, const LevelRow& row, bool raceTrack) {
   buildObstacles(scene, track, plan, row, look.palette, *heights, scatter);
 
   plantLevelForest(scatter, track, row);
-  scatter.cardsFrom = kit::fogLeaves(0.5f, look.fogDensity);
+  scatter.cardsFrom = kit::fogLeaves(0.25f, look.fogDensity);
   scatter.build(scene, look.palette);
 
   Built b;

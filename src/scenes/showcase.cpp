@@ -121,7 +121,7 @@ void buildShowcase(Scene& scene, const ShowcaseOptions& o) {
   const int trees = std::clamp(o.trees, 0, 2000);
   for (int planted = 0, k = 0; planted < trees && k < 20000; ++k)
     planted += scatter.treesIn(1, kOrigin.x + 4, kOrigin.z + 4, kOrigin.x + kSizeX - 4, kOrigin.z + kSizeZ - 4);
-  scatter.cardsFrom = kit::fogLeaves(0.5f, look.fogDensity);
+  scatter.cardsFrom = kit::fogLeaves(0.25f, look.fogDensity);
   scatter.build(scene, look.palette);
 
   // The bicycle parked on the track a few metres ahead of the camera: the player's bicycle

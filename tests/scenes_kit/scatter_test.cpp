@@ -170,8 +170,8 @@ TEST(Terrain, TurnsCoarsestOnlyWhereTheFogHidesMostOfIt) {
   }
 }
 
-// Trees turn to cards at 130 m, or nearer where the fog leaves half of their colour before
-// that, but not before they have turned coarse.
+// Trees turn to cards at 130 m, or nearer where the fog leaves a quarter of their colour
+// before that, but not before they have turned coarse.
 TEST(Scatter, TreesTurnToCardsNearerOnlyInFog) {
   for (Weather w : {Weather::Sunny, Weather::Rain, Weather::Snow, Weather::Night}) {
     const WeatherLook& look = weatherLook(w);
@@ -180,7 +180,7 @@ TEST(Scatter, TreesTurnToCardsNearerOnlyInFog) {
     ridetest::RideWorld world;
     Scatter s(*v.ground, &v.track, 3);
     ASSERT_TRUE(s.addTree({80, 0, 10}, TreeKind::Pine, 1, 0));
-    s.cardsFrom = fogLeaves(0.5f, look.fogDensity);
+    s.cardsFrom = fogLeaves(0.25f, look.fogDensity);
     world.load([&](platform::Scene& scene) { s.build(scene, look.palette); });
     for (const char* part : {"Trunks", "Pines", "Leafy"}) {
       const auto* r = world.engine.find(part)->getComponent<platform::MeshRenderer>();
@@ -188,7 +188,7 @@ TEST(Scatter, TreesTurnToCardsNearerOnlyInFog) {
       EXPECT_GE(r->farthestDistance, r->farDistance + 10) << part;
       EXPECT_LE(r->farthestDistance, 130) << part;
       if (r->farthestDistance < 130) {
-        EXPECT_LE(std::exp(-std::pow(look.fogDensity * r->farthestDistance, 2.0f)), 0.5f + 1e-3f) << part;
+        EXPECT_LE(std::exp(-std::pow(look.fogDensity * r->farthestDistance, 2.0f)), 0.25f + 1e-3f) << part;
       }
     }
   }

@@ -45,7 +45,8 @@ class Scatter {
 
   float treeMargin = 0.5f;  // m between a tree crown's rim and the dirt's edge, >= 0
   // m from the camera to the square a tree stands in where it turns to a card, 90..130: in
-  // fog that leaves half of a surface's colour nearer than 130 m, from there (night, rain, snow)
+  // fog that leaves a quarter of a surface's colour nearer than 130 m, from there (night's,
+  // 98 m; at a half, rain's trees popped where they turned to cards 92 m away, lod_pop)
   float cardsFrom = 130;
 
   // Nothing placed later stands within `radius` m (horizontal) of `centre`.
