@@ -66,7 +66,8 @@ constexpr float kCoarseFrom = 70;     // m from the camera to a square of ground
 constexpr float kCoarseSink = 0.15f;  // m the coarse ground lies lower, under the fine one where both are drawn
 // Where the fog leaves under a quarter of a surface's own colour every fourth sample draws the
 // ground (GroundStyle::coarsestFrom): there a hill's outline moves by a few centimetres a
-// pixel, and its switch shows little (at a half, snow's hills popped 130 m away, lod_pop). Not nearer than
+// pixel, and its switch shows little (at a half, snow's 128 m, lod_pop level 5 counted 223 of
+// 1500 frames with a switch pop against 204). Not nearer than
 // kCoarsestNearest, not farther than kCoarsestFarthest m.
 constexpr float kCoarsestNearest = 100, kCoarsestFarthest = 300;
 constexpr float kCoarsestSink = 0.4f;  // m, under the coarse ground where both are drawn
