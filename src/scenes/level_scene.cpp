@@ -474,17 +474,23 @@ void stars(platform::Scene& scene, Node& bike) {
   }
   for (uint32_t k = 1; k + 1 < 6; ++k) hexagon.indices.insert(hexagon.indices.end(), {0, k, k + 1});
   const Vec3 centre{0, -10, 0};
-  Mesh dots;
+  // In eight sectors of the turn, each its own mesh: the view culls the sectors behind and
+  // beside the camera, most of the sky's triangles.
+  constexpr int kSectors = 8;
+  Mesh dots[kSectors];
   for (int i = 0; i < 600; ++i) {
     const float yaw = dice.range(i, 1, 0, 2 * platform::kPi), pitch = dice.range(i, 2, 0.1f, 1.4f);
     const float r = dice.range(i, 3, 45, 60), size = dice.range(i, 4, 0.1f, 0.24f);
     const Vec3 at =
         centre + Vec3{std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw)} * r;
     const Quat facing = Quat::fromToRotation(Vec3::up(), (centre - at).normalized());
-    dots.append(hexagon, Mat4::trs(at, facing, Vec3{size, size, size}));
+    const int sector = std::clamp(int(yaw / (2 * platform::kPi) * kSectors), 0, kSectors - 1);
+    dots[sector].append(hexagon, Mat4::trs(at, facing, Vec3{size, size, size}));
   }
   auto glow = std::make_shared<platform::Material>(platform::shaders::Unlit, Color(1, 0.98f, 0.92f));
-  kit::addMesh(n, std::make_shared<Mesh>(std::move(dots)), glow, false).castShadows = false;
+  for (int k = 0; k < kSectors; ++k)
+    kit::addMesh(n.addChild("sector" + std::to_string(k)), std::make_shared<Mesh>(std::move(dots[k])), glow, false)
+        .castShadows = false;
 }
 
 // Night: the head lamp, a light that rides ahead of the bicycle and lights the dirt in front.
