@@ -142,10 +142,8 @@ void GroundHorizon::build(const Heightfield& hf, const HeightMinima& lows, float
 
   bands_ = std::clamp(int(std::ceil(reach / kBand)) + 1, 2, kMaxBands);
   horizon_.assign(size_t(bands_) * size_t(kColumns), -std::numeric_limits<float>::infinity());
-  struct Cell {
-    int level, x, z;
-  };
-  std::vector<Cell> stack;
+  std::vector<Cell>& stack = stack_;
+  stack.clear();
   const int top = int(lows.levels.size()) - 1;
   for (int z = 0; z < lows.levels[size_t(top)].nz; ++z)
     for (int x = 0; x < lows.levels[size_t(top)].nx; ++x) stack.push_back({top, x, z});

@@ -63,6 +63,10 @@ class GroundHorizon {
   int bands_ = 0;
   std::vector<float> horizon_;  // bands_ * kColumns elevations, index band * kColumns + column
   std::vector<float> highest_;  // per band: its highest elevation in sight
+  struct Cell {
+    int level, x, z;
+  };
+  std::vector<Cell> stack_;  // cells still to walk while building, kept to reuse its memory
 };
 
 }  // namespace platform
