@@ -5,6 +5,7 @@
 
 #include "support/offscreen_window.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -108,6 +109,48 @@ TEST_F(GlFixture, SkyAtTheTopAndARedBoxInTheMiddle) {
     expectNear(at(img, kW / 2, kH / 2 - 40), kSky, 3, "sky above the box");
     EXPECT_GT(renderer_->drawCalls(), 0);
   }
+}
+
+// Without a sun: the sky runs from the horizon's colour up to the top's; a floor takes the
+// hemisphere's ambient light (the sky top's share for a face turned up); fog thins a surface
+// by exp(-(density * distance)^2).
+TEST_F(GlFixture, SkyGradientAmbientAndFogFollowTheLook) {
+  const Color top{0.1f, 0.3f, 0.9f, 1}, horizon{0.8f, 0.85f, 0.9f, 1}, ambient{0.5f, 0.4f, 0.3f, 1};
+  load([&](Scene& s) {
+    auto& rs = *s.find("look")->getComponent<RenderSettings>();
+    rs.skyTopColor = top;
+    rs.skyHorizonColor = horizon;
+    rs.ambientColor = ambient;
+    rs.fogColor = Color(1, 0, 0);
+    rs.fogDensity = 0.01f;
+    auto matte = std::make_shared<Material>(shaders::Standard, Color::white());
+    matte->setFloat("_Glossiness", 0);
+    Node& floor = s.createRoot("floor");  // 1 m below the eye, left of the centre
+    floor.setPosition({-1.5f, -1, 3});
+    floor.addComponent<MeshRenderer>(Mesh::plane(2, 2), matte);
+    Node& wall = s.createRoot("wall");  // 100 m ahead
+    wall.setPosition({0, 0, 100});
+    wall.addComponent<MeshRenderer>(Mesh::box({20, 20, 1}), std::make_shared<Material>(shaders::Unlit, Color(0, 1, 0)));
+  });
+  renderer_->setQualityLevel(0);
+  Image img = frame();
+  // The ray through the middle of the top row, with a vertical field of view of 60°.
+  const float y = (1 - 1.0f / kH) * std::tan(30 * kDeg2Rad);
+  const float t = std::pow(y / std::sqrt(1 + y * y), 0.6f);
+  const Color sky{horizon.r + (top.r - horizon.r) * t, horizon.g + (top.g - horizon.g) * t,
+                  horizon.b + (top.b - horizon.b) * t, 1};
+  expectNear(at(img, kW / 2, 0), sky, 2, "the sky at the top");
+  const float m = std::max(top.r, top.g);
+  const Color turnedUp{ambient.r * (0.65f + 0.35f * top.r / m), ambient.g * (0.65f + 0.35f * top.g / m),
+                       ambient.b * (0.65f + 0.35f * top.b / m), 1};
+  expectNear(at(img, 73, 158), turnedUp, 2, "the floor in ambient light");
+  expectNear(at(img, kW / 2, kH / 2), Color(0, 1, 0), 2, "the wall without fog");
+
+  engine_.find("look")->getComponent<RenderSettings>()->fog = true;
+  img = frame();
+  const float f = std::exp(-1.0f);  // (0.01 / m * 100 m)^2 = 1
+  expectNear(at(img, kW / 2, kH / 2), Color(1 - f, f, 0), 2, "the wall through 100 m of fog");
+  expectNear(at(img, kW / 2, 0), sky, 2, "fog stays low on the sky");
 }
 
 TEST_F(GlFixture, TheSunLightsFacesTowardItAndShadowsFallWithQuality) {

@@ -148,6 +148,22 @@ bool anyLampReaches(const std::vector<LightData>& lamps, const Bounds& b) {
   return false;
 }
 
+// The lit shader's ambient light as base + slope * n.y for a surface of unit normal n:
+// ambient * (0.65 + 0.35 * hemi / max(sky top's red, green, 0.05)), where hemi runs from the
+// ground's colour facing down to the sky top's facing up.
+void hemisphereAmbient(const SceneLook& L, Color& base, Color& slope) {
+  const float top = std::max(std::max(L.skyTop.r, L.skyTop.g), 0.05f);
+  auto channel = [&](float ambient, float sky, float ground, float& b, float& s) {
+    const float k = ambient * 0.35f / top;
+    b = ambient * 0.65f + k * (sky + ground) * 0.5f;
+    s = k * (sky - ground) * 0.5f;
+  };
+  channel(L.ambient.r, L.skyTop.r, L.skyGround.r, base.r, slope.r);
+  channel(L.ambient.g, L.skyTop.g, L.skyGround.g, base.g, slope.g);
+  channel(L.ambient.b, L.skyTop.b, L.skyGround.b, base.b, slope.b);
+  base.a = slope.a = 1;
+}
+
 }  // namespace
 
 // The switches of a lit program (see glsl::kLitFragment).
@@ -499,6 +515,8 @@ void GlRenderer::drawScene(const RenderFrame& f) {
   const SceneLook& L = f.look;
   Color sunColor = f.hasSun ? f.sun.color : Color(0, 0, 0, 1);
   Vec3 sunDir = f.hasSun ? f.sun.direction : Vec3{0, -1, 0};
+  Color hemiBase, hemiSlope;
+  hemisphereAmbient(L, hemiBase, hemiSlope);
   // Maps clip space to shadow-map texture space is done in the shader (×0.5 + 0.5).
   Mat4 shadowMatrix = f.shadowViewProjection;
 
@@ -535,14 +553,14 @@ void GlRenderer::drawScene(const RenderFrame& f) {
       setMat4(*P, "uViewProj", v.viewProjection);
       setMat4(*P, "uShadowMatrix", shadowMatrix);
       setVec3(*P, "uEye", v.eye);
-      setColor3(*P, "uAmbient", L.ambient);
+      setColor3(*P, "uHemiBase", hemiBase);
+      setColor3(*P, "uHemiSlope", hemiSlope);
       setColor3(*P, "uSkyTop", L.skyTop);
       setColor3(*P, "uSkyHorizon", L.skyHorizon);
-      setColor3(*P, "uGround", L.skyGround);
       setVec3(*P, "uSunDir", sunDir);
       setColor3(*P, "uSunColor", sunColor);
       setColor3(*P, "uFogColor", L.fogColor);
-      glUniform1f(P->loc("uFogDensity"), L.fogDensity);
+      glUniform1f(P->loc("uFogScale"), L.fogDensity * L.fogDensity * 1.44269504f);
       glUniform1i(P->loc("uLampCount"), lampCount);
       for (int i = 0; i < lampCount; ++i) {
         std::string idx = "[" + std::to_string(i) + "]";

@@ -52,10 +52,10 @@ in vec4 vColor;
 in vec4 vShadow;
 uniform vec4 uColor;
 uniform vec3 uEye;
-uniform vec3 uAmbient;
+uniform vec3 uHemiBase;
+uniform vec3 uHemiSlope;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
-uniform vec3 uGround;
 uniform vec3 uSunDir;       // direction the light travels
 uniform vec3 uSunColor;     // zero when there is no sun
 uniform int uLampCount;
@@ -63,7 +63,7 @@ uniform vec3 uLampPos[4];
 uniform vec3 uLampColor[4];
 uniform float uLampRange[4];
 uniform vec3 uFogColor;
-uniform float uFogDensity;
+uniform float uFogScale;    // density^2 * log2(e)
 uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 uniform float uGloss;       // 0 matte .. 1 shiny
@@ -135,9 +135,9 @@ void main() {
   gloss = 0.9;
 #endif
   float sh = shadowFactor(n);
-  // Hemisphere ambient: the sky lights what faces up, the ground what faces down.
-  vec3 hemi = mix(uGround, uSkyTop, n.y * 0.5 + 0.5);
-  vec3 light = uAmbient * (0.65 + 0.35 * hemi / max(max(uSkyTop.r, uSkyTop.g), 0.05));
+  // Hemisphere ambient: the sky lights what faces up, the ground what faces down; linear
+  // in n.y, with its two terms worked out once per view (hemisphereAmbient()).
+  vec3 light = uHemiBase + uHemiSlope * n.y;
   float ndl = max(dot(n, -uSunDir), 0.0);
   light += uSunColor * ndl * sh;
   vec3 specular = vec3(0.0);
@@ -163,8 +163,9 @@ void main() {
   vec3 c = base.rgb * light + specular;
 #endif
 #if FOG
-  float dist = length(uEye - vWorld);
-  float f = exp(-(uFogDensity * dist) * (uFogDensity * dist));
+  // exp(-(density * distance)^2), as exp2 of the squared distance times uFogScale.
+  vec3 r = uEye - vWorld;
+  float f = exp2(-uFogScale * dot(r, r));
   c = mix(uFogColor, c, clamp(f, 0.0, 1.0));
 #endif
   fragColor = vec4(c, base.a);
@@ -186,19 +187,24 @@ void main() { fragColor = vec4(1.0); }
 
 const char* const kSkyVertex = R"(
 precision highp float;
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+// The ray from the near plane to the far one through this point of the screen: affine in
+// the screen's coordinates under a perspective (or orthographic) projection, so it is
+// interpolated without perspective and each pixel is spared two matrix products.
+noperspective out vec3 vRay;
 void main() {
   // One triangle covering the screen, at the far plane.
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vNdc = p;
+  vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
+  vRay = b.xyz / b.w - a.xyz / a.w;
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* const kSkyFragment = R"(
 precision highp float;
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+noperspective in vec3 vRay;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uGround;
@@ -208,16 +214,23 @@ uniform int uFog;
 uniform vec3 uFogColor;
 layout(location = 0) out vec4 fragColor;
 void main() {
-  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 d = normalize(vRay);
   float up = d.y;
   vec3 c = up >= 0.0 ? mix(uSkyHorizon, uSkyTop, pow(clamp(up, 0.0, 1.0), 0.6))
                      : mix(uSkyHorizon, uGround, clamp(-up * 6.0, 0.0, 1.0));
   if (uFog == 1) c = mix(uFogColor, c, clamp(abs(up) * 5.0, 0.0, 1.0));
   // The sun: a small bright disc with a soft halo.
   float s = max(dot(d, -uSunDir), 0.0);
-  c += uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 24.0) * 0.18);
+  // s^900 and s^24 by squaring: a handful of products where pow() costs a logarithm and an
+  // exponential per pixel.
+  float s4 = s * s;
+  s4 *= s4;
+  float s8 = s4 * s4, s16 = s8 * s8;
+  float s128 = s16 * s16;
+  s128 *= s128;
+  s128 *= s128;
+  float s256 = s128 * s128;
+  c += uSunColor * (s256 * s256 * s256 * s128 * s4 * 2.0 + s16 * s8 * 0.18);
   fragColor = vec4(c, 1.0);
 }
 )";
