@@ -767,6 +767,49 @@ TEST(OverlayRuns, ConsecutiveBatchesShareADrawWhenTextureAndMatrixAllow) {
   }
 }
 
+// Screen batches that cover none of those drawn between them and an earlier batch of their
+// texture join its draw; one that covers a batch in between keeps its place, so that what
+// is drawn over stays over.
+TEST(OverlayRuns, BatchesBesideTheOthersJoinTheDrawOfTheirTexture) {
+  Image disc, icon, atlas;
+  for (Image* i : {&disc, &icon, &atlas}) {
+    i->width = i->height = 4;
+    i->channels = 4;
+    i->pixels.assign(64, 255);
+  }
+  struct Batch {
+    const Image* texture;
+    float x0, x1;  // from (x0, 0) to (x1, 10)
+  };
+  struct Case {
+    const char* what;
+    std::vector<Batch> batches;
+    int draws;
+  } cases[] = {
+      {"three buttons side by side, each a disc, an icon and a label",
+       {{&disc, 0, 10}, {&icon, 0, 10}, {&atlas, 0, 10}, {&disc, 20, 30}, {&icon, 20, 30}, {&atlas, 20, 30},
+        {&disc, 40, 50}, {&icon, 40, 50}, {&atlas, 40, 50}},
+       3},
+      {"a disc beside a label joins the disc before it", {{&disc, 0, 10}, {&atlas, 0, 10}, {&disc, 20, 30}}, 2},
+      {"a disc over a wide label stays over it", {{&disc, 0, 10}, {&atlas, 0, 30}, {&disc, 20, 30}}, 3},
+      {"touching counts as covering", {{&disc, 0, 10}, {&atlas, 10, 20}, {&disc, 20, 30}}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PartsScene run;
+    run.build([](Scene&) {});
+    const int scene = run.renderer.drawCalls();
+    for (size_t i = 0; i < c.batches.size(); ++i) {
+      DrawBatch& b = run.renderer.drawList().add();
+      b.texture = c.batches[i].texture;
+      b.order = int(i);
+      b.addQuad(c.batches[i].x0, 0, c.batches[i].x1, 10, 0, 0, 1, 1, 0xffffffffu);
+    }
+    run.engine.frame(1.0 / 60);
+    EXPECT_EQ(run.renderer.drawCalls() - scene, c.draws);
+  }
+}
+
 // A static batch wider than a span is culled span by span: from the middle of a 64 m
 // square of ground (four region batches) looking along +z, the two batches in view send
 // only the spans the view reaches, and every triangle it sees is in a drawn range. With the

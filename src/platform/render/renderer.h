@@ -99,7 +99,9 @@ class Renderer : public Subsystem {
   // Drawing size in pixels; by default the engine's screen.
   virtual void drawableSize(int& w, int& h) const;
   // The draw list's non-empty batches in drawing order: the world batches as listed, then
-  // the screen batches by `order` (stable); worldCount says how many lead.
+  // the screen batches by `order` (stable), a textured one moved up behind the last earlier
+  // one of its texture and matrix where it covers none of those in between; worldCount says
+  // how many lead.
   static void overlayOrder(const DrawList& list, std::vector<const DrawBatch*>& out, size_t& worldCount);
   // The end of the run of batches from `from` (before `to`) drawn with one draw: one matrix,
   // one texture among them (plain-colour batches join any).
