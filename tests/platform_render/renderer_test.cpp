@@ -787,8 +787,15 @@ TEST(OverlayRuns, BatchesBesideTheOthersJoinTheDrawOfTheirTexture) {
     int draws;
   } cases[] = {
       {"three buttons side by side, each a disc, an icon and a label",
-       {{&disc, 0, 10}, {&icon, 0, 10}, {&atlas, 0, 10}, {&disc, 20, 30}, {&icon, 20, 30}, {&atlas, 20, 30},
-        {&disc, 40, 50}, {&icon, 40, 50}, {&atlas, 40, 50}},
+       {{&disc, 0, 10},
+        {&icon, 0, 10},
+        {&atlas, 0, 10},
+        {&disc, 20, 30},
+        {&icon, 20, 30},
+        {&atlas, 20, 30},
+        {&disc, 40, 50},
+        {&icon, 40, 50},
+        {&atlas, 40, 50}},
        3},
       {"a disc beside a label joins the disc before it", {{&disc, 0, 10}, {&atlas, 0, 10}, {&disc, 20, 30}}, 2},
       {"a disc over a wide label stays over it", {{&disc, 0, 10}, {&atlas, 0, 30}, {&disc, 20, 30}}, 3},
