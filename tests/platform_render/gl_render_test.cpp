@@ -193,6 +193,28 @@ TEST_F(GlFixture, OverlayBatchesDrawOverTheScene) {
   expectNear(at(img, 30, 5), kSky, 3, "the sky beside it");
 }
 
+// World batches (3D texts) of different matrices, drawn in one draw, each where its own
+// matrix puts it.
+TEST_F(GlFixture, WorldBatchesOfTwoMatricesShowWhereTheirMatricesPutThem) {
+  load([](Scene&) {});
+  engine_.frame(1.0 / 60);
+  const int alone = renderer_->drawCalls();
+  for (float x : {-1.0f, 1.0f}) {
+    DrawBatch& b = renderer_->drawList().add();
+    b.world = true;
+    b.model = Mat4::trs({x, 0, 5}, {}, Vec3::one());
+    b.addQuad(-0.3f, -0.3f, 0.3f, 0.3f, 0, 0, 1, 1, packColor(x < 0 ? Color(1, 0, 0, 1) : Color(0, 1, 0, 1)));
+  }
+  engine_.frame(1.0 / 60);
+  Image img;
+  ASSERT_TRUE(renderer_->readFrame(img));
+  EXPECT_EQ(renderer_->drawCalls(), alone + 1);
+  // x = -1 and +1 at 5 m with 60° up and 1.6 across as up: 0.22 of the half-width either side.
+  expectNear(at(img, 125, kH / 2), Color(1, 0, 0), 3, "the left batch");
+  expectNear(at(img, 195, kH / 2), Color(0, 1, 0), 3, "the right batch");
+  expectNear(at(img, kW / 2, kH / 2), kSky, 3, "the sky between them");
+}
+
 // An unlit material's "_MainTex" over the mesh's uvs (u left to right, v from the top row),
 // uploaded again when the picture changes.
 TEST_F(GlFixture, AnUnlitMaterialDrawsItsMainTextureAndFollowsItsChanges) {

@@ -697,6 +697,15 @@ void GlRenderer::drawOverlay(const RenderFrame& f, const DrawList& list) {
     const uint32_t base = uint32_t(I.overlayVertices.size());
     I.overlayFirst.push_back(I.overlayIndices.size());
     I.overlayVertices.insert(I.overlayVertices.end(), b->vertices.begin(), b->vertices.end());
+    // World batches go up in world space, so that one draw takes batches of any matrices.
+    if (b->world && !(b->model == Mat4{}))
+      for (size_t k = base; k < I.overlayVertices.size(); ++k) {
+        DrawVertex& v = I.overlayVertices[k];
+        const Vec3 p = b->model.transformPoint({v.x, v.y, v.z});
+        v.x = p.x;
+        v.y = p.y;
+        v.z = p.z;
+      }
     // Plain colour is marked in the vertices (see kOverlayFragment) so that it can share a
     // draw with a texture's batches.
     if (!overlayTexture(*b))
@@ -732,7 +741,7 @@ void GlRenderer::drawOverlay(const RenderFrame& f, const DrawList& list) {
         mode = texture->channels == 1 ? 2 : 1;
       }
       glUniform1i(P.loc("uTexMode"), mode);
-      setMat4(P, "uMvp", viewProj * b.model);
+      setMat4(P, "uMvp", b.world ? viewProj : viewProj * b.model);
       glDrawElements(GL_TRIANGLES, GLsizei(I.overlayFirst[j] - I.overlayFirst[i]), GL_UNSIGNED_INT,
                      reinterpret_cast<void*>(I.overlayFirst[i] * 4));
       ++I.draws;

@@ -1293,7 +1293,8 @@ void Renderer::overlayOrder(const DrawList& list, std::vector<const DrawBatch*>&
 }
 
 // The triangles of a draw are blended in their order, so consecutive batches drawn as one
-// look as drawn one by one.
+// look as drawn one by one. A world batch's vertices are moved by its matrix as they go up
+// (see GlRenderer::drawOverlay): world batches of any matrices share a draw.
 size_t Renderer::overlayRunEnd(const std::vector<const DrawBatch*>& order, size_t from, size_t to) {
   const DrawBatch& first = *order[from];
   const Image* texture = overlayTexture(first);
@@ -1301,7 +1302,7 @@ size_t Renderer::overlayRunEnd(const std::vector<const DrawBatch*>& order, size_
   for (; end < to; ++end) {
     const DrawBatch& b = *order[end];
     const Image* t = overlayTexture(b);
-    if (b.world != first.world || !(b.model == first.model) || (t && texture && t != texture)) break;
+    if (b.world != first.world || (!b.world && !(b.model == first.model)) || (t && texture && t != texture)) break;
     if (t) texture = t;
   }
   return end;

@@ -103,8 +103,9 @@ class Renderer : public Subsystem {
   // one of its texture and matrix where it covers none of those in between; worldCount says
   // how many lead.
   static void overlayOrder(const DrawList& list, std::vector<const DrawBatch*>& out, size_t& worldCount);
-  // The end of the run of batches from `from` (before `to`) drawn with one draw: one matrix,
-  // one texture among them (plain-colour batches join any).
+  // The end of the run of batches from `from` (before `to`) drawn with one draw: one matrix
+  // (world batches go up moved into the world, each by its own), one texture among them
+  // (plain-colour batches join any).
   static size_t overlayRunEnd(const std::vector<const DrawBatch*>& order, size_t from, size_t to);
   // The texture of an overlay batch, nullptr for plain colour.
   static const Image* overlayTexture(const DrawBatch& b) {
