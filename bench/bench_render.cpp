@@ -5,8 +5,10 @@
 //   BM_SceneNullCpu/<scene>/quality:Q       the CPU cost of a frame with the null backend
 // Each reports fps, triangles and draw calls per frame (budget: 300) and main_cpu_ms, the
 // CPU the main thread spent per frame (the engine's frame, the driver's vertex work and
-// binning; the rasteriser threads are not counted). A level is measured where the rider
-// waits at its start, the chase camera looking down the first straight.
+// binning; the rasteriser threads are not counted). fps_median and main_cpu_median_ms are
+// the same from the median frame, steadier on a shared machine where other work slows some
+// frames. A level is measured where the rider waits at its start, the chase camera looking
+// down the first straight.
 //
 //   build/bench/bench_render --benchmark_filter='SceneGl/(showcase|Level21)/' --benchmark_repetitions=5
 
@@ -15,7 +17,9 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "bench/scene_run.h"
 #include "platform/render/gl_renderer.h"
@@ -36,12 +40,37 @@ double threadCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-void report(benchmark::State& state, const Renderer& r, double cpuSeconds) {
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// Per frame: its wall-clock and main-thread CPU seconds.
+struct FrameTimes {
+  std::vector<double> wall, cpu;
+};
+
+void report(benchmark::State& state, const Renderer& r, const FrameTimes& t, bool gl) {
   const double frames = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+  double cpuSeconds = 0;
+  for (double c : t.cpu) cpuSeconds += c;
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["draw_calls"] = r.drawCalls();
   state.counters["triangles"] = double(r.stats().triangles);
   state.counters["main_cpu_ms"] = cpuSeconds / frames * 1e3;
+  state.counters["main_cpu_median_ms"] = median(t.cpu) * 1e3;
+  if (gl && !t.wall.empty()) state.counters["fps_median"] = 1 / median(t.wall);
+}
+
+// Runs one frame, recording its times.
+template <class Frame>
+void timed(FrameTimes& t, Frame&& frame) {
+  const double c0 = threadCpuSeconds();
+  const auto w0 = std::chrono::steady_clock::now();
+  frame();
+  t.wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count());
+  t.cpu.push_back(threadCpuSeconds() - c0);
 }
 
 void BM_SceneGl(benchmark::State& state, const SceneChoice& scene) {
@@ -61,14 +90,13 @@ void BM_SceneGl(benchmark::State& state, const SceneChoice& scene) {
   // Warm-up: uploads, static batches, glyph atlases.
   for (int i = 0; i < 3; ++i) run.engine.frame(1.0 / 60);
   glp->finish();
-  double cpu = 0;
-  for (auto _ : state) {
-    const double t0 = threadCpuSeconds();
-    run.engine.frame(1.0 / 60);
-    glp->finish();
-    cpu += threadCpuSeconds() - t0;
-  }
-  report(state, *run.renderer, cpu);
+  FrameTimes times;
+  for (auto _ : state)
+    timed(times, [&] {
+      run.engine.frame(1.0 / 60);
+      glp->finish();
+    });
+  report(state, *run.renderer, times, true);
   state.SetLabel(glp->deviceName());
 }
 
@@ -76,13 +104,9 @@ void BM_SceneNullCpu(benchmark::State& state, const SceneChoice& scene) {
   SceneRun run;
   run.start(std::make_unique<NullRenderer>(run.engine), scene.build, int(state.range(0)));
   for (int i = 0; i < 3; ++i) run.engine.frame(1.0 / 60);
-  double cpu = 0;
-  for (auto _ : state) {
-    const double t0 = threadCpuSeconds();
-    run.engine.frame(1.0 / 60);
-    cpu += threadCpuSeconds() - t0;
-  }
-  report(state, *run.renderer, cpu);
+  FrameTimes times;
+  for (auto _ : state) timed(times, [&] { run.engine.frame(1.0 / 60); });
+  report(state, *run.renderer, times, false);
 }
 
 const bool registered = [] {
