@@ -57,9 +57,11 @@ int main(int argc, char** argv) {
   const auto names = benchsupport::materialNames(*run.engine.scenes().activeScene(), " (stand-in)");
 
   auto nameOf = [&](const DrawItem& it) {
-    auto n = names.find(it.material);
+    // A painted merged item's material is the renderer's own: named after its first part's.
+    const bool painted = it.merged >= 0 && f.merged[size_t(it.merged)].painted;
+    auto n = names.find(painted ? f.items[f.merged[size_t(it.merged)].parts.front()].material : it.material);
     std::string s = n == names.end() ? "?" : n->second;
-    const std::string level = levelName(it);
+    const std::string level = painted ? "merged, painted" : levelName(it);
     return level.empty() ? s : s + " [" + level + "]";
   };
   auto printPass = [&](const char* title, const std::vector<uint32_t>& items, const DrawRanges& parts) {

@@ -311,9 +311,9 @@ TEST_F(GlFixture, FarCardsFaceTheCameraAndShow) {
   EXPECT_GT(side.g, side.b) << "sky where the card seen from the side should be";
 }
 
-// Small moving parts sharing a material are drawn merged, their vertices moved on the CPU:
-// turned, scaled and lit by a shadowing sun they must look as they do drawn one by one in
-// the views (each with its own copy of the material, which keeps them apart there) and,
+// Small moving parts of plain paints are drawn merged, their vertices moved on the CPU and
+// painted with their materials' colours and glossiness: turned, scaled and lit by a
+// shadowing sun they must look as they do drawn one by one (merging off) and,
 // scaled evenly, as the same parts made static (batched: another path for both passes; a
 // batch's normals are unit per vertex, so uneven scales shade a little differently there).
 TEST_F(GlFixture, MergedMovingPartsLookAsDrawnOneByOne) {
@@ -327,8 +327,11 @@ TEST_F(GlFixture, MergedMovingPartsLookAsDrawnOneByOne) {
       Node& g = s.createRoot("ground");
       g.setPosition({0, -1.2f, 6});
       g.addComponent<MeshRenderer>(Mesh::plane(20, 20), ground);
+      // Two plain paints, glossy red and matte blue: merged, each part keeps its own.
       auto paint = std::make_shared<Material>(shaders::Standard, Color(0.9f, 0.3f, 0.2f));
       paint->setFloat("_Glossiness", 0.6f);
+      auto matte = std::make_shared<Material>(shaders::Standard, Color(0.2f, 0.3f, 0.8f));
+      matte->setFloat("_Glossiness", 0.05f);
       Node& rider = s.createRoot("rider");
       rider.setPosition({0, 0, 5});
       rider.setEulerAngles({0, 25, 0});
@@ -338,14 +341,14 @@ TEST_F(GlFixture, MergedMovingPartsLookAsDrawnOneByOne) {
         p.setLocalEulerAngles({15.0f * float(i), 30.0f * float(i), 10});
         const float k = 0.3f + 0.05f * float(i);
         p.setLocalScale(even ? Vec3{k, k, k} : Vec3{k, 2 * k, 0.2f});
-        auto mat = how == Parts::Apart ? std::make_shared<Material>(*paint) : paint;
-        p.addComponent<MeshRenderer>(i % 2 ? Mesh::sphere(0.5f, 12, 8) : Mesh::box(), mat).isStatic =
+        p.addComponent<MeshRenderer>(i % 2 ? Mesh::sphere(0.5f, 12, 8) : Mesh::box(), i < 4 ? paint : matte).isStatic =
             how == Parts::Static;
       }
     };
   };
   renderer_->setQualityLevel(1);
   auto draw = [&](Parts how, bool even, int& draws) {
+    renderer_->setPartMerging(how != Parts::Apart);
     load(scene(how, even));
     Image img = frame();
     draws = renderer_->drawCalls();
@@ -362,7 +365,7 @@ TEST_F(GlFixture, MergedMovingPartsLookAsDrawnOneByOne) {
     SCOPED_TRACE(even ? "even scales" : "uneven scales");
     int apartDraws = 0, staticDraws = 0, mergedDraws = 0;
     const Image apart = draw(Parts::Apart, even, apartDraws), merged = draw(Parts::Merged, even, mergedDraws);
-    EXPECT_EQ(mergedDraws, apartDraws - 5);  // the six parts in one draw
+    EXPECT_EQ(mergedDraws, apartDraws - 10);  // the six parts in one draw, in the view and the shadow pass
     int red = 0;
     for (size_t i = 0; i < merged.pixels.size(); i += 4) red += merged.pixels[i] > merged.pixels[i + 1] + 60;
     EXPECT_GT(red, 500) << "the red parts are in the picture";

@@ -558,7 +558,14 @@ TEST(RenderOrder, OpaqueGroupsFollowTheTreeNotTheHeap) {
   engine.addSubsystem(&renderer);
   // Made in the opposite order to their use, so that their addresses run the other way.
   std::vector<std::shared_ptr<Material>> materials;
-  for (int i = 0; i < 6; ++i) materials.push_back(std::make_shared<Material>(shaders::Standard, Color(0.1f * i, 0, 0)));
+  // Textured, so that the moving boxes are not merged (a plain paint's are, painted).
+  Image texture;
+  texture.width = texture.height = 1;
+  texture.pixels = {255, 255, 255, 255};
+  for (int i = 0; i < 6; ++i) {
+    materials.push_back(std::make_shared<Material>(shaders::Standard, Color(0.1f * i, 0, 0)));
+    materials.back()->setTexture("_MainTex", &texture);
+  }
   engine.scenes().registerScene(0, "t", [&](Scene& s) {
     Node& cam = s.createRoot("cam");
     cam.tag = "MainCamera";
@@ -645,14 +652,20 @@ struct PartsScene {
 
 }  // namespace
 
-// A rider-like object: small moving parts of two materials close together are drawn with
-// one draw per material and one shadow draw; what lies farther than a group's reach, what
-// is transparent, turns to the eye or is large keeps its own draw. Nothing is lost: the
-// drawn triangles are the parts' own, each part's item still carries its pose.
+// A rider-like object: small moving parts close together are drawn with one draw for all
+// their plain paints (painted) and one per textured material, and one shadow draw; what
+// lies farther than a group's reach, what is transparent, turns to the eye or is large
+// keeps its own draw. Nothing is lost: the drawn triangles are the parts' own, each part's
+// item still carries its pose.
 TEST(MovingParts, SmallMovingPartsDrawMergedPerMaterial) {
   PartsScene run;
   auto cloth = std::make_shared<Material>(shaders::Standard, Color(0, 0, 1));
+  auto trim = std::make_shared<Material>(shaders::Standard, Color(1, 1, 0));
+  Image print;
+  print.width = print.height = 1;
+  print.pixels = {255, 200, 150, 255};
   auto skin = std::make_shared<Material>(shaders::Standard, Color(1, 0.8f, 0.6f));
+  skin->setTexture("_MainTex", &print);
   auto glass = std::make_shared<Material>(shaders::Standard, Color(1, 1, 1, 0.5f));
   auto card = std::make_shared<Material>(shaders::Card);
   auto box = Mesh::box({0.3f, 0.3f, 0.3f});
@@ -665,7 +678,7 @@ TEST(MovingParts, SmallMovingPartsDrawMergedPerMaterial) {
       Node& p = rider.addChild("part" + std::to_string(i));
       p.setLocalPosition({0.3f * float(i % 3), 0.4f * float(i / 3), 0});
       p.setLocalEulerAngles({10.0f * float(i), 20, 0});
-      p.addComponent<MeshRenderer>(box, i < 4 ? cloth : skin);
+      p.addComponent<MeshRenderer>(box, i < 2 ? cloth : i < 4 ? trim : skin);
     }
     rider.addChild("visor").addComponent<MeshRenderer>(box, glass);
     rider.addChild("card").addComponent<MeshRenderer>(box, card);
@@ -682,10 +695,15 @@ TEST(MovingParts, SmallMovingPartsDrawMergedPerMaterial) {
     drawnTriangles += f.triangles(*it);
     if (it->merged >= 0) {
       EXPECT_EQ(it->model, Mat4{});
-      EXPECT_TRUE(it->material == cloth.get() || it->material == skin.get());
+      const MergedParts& m = f.merged[size_t(it->merged)];
+      if (m.painted)
+        for (uint32_t part : m.parts)
+          EXPECT_TRUE(f.items[part].material == cloth.get() || f.items[part].material == trim.get());
+      else
+        EXPECT_EQ(it->material, skin.get());
     }
   }
-  EXPECT_EQ(merged, 2);  // the four cloth parts, the two skin parts
+  EXPECT_EQ(merged, 2);  // the four cloth and trim parts painted, the two skin parts
   EXPECT_EQ(single, 4);  // the visor, the card, the head and the far box
   EXPECT_EQ(drawnTriangles, 9 * box->triangleCount() + big->triangleCount());
   // The shadow pass: the six parts in one draw (their material does not matter there), the

@@ -166,19 +166,24 @@ void hemisphereAmbient(const SceneLook& L, Color& base, Color& slope) {
 
 }  // namespace
 
+// A material's glossiness where it sets none.
+constexpr float kDefaultGloss = 0.15f;
+
 // The switches of a lit program (see glsl::kLitFragment).
 struct LitVariant {
   int shadowMode = 0;  // 0 none, 1 one filtered tap, 2 nine
   bool water = false, unlit = false, specular = false, lamps = false, fog = false, card = false;
-  bool textured = false;  // the material's "_MainTex" times its colour
+  bool textured = false;     // the material's "_MainTex" times its colour
+  bool vertexGloss = false;  // glossiness in the first texture coordinate (MergedParts::painted)
   int key() const {
     return shadowMode | int(water) << 2 | int(unlit) << 3 | int(specular) << 4 | int(lamps) << 5 | int(fog) << 6 |
-           int(card) << 7 | int(textured) << 8;
+           int(card) << 7 | int(textured) << 8 | int(vertexGloss) << 9;
   }
   std::string defines() const {
     auto def = [](const char* name, int v) { return std::string("#define ") + name + " " + std::to_string(v) + "\n"; };
     return def("SHADOW_MODE", shadowMode) + def("WATER", water) + def("UNLIT", unlit) + def("SPECULAR", specular) +
-           def("LAMPS", lamps) + def("FOG", fog) + def("CARD", card) + def("TEXTURED", textured);
+           def("LAMPS", lamps) + def("FOG", fog) + def("CARD", card) + def("TEXTURED", textured) +
+           def("VERTEX_GLOSS", vertexGloss);
   }
 };
 
@@ -261,8 +266,17 @@ struct GlRenderer::Impl {
 
   // Appends a mesh's vertices, moved by `model` (normals by `normal`, column-major 3x3 as
   // the shader's uNormalMatrix), to `out`; positionsOnly leaves the other channels zero.
+  // With `paint`, its colour times the mesh's goes into the vertices and its glossiness into
+  // their first texture coordinate (MergedParts::painted).
   static void appendVertices(const Mesh& m, const Mat4& model, const float* normal, bool positionsOnly,
-                             std::vector<GpuVertex>& out) {
+                             std::vector<GpuVertex>& out, const Material* paint = nullptr) {
+    Color tint = Color::white();
+    float gloss = 0;
+    if (paint) {
+      const Vec4 c = paint->getVector("_Color");
+      tint = {c.x, c.y, c.z, c.w};
+      gloss = mathf::clamp01(paint->hasFloat("_Glossiness") ? paint->getFloat("_Glossiness") : kDefaultGloss);
+    }
     const size_t base = out.size();
     out.resize(base + m.positions.size());
     const float* a = model.m;  // column-major
@@ -277,10 +291,12 @@ struct GlRenderer::Impl {
       if (positionsOnly) continue;
       const Vec3 n = i < m.normals.size() ? m.normals[i] : Vec3::up();
       for (int r = 0; r < 3; ++r) g.n[r] = normal[r] * n.x + normal[3 + r] * n.y + normal[6 + r] * n.z;
-      const Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2{};
+      const Vec2 uv = paint ? Vec2{gloss, 0} : i < m.uvs.size() ? m.uvs[i] : Vec2{};
       g.uv[0] = uv.x;
       g.uv[1] = uv.y;
-      const uint32_t c = i < m.colors.size() ? packColor(m.colors[i]) : 0xffffffffu;
+      Color color = i < m.colors.size() ? m.colors[i] : Color::white();
+      if (paint) color = {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a};
+      const uint32_t c = paint || i < m.colors.size() ? packColor(color) : 0xffffffffu;
       g.c[0] = uint8_t(c);
       g.c[1] = uint8_t(c >> 8);
       g.c[2] = uint8_t(c >> 16);
@@ -305,11 +321,15 @@ struct GlRenderer::Impl {
   // moved or changed since the slot was last filled (parked bicycles cost nothing).
   GpuMesh& uploadMerged(const RenderFrame& f, const DrawItem& item) {
     const MergedParts& mp = f.merged[size_t(item.merged)];
-    uint64_t signature = item.shadowOnly ? 0x5a : 0xa5;
+    uint64_t signature = item.shadowOnly ? 0x5a : mp.painted ? 0x3c : 0xa5;
     for (uint32_t i : mp.parts) {
       const DrawItem& part = f.items[i];
       signature = hashMix(signature, reinterpret_cast<uintptr_t>(part.mesh));
       signature = hashMix(signature, part.mesh->version);
+      if (mp.painted) {
+        signature = hashMix(signature, reinterpret_cast<uintptr_t>(part.material));
+        signature = hashMix(signature, part.material->version());
+      }
       uint32_t bits[16];
       std::memcpy(bits, part.model.m, sizeof bits);
       for (uint32_t b : bits) signature = hashMix(signature, b);
@@ -325,7 +345,7 @@ struct GlRenderer::Impl {
       const uint32_t base = uint32_t(scratch.size());
       float nm[9];
       normalMatrix(part.model, nm);
-      appendVertices(*part.mesh, part.model, nm, item.shadowOnly, scratch);
+      appendVertices(*part.mesh, part.model, nm, item.shadowOnly, scratch, mp.painted ? part.material : nullptr);
       for (uint32_t k : part.mesh->indices) scratchIndices.push_back(base + k);
     }
     store(slot.mesh, scratch, scratchIndices, GL_STREAM_DRAW);
@@ -632,6 +652,7 @@ void GlRenderer::drawScene(const RenderFrame& f) {
       variant.fog = L.fog;
       const Image* mainTex = it.material->getTexture("_MainTex");
       variant.textured = mainTex && !mainTex->empty();
+      variant.vertexGloss = it.merged >= 0 && f.merged[size_t(it.merged)].painted;
       Program* want = useLit(variant);
       if (!want) continue;
       if (want != P || it.material != boundMat) {
@@ -639,7 +660,7 @@ void GlRenderer::drawScene(const RenderFrame& f) {
         boundMat = it.material;
         Vec4 c = it.material->getVector("_Color");
         glUniform4f(P->loc("uColor"), c.x, c.y, c.z, c.w);
-        float gloss = it.material->hasFloat("_Glossiness") ? it.material->getFloat("_Glossiness") : 0.15f;
+        float gloss = it.material->hasFloat("_Glossiness") ? it.material->getFloat("_Glossiness") : kDefaultGloss;
         glUniform1f(P->loc("uGloss"), mathf::clamp01(gloss));
         if (variant.water) {
           setMat4(*P, "uWaveMatrix", it.material->getMatrix("_WaveMatrix"));

@@ -120,7 +120,11 @@ void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   vec3 toEye = normalize(uEye - vWorld);
+#if VERTEX_GLOSS
+  float gloss = vUv.x;
+#else
   float gloss = uGloss;
+#endif
 #if WATER
   // Two scrolling patterns bend the surface normal; their sum never repeats visibly.
   vec2 q1 = (uWaveMatrix * vec4(vWorld.x, vWorld.z, 0.0, 1.0)).xy;

@@ -82,6 +82,10 @@ struct DrawItem {
 struct MergedParts {
   std::vector<uint32_t> parts;  // indices into RenderFrame::items, in tree order
   size_t triangles = 0;
+  // Parts of plain lit materials (the standard shader, no texture) of any colours: each
+  // part's colour times its vertices' goes into the merged vertices, its glossiness into
+  // their first texture coordinate, and the item's material is a white one.
+  bool painted = false;
 };
 
 struct ViewData {

@@ -62,6 +62,9 @@ class Renderer : public Subsystem {
   // Whether a view skips what the ground hides (Terrain::hidesBehind); on as built. Tools
   // turn it off to compare.
   void setGroundOcclusion(bool on) { groundOcclusion_ = on; }
+  // Whether small moving parts are drawn merged (RenderFrame::merged); on as built. Off, each
+  // draws on its own, as tools and tests compare against.
+  void setPartMerging(bool on) { partMerging_ = on; }
 
   // Filled by text and UI during the frame, drawn after the scene, cleared after drawing.
   DrawList& drawList() { return drawList_; }
@@ -135,6 +138,7 @@ class Renderer : public Subsystem {
   float detailScale_ = 1;
   bool holdDetail_ = false;
   bool groundOcclusion_ = true;
+  bool partMerging_ = true;
   std::vector<Vec3> detailEyes_;  // per view: where its detail levels are chosen from
   DrawList drawList_;
 
@@ -170,7 +174,8 @@ class Renderer : public Subsystem {
   };
   std::vector<PartGroup> partGroups_;
   size_t partGroupCount_ = 0;
-  Mesh mergedMesh_;  // what merged items point at: the backend builds their vertices
+  Mesh mergedMesh_;                              // what merged items point at: the backend builds their vertices
+  Material paintedMaterial_{shaders::Standard};  // painted merged items' (MergedParts::painted)
 
   // Static batches, rebuilt when the set of static renderers changes.
   struct Batch {
