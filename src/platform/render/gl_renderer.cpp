@@ -164,10 +164,12 @@ void hemisphereAmbient(const SceneLook& L, Color& base, Color& slope) {
   base.a = slope.a = 1;
 }
 
-}  // namespace
+// A material's glossiness, 0 matte .. 1 shiny; 0.15 where it sets none.
+float glossOf(const Material& m) {
+  return mathf::clamp01(m.hasFloat("_Glossiness") ? m.getFloat("_Glossiness") : 0.15f);
+}
 
-// A material's glossiness where it sets none.
-constexpr float kDefaultGloss = 0.15f;
+}  // namespace
 
 // The switches of a lit program (see glsl::kLitFragment).
 struct LitVariant {
@@ -275,7 +277,7 @@ struct GlRenderer::Impl {
     if (paint) {
       const Vec4 c = paint->getVector("_Color");
       tint = {c.x, c.y, c.z, c.w};
-      gloss = mathf::clamp01(paint->hasFloat("_Glossiness") ? paint->getFloat("_Glossiness") : kDefaultGloss);
+      gloss = glossOf(*paint);
     }
     const size_t base = out.size();
     out.resize(base + m.positions.size());
@@ -660,8 +662,7 @@ void GlRenderer::drawScene(const RenderFrame& f) {
         boundMat = it.material;
         Vec4 c = it.material->getVector("_Color");
         glUniform4f(P->loc("uColor"), c.x, c.y, c.z, c.w);
-        float gloss = it.material->hasFloat("_Glossiness") ? it.material->getFloat("_Glossiness") : kDefaultGloss;
-        glUniform1f(P->loc("uGloss"), mathf::clamp01(gloss));
+        glUniform1f(P->loc("uGloss"), glossOf(*it.material));
         if (variant.water) {
           setMat4(*P, "uWaveMatrix", it.material->getMatrix("_WaveMatrix"));
           setMat4(*P, "uWaveMatrix2", it.material->getMatrix("_WaveMatrix2"));
