@@ -3,11 +3,13 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
 #include "platform/render/gl_shaders.h"
+#include "platform/render/lamp_runs.h"
 #include "platform/render/png_writer.h"
 
 namespace platform {
@@ -21,6 +23,8 @@ struct Program {
   // and a uniform set again to the same value still costs the driver a state change per draw.
   Mat4 model;
   bool holdsModel = false;
+  // The lamps it holds this view (bits of RenderFrame::lamps), ~0u: none set yet.
+  uint32_t lamps = ~0u;
   std::unordered_map<std::string, GLint> locs;
   GLint loc(const char* name) {
     auto it = locs.find(name);
@@ -139,15 +143,6 @@ constexpr uint64_t kEvictAfterFrames = 180;
 
 uint64_t hashMix(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
 
-bool anyLampReaches(const std::vector<LightData>& lamps, const Bounds& b) {
-  for (const LightData& l : lamps) {
-    const Vec3 c{std::clamp(l.position.x, b.min.x, b.max.x), std::clamp(l.position.y, b.min.y, b.max.y),
-                 std::clamp(l.position.z, b.min.z, b.max.z)};
-    if ((c - l.position).lengthSquared() < l.range * l.range) return true;
-  }
-  return false;
-}
-
 // The lit shader's ambient light as base + slope * n.y for a surface of unit normal n:
 // ambient * (0.65 + 0.35 * hemi / max(sky top's red, green, 0.05)), where hemi runs from the
 // ground's colour facing down to the sky top's facing up.
@@ -172,14 +167,21 @@ float glossOf(const Material& m) {
 }  // namespace
 
 // The switches of a lit program (see glsl::kLitFragment).
+// A set of lamps that lights fewer of a batch's triangles goes with the batch's other lamps
+// (see lampRuns): a draw costs the driver more than lighting them with a lamp too many.
+constexpr uint32_t kLampRunTriangles = 64;
+
 struct LitVariant {
   int shadowMode = 0;  // 0 none, 1 one filtered tap, 2 nine
-  bool water = false, unlit = false, specular = false, lamps = false, fog = false, card = false;
+  // The lamps it loops over, 0..RenderFrame::kMaxLamps: a count fixed in the shader, as the
+  // software renderer runs every branch of a loop over a uniform count whatever it holds.
+  int lamps = 0;
+  bool water = false, unlit = false, specular = false, fog = false, card = false;
   bool textured = false;     // the material's "_MainTex" times its colour
   bool vertexGloss = false;  // glossiness in the first texture coordinate (MergedParts::painted)
   int key() const {
-    return shadowMode | int(water) << 2 | int(unlit) << 3 | int(specular) << 4 | int(lamps) << 5 | int(fog) << 6 |
-           int(card) << 7 | int(textured) << 8 | int(vertexGloss) << 9;
+    return shadowMode | int(water) << 2 | int(unlit) << 3 | int(specular) << 4 | lamps << 5 | int(fog) << 8 |
+           int(card) << 9 | int(textured) << 10 | int(vertexGloss) << 11;
   }
   std::string defines() const {
     auto def = [](const char* name, int v) { return std::string("#define ") + name + " " + std::to_string(v) + "\n"; };
@@ -194,6 +196,8 @@ struct GlRenderer::Impl {
   bool gles = false;
   std::vector<GLsizei> rangeCounts;
   std::vector<const void*> rangeOffsets;
+  std::vector<LampRun> lampRuns;
+  std::vector<DrawRanges::Range> runRanges;
   Program shadow, sky, overlay;
   std::unordered_map<int, Program> lit;  // by LitVariant::key, built on first use
   std::string litError;
@@ -354,22 +358,29 @@ struct GlRenderer::Impl {
     return slot.mesh;
   }
 
-  // Draws item i's mesh (bound), whole or the ranges its pass keeps of it: one call for all
-  // of them where the context has glMultiDrawElements (OpenGL ES 3.0 has not).
+  // Draws item i's mesh (bound), whole or the ranges its pass keeps of it.
   void drawParts(const GpuMesh& g, uint32_t i, const DrawRanges& parts) {
-    ++draws;
     if (parts.whole(i)) {
+      ++draws;
       glDrawElements(GL_TRIANGLES, GLsizei(g.indexCount), GL_UNSIGNED_INT, nullptr);
       tris += g.indexCount / 3;
       return;
     }
+    const auto first = parts.ranges.begin() + parts.first[i];
+    drawRanges(first, first + parts.count[i]);
+  }
+
+  // Draws index ranges of the bound mesh: one call for all of them where the context has
+  // glMultiDrawElements (OpenGL ES 3.0 has not).
+  void drawRanges(std::vector<DrawRanges::Range>::const_iterator from,
+                  std::vector<DrawRanges::Range>::const_iterator to) {
+    ++draws;
     rangeCounts.clear();
     rangeOffsets.clear();
-    for (uint32_t k = 0; k < parts.count[i]; ++k) {
-      const DrawRanges::Range& r = parts.ranges[parts.first[i] + k];
-      rangeCounts.push_back(GLsizei(r.indexCount));
-      rangeOffsets.push_back(reinterpret_cast<const void*>(uintptr_t(r.firstIndex) * 4));
-      tris += r.indexCount / 3;
+    for (auto r = from; r != to; ++r) {
+      rangeCounts.push_back(GLsizei(r->indexCount));
+      rangeOffsets.push_back(reinterpret_cast<const void*>(uintptr_t(r->firstIndex) * 4));
+      tris += r->indexCount / 3;
     }
     if (gles) {
       for (size_t k = 0; k < rangeCounts.size(); ++k)
@@ -562,7 +573,6 @@ void GlRenderer::drawScene(const RenderFrame& f) {
 
     ++viewStamp;
     int shadowMode = shadows ? (f.quality >= 2 ? 2 : 1) : 0;
-    int lampCount = int(f.lamps.size());
     // Binds the lit program of a variant, with this view's uniforms set on its first use.
     Program* bound = nullptr;
     auto useLit = [&](const LitVariant& variant) -> Program* {
@@ -583,17 +593,32 @@ void GlRenderer::drawScene(const RenderFrame& f) {
       setColor3(*P, "uSunColor", sunColor);
       setColor3(*P, "uFogColor", L.fogColor);
       glUniform1f(P->loc("uFogScale"), L.fogDensity * L.fogDensity * 1.44269504f);
-      glUniform1i(P->loc("uLampCount"), lampCount);
-      for (int i = 0; i < lampCount; ++i) {
-        std::string idx = "[" + std::to_string(i) + "]";
-        setVec3(*P, ("uLampPos" + idx).c_str(), f.lamps[size_t(i)].position);
-        setColor3(*P, ("uLampColor" + idx).c_str(), f.lamps[size_t(i)].color);
-        glUniform1f(P->loc(("uLampRange" + idx).c_str()), f.lamps[size_t(i)].range);
-      }
+      P->lamps = ~0u;
       glUniform1i(P->loc("uShadowMap"), 0);
       glUniform1i(P->loc("uMainTex"), 1);
       glUniform1f(P->loc("uShadowTexel"), shadows ? 1.0f / float(I.shadowSize) : 0.0f);
       return P;
+    };
+    // Hands the bound program the lamps of `mask` (bits of f.lamps), packed from slot 0 (as
+    // many as its variant loops over).
+    auto setLamps = [&](Program& P, uint32_t mask) {
+      if (P.lamps == mask) return;
+      P.lamps = mask;
+      float pos[3 * RenderFrame::kMaxLamps], color[3 * RenderFrame::kMaxLamps], inverseRange[RenderFrame::kMaxLamps];
+      int n = 0;
+      for (size_t k = 0; k < f.lamps.size() && n < RenderFrame::kMaxLamps; ++k) {
+        if (!(mask >> k & 1)) continue;
+        const LightData& l = f.lamps[k];
+        const float at[3] = {l.position.x, l.position.y, l.position.z}, c[3] = {l.color.r, l.color.g, l.color.b};
+        std::copy(at, at + 3, pos + 3 * n);
+        std::copy(c, c + 3, color + 3 * n);
+        inverseRange[n] = 1 / std::max(l.range, 1e-4f);
+        ++n;
+      }
+      if (n == 0) return;
+      glUniform3fv(P.loc("uLampPos"), n, pos);
+      glUniform3fv(P.loc("uLampColor"), n, color);
+      glUniform1fv(P.loc("uLampInverseRange"), n, inverseRange);
     };
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadows ? I.shadowTex : 0);
@@ -648,43 +673,64 @@ void GlRenderer::drawScene(const RenderFrame& f) {
       variant.shadowMode = it.receiveShadows && !variant.unlit ? shadowMode : 0;
       // Quality 0 is the cheap look: no highlights but on water, whose shine is its look.
       variant.specular = !variant.unlit && (variant.water || f.quality >= 1);
-      // Lamps light only what lies within their range: a surface out of every lamp's reach
-      // (most of a night's terrain and forest) is drawn without the lamp loop.
-      variant.lamps = !variant.unlit && anyLampReaches(f.lamps, it.worldBounds);
       variant.fog = L.fog;
       const Image* mainTex = it.material->getTexture("_MainTex");
       variant.textured = mainTex && !mainTex->empty();
       variant.vertexGloss = it.merged >= 0 && f.merged[size_t(it.merged)].painted;
-      Program* want = useLit(variant);
-      if (!want) continue;
-      if (want != P || it.material != boundMat) {
-        P = want;
-        boundMat = it.material;
-        Vec4 c = it.material->getVector("_Color");
-        glUniform4f(P->loc("uColor"), c.x, c.y, c.z, c.w);
-        glUniform1f(P->loc("uGloss"), glossOf(*it.material));
-        if (variant.water) {
-          setMat4(*P, "uWaveMatrix", it.material->getMatrix("_WaveMatrix"));
-          setMat4(*P, "uWaveMatrix2", it.material->getMatrix("_WaveMatrix2"));
-        }
-        if (variant.textured) {
-          // Unit 1: unit 0 holds the shadow map.
-          glActiveTexture(GL_TEXTURE1);
-          glBindTexture(GL_TEXTURE_2D, I.texture(*mainTex));
-          glActiveTexture(GL_TEXTURE0);
-        }
-      }
+      // Lamps light only what lies within their range: each draw loops over the lamps that
+      // reach it, and a surface out of every lamp's reach (most of a night's terrain and
+      // forest) is drawn without the loop.
+      const uint32_t itemLamps = variant.unlit ? 0 : lampsReaching(f.lamps, it.worldBounds);
       GpuMesh& g = I.buffersOf(f, it);
-      if (!P->holdsModel || !(P->model == it.model)) {
-        setMat4(*P, "uModel", it.model);
-        float nm[9];
-        normalMatrix(it.model, nm);
-        glUniformMatrix3fv(P->loc("uNormalMatrix"), 1, GL_FALSE, nm);
-        P->model = it.model;
-        P->holdsModel = true;
-      }
+      // Binds the variant lit by `lamps` with this item's material and matrix.
+      auto bind = [&](uint32_t lamps) {
+        variant.lamps = std::popcount(lamps);
+        Program* want = useLit(variant);
+        if (!want) return false;
+        if (want != P || it.material != boundMat) {
+          P = want;
+          boundMat = it.material;
+          Vec4 c = it.material->getVector("_Color");
+          glUniform4f(P->loc("uColor"), c.x, c.y, c.z, c.w);
+          glUniform1f(P->loc("uGloss"), glossOf(*it.material));
+          if (variant.water) {
+            setMat4(*P, "uWaveMatrix", it.material->getMatrix("_WaveMatrix"));
+            setMat4(*P, "uWaveMatrix2", it.material->getMatrix("_WaveMatrix2"));
+          }
+          if (variant.textured) {
+            // Unit 1: unit 0 holds the shadow map.
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, I.texture(*mainTex));
+            glActiveTexture(GL_TEXTURE0);
+          }
+        }
+        if (!P->holdsModel || !(P->model == it.model)) {
+          setMat4(*P, "uModel", it.model);
+          float nm[9];
+          normalMatrix(it.model, nm);
+          glUniformMatrix3fv(P->loc("uNormalMatrix"), 1, GL_FALSE, nm);
+          P->model = it.model;
+          P->holdsModel = true;
+        }
+        if (lamps) setLamps(*P, lamps);
+        return true;
+      };
       glBindVertexArray(g.vao);
-      I.drawParts(g, i, v.parts);
+      // A batch lit by lamps (a region of a night's ground) is lit square by square: each set
+      // of lamps with one draw of the squares it reaches.
+      const bool bySpans = itemLamps && it.spans && !it.spans->empty() && it.spans->front().firstIndex == 0 &&
+                           it.spans->back().firstIndex + it.spans->back().indexCount == g.indexCount;
+      if (!bySpans) {
+        if (bind(itemLamps)) I.drawParts(g, i, v.parts);
+        continue;
+      }
+      lampRuns(*it.spans, v.parts, i, f.lamps, kLampRunTriangles, I.lampRuns);
+      for (size_t a = 0, b = 0; a < I.lampRuns.size(); a = b) {
+        I.runRanges.clear();
+        for (b = a; b < I.lampRuns.size() && I.lampRuns[b].lamps == I.lampRuns[a].lamps; ++b)
+          I.runRanges.push_back(I.lampRuns[b].range);
+        if (bind(I.lampRuns[a].lamps)) I.drawRanges(I.runRanges.begin(), I.runRanges.end());
+      }
     }
     if (!skyDrawn) drawSky();
     glDisable(GL_BLEND);

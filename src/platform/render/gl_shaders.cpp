@@ -58,10 +58,9 @@ uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uSunDir;       // direction the light travels
 uniform vec3 uSunColor;     // zero when there is no sun
-uniform int uLampCount;
 uniform vec3 uLampPos[4];
 uniform vec3 uLampColor[4];
-uniform float uLampRange[4];
+uniform float uLampInverseRange[4];
 uniform vec3 uFogColor;
 uniform float uFogScale;    // density^2 * log2(e)
 uniform float uShadowTexel;
@@ -150,17 +149,25 @@ void main() {
   float power = mix(8.0, 128.0, gloss);
   specular += uSunColor * pow(max(dot(n, h), 0.0), power) * gloss * sh * step(0.0, ndl);
 #endif
-#if LAMPS
-  for (int i = 0; i < 4; ++i) {
-    if (i >= uLampCount) break;
+#if LAMPS > 0
+  // The LAMPS lamps that reach the draw, packed from the first.
+  for (int i = 0; i < LAMPS; ++i) {
     vec3 d = uLampPos[i] - vWorld;
-    float dist = length(d);
-    float fall = clamp(1.0 - dist / uLampRange[i], 0.0, 1.0);
+    float d2 = dot(d, d);
+    float inv = inversesqrt(max(d2, 1e-8));
+    float fall = clamp(1.0 - d2 * inv * uLampInverseRange[i], 0.0, 1.0);
     fall *= fall;
-    vec3 l = d / max(dist, 1e-4);
+    vec3 l = d * inv;
     light += uLampColor[i] * max(dot(n, l), 0.0) * fall;
 #if SPECULAR
-    specular += uLampColor[i] * pow(max(dot(n, normalize(l + toEye)), 0.0), 32.0) * gloss * fall;
+    // The 32nd power by squaring.
+    float s = max(dot(n, normalize(l + toEye)), 0.0);
+    s *= s;
+    s *= s;
+    s *= s;
+    s *= s;
+    s *= s;
+    specular += uLampColor[i] * s * gloss * fall;
 #endif
   }
 #endif
