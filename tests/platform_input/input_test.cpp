@@ -143,3 +143,22 @@ TEST(Input, PointersPressMoveAndRelease) {
   in.releaseAll();
   EXPECT_FALSE(in.pointers()[0].down);
 }
+
+// Focus lost: what the player holds lets go, what a script sets stays.
+TEST(Input, ReleasingAllLeavesWhatAScriptSets) {
+  Input in;
+  in.setKey(Key::RightArrow, true);
+  in.setAxis("Vertical", AxisSource::Gamepad, -0.7f);
+  in.setAxis("Vertical", AxisSource::OnScreen, 0.4f);
+  in.setButton("Jump", AxisSource::Gamepad, true);
+  in.setAxis("Horizontal", AxisSource::Script, 0.25f);
+  in.setButton("Reset", AxisSource::Script, true);
+  frame(in, 0.1f);
+  in.releaseAll();
+  frame(in, 0.1f);
+  EXPECT_FALSE(in.getKey(Key::RightArrow));
+  EXPECT_EQ(in.getAxis("Vertical"), 0);
+  EXPECT_FALSE(in.getButton("Jump"));
+  EXPECT_FLOAT_EQ(in.getAxis("Horizontal"), 0.25f) << "the keyboard's ramp is gone, the script's value stays";
+  EXPECT_TRUE(in.getButton("Reset"));
+}

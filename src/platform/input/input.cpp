@@ -168,8 +168,14 @@ void Input::pointerUp(int id, Vec2 position) {
 
 void Input::releaseAll() {
   for (size_t i = 0; i < held_.size(); ++i) setKey(Key(i), false);
-  for (auto& a : axes_) a.fill(0);
-  for (auto& b : buttons_) b.fill(false);
+  // What a script holds is no hand on a device: it stays.
+  constexpr size_t kScript = size_t(AxisSource::Script);
+  for (auto& a : axes_)
+    for (size_t s = 0; s < a.size(); ++s)
+      if (s != kScript) a[s] = 0;
+  for (auto& b : buttons_)
+    for (size_t s = 0; s < b.size(); ++s)
+      if (s != kScript) b[s] = false;
   for (auto& p : pointers_)
     if (p.down) p.down = false, p.releasedThisFrame = true;
 }

@@ -146,7 +146,9 @@ class Input {
   void pointerDown(int id, Vec2 position);
   void pointerMove(int id, Vec2 position);
   void pointerUp(int id, Vec2 position);
-  // Releases everything (focus lost).
+  // Releases everything the player holds (focus lost, a gamepad gone): keys, pointers, the
+  // gamepad's and the on-screen controls' axes and buttons. What AxisSource::Script sets
+  // (the autopilot) stays: another window taking the focus must not steer a scripted ride.
   void releaseAll();
 
  private:
