@@ -376,16 +376,18 @@ TEST_F(GlFixture, MergedMovingPartsLookAsDrawnOneByOne) {
   }
 }
 
-// A static batch is lit square by square, each square looping over only the lamps that
-// reach it: it must look as the same ground drawn whole (a moving part, lit by every lamp
-// that reaches it anywhere), with the lamps' colours where they stand.
-TEST_F(GlFixture, ALampLitBatchLooksAsTheSameGroundDrawnWhole) {
+// Each draw loops over only the lamps that reach it, packed from the first: three tiles
+// drawn one by one (the left lit by the red lamp, the middle by the blue one, the right by
+// the green one) must look as the same tiles batched (the middle and the right one batch,
+// lit by both their lamps), with each lamp's colour where it stands.
+TEST_F(GlFixture, EachDrawIsLitByTheLampsThatReachIt) {
   struct Lamp {
     Vec3 at;
     Color color;
+    float range;
   };
   const Lamp lamps[] = {
-      {{-20, 1.5f, 10}, {1, 0.2f, 0.1f}}, {{20, 1.5f, 10}, {0.1f, 1, 0.2f}}, {{0, 1.5f, 28}, {0.2f, 0.3f, 1}}};
+      {{-22, 1.5f, 12}, {1, 0.2f, 0.1f}, 7}, {{22, 1.5f, 12}, {0.1f, 1, 0.2f}, 7}, {{5, 1.5f, 24}, {0.2f, 0.3f, 1}, 5}};
   auto scene = [&](bool isStatic) {
     return [&, isStatic](Scene& s) {
       Node& cam = *s.find("cam");
@@ -393,9 +395,11 @@ TEST_F(GlFixture, ALampLitBatchLooksAsTheSameGroundDrawnWhole) {
       cam.setEulerAngles({50, 0, 0});
       auto grey = std::make_shared<Material>(shaders::Standard, Color(0.5f, 0.5f, 0.5f));
       grey->setFloat("_Glossiness", 0.4f);
-      Node& ground = s.createRoot("ground");
-      ground.setPosition({0, 0, 16});
-      ground.addComponent<MeshRenderer>(Mesh::plane(64, 32, 32), grey).isStatic = isStatic;
+      for (float x : {-22.0f, 0.0f, 22.0f}) {
+        Node& tile = s.createRoot("tile");
+        tile.setPosition({x, 0, 16});
+        tile.addComponent<MeshRenderer>(Mesh::plane(20, 32, 16), grey).isStatic = isStatic;
+      }
       for (const Lamp& l : lamps) {
         Node& n = s.createRoot("lamp");
         n.setPosition(l.at);
@@ -403,30 +407,27 @@ TEST_F(GlFixture, ALampLitBatchLooksAsTheSameGroundDrawnWhole) {
         light.type = LightType::Point;
         light.color = l.color;
         light.intensity = 2;
-        light.range = 7;
+        light.range = l.range;
       }
     };
   };
   renderer_->setQualityLevel(1);  // the lamps' highlights too
   load(scene(false));
-  const Image whole = frame();
-  const int wholeDraws = renderer_->drawCalls();
+  const Image apart = frame();
   load(scene(true));
-  const Image bySquares = frame();
-  EXPECT_GE(renderer_->drawCalls(), wholeDraws + 2) << "the batch is not drawn in sets of lamps";
-  ASSERT_EQ(whole.pixels.size(), bySquares.pixels.size());
+  const Image batched = frame();
+  ASSERT_EQ(apart.pixels.size(), batched.pixels.size());
   int worst = 0;
-  for (size_t i = 0; i < whole.pixels.size(); ++i)
-    worst = std::max(worst, std::abs(int(whole.pixels[i]) - int(bySquares.pixels[i])));
+  for (size_t i = 0; i < apart.pixels.size(); ++i)
+    worst = std::max(worst, std::abs(int(apart.pixels[i]) - int(batched.pixels[i])));
   EXPECT_LE(worst, 1);
-  // Where each lamp stands its colour shows; between them the ground has ambient light only.
   auto pixelOf = [&](Vec3 p) {
     const Mat4& vp = renderer_->lastFrame().views.front().viewProjection;
     const Vec4 c = vp * Vec4(p.x, p.y, p.z, 1);
-    return at(bySquares, int((c.x / c.w * 0.5f + 0.5f) * kW), int((0.5f - c.y / c.w * 0.5f) * kH));
+    return at(apart, int((c.x / c.w * 0.5f + 0.5f) * kW), int((0.5f - c.y / c.w * 0.5f) * kH));
   };
-  const Rgb red = pixelOf({-20, 0, 10}), green = pixelOf({20, 0, 10}), blue = pixelOf({0, 0, 28}),
-            none = pixelOf({0, 0, 10}), noneEither = pixelOf({-10, 0, 22});
+  const Rgb red = pixelOf({-22, 0, 12}), green = pixelOf({22, 0, 12}), blue = pixelOf({5, 0, 24}),
+            none = pixelOf({0, 0, 10}), noneEither = pixelOf({-8, 0, 24});
   EXPECT_GT(red.r, red.g + 40);
   EXPECT_GT(green.g, green.r + 40);
   EXPECT_GT(blue.b, none.b + 40);

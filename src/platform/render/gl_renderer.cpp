@@ -9,7 +9,6 @@
 #include <unordered_map>
 
 #include "platform/render/gl_shaders.h"
-#include "platform/render/lamp_runs.h"
 #include "platform/render/png_writer.h"
 
 namespace platform {
@@ -143,6 +142,18 @@ constexpr uint64_t kEvictAfterFrames = 180;
 
 uint64_t hashMix(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
 
+// Bit k set where lamps[k] reaches into `b`: the box's nearest point lies within its range.
+uint32_t lampsReaching(const std::vector<LightData>& lamps, const Bounds& b) {
+  uint32_t mask = 0;
+  for (size_t k = 0; k < lamps.size() && k < 32; ++k) {
+    const LightData& l = lamps[k];
+    const Vec3 c{std::clamp(l.position.x, b.min.x, b.max.x), std::clamp(l.position.y, b.min.y, b.max.y),
+                 std::clamp(l.position.z, b.min.z, b.max.z)};
+    if ((c - l.position).lengthSquared() < l.range * l.range) mask |= 1u << k;
+  }
+  return mask;
+}
+
 // The lit shader's ambient light as base + slope * n.y for a surface of unit normal n:
 // ambient * (0.65 + 0.35 * hemi / max(sky top's red, green, 0.05)), where hemi runs from the
 // ground's colour facing down to the sky top's facing up.
@@ -167,10 +178,6 @@ float glossOf(const Material& m) {
 }  // namespace
 
 // The switches of a lit program (see glsl::kLitFragment).
-// A set of lamps that lights fewer of a batch's triangles goes with the batch's other lamps
-// (see lampRuns): a draw costs the driver more than lighting them with a lamp too many.
-constexpr uint32_t kLampRunTriangles = 64;
-
 struct LitVariant {
   int shadowMode = 0;  // 0 none, 1 one filtered tap, 2 nine
   // The lamps it loops over, 0..RenderFrame::kMaxLamps: a count fixed in the shader, as the
@@ -196,8 +203,6 @@ struct GlRenderer::Impl {
   bool gles = false;
   std::vector<GLsizei> rangeCounts;
   std::vector<const void*> rangeOffsets;
-  std::vector<LampRun> lampRuns;
-  std::vector<DrawRanges::Range> runRanges;
   Program shadow, sky, overlay;
   std::unordered_map<int, Program> lit;  // by LitVariant::key, built on first use
   std::string litError;
@@ -358,29 +363,22 @@ struct GlRenderer::Impl {
     return slot.mesh;
   }
 
-  // Draws item i's mesh (bound), whole or the ranges its pass keeps of it.
+  // Draws item i's mesh (bound), whole or the ranges its pass keeps of it: one call for all
+  // of them where the context has glMultiDrawElements (OpenGL ES 3.0 has not).
   void drawParts(const GpuMesh& g, uint32_t i, const DrawRanges& parts) {
+    ++draws;
     if (parts.whole(i)) {
-      ++draws;
       glDrawElements(GL_TRIANGLES, GLsizei(g.indexCount), GL_UNSIGNED_INT, nullptr);
       tris += g.indexCount / 3;
       return;
     }
-    const auto first = parts.ranges.begin() + parts.first[i];
-    drawRanges(first, first + parts.count[i]);
-  }
-
-  // Draws index ranges of the bound mesh: one call for all of them where the context has
-  // glMultiDrawElements (OpenGL ES 3.0 has not).
-  void drawRanges(std::vector<DrawRanges::Range>::const_iterator from,
-                  std::vector<DrawRanges::Range>::const_iterator to) {
-    ++draws;
     rangeCounts.clear();
     rangeOffsets.clear();
-    for (auto r = from; r != to; ++r) {
-      rangeCounts.push_back(GLsizei(r->indexCount));
-      rangeOffsets.push_back(reinterpret_cast<const void*>(uintptr_t(r->firstIndex) * 4));
-      tris += r->indexCount / 3;
+    for (uint32_t k = 0; k < parts.count[i]; ++k) {
+      const DrawRanges::Range& r = parts.ranges[parts.first[i] + k];
+      rangeCounts.push_back(GLsizei(r.indexCount));
+      rangeOffsets.push_back(reinterpret_cast<const void*>(uintptr_t(r.firstIndex) * 4));
+      tris += r.indexCount / 3;
     }
     if (gles) {
       for (size_t k = 0; k < rangeCounts.size(); ++k)
@@ -680,57 +678,39 @@ void GlRenderer::drawScene(const RenderFrame& f) {
       // Lamps light only what lies within their range: each draw loops over the lamps that
       // reach it, and a surface out of every lamp's reach (most of a night's terrain and
       // forest) is drawn without the loop.
-      const uint32_t itemLamps = variant.unlit ? 0 : lampsReaching(f.lamps, it.worldBounds);
+      const uint32_t lamps = variant.unlit ? 0 : lampsReaching(f.lamps, it.worldBounds);
+      variant.lamps = std::popcount(lamps);
+      Program* want = useLit(variant);
+      if (!want) continue;
+      if (want != P || it.material != boundMat) {
+        P = want;
+        boundMat = it.material;
+        Vec4 c = it.material->getVector("_Color");
+        glUniform4f(P->loc("uColor"), c.x, c.y, c.z, c.w);
+        glUniform1f(P->loc("uGloss"), glossOf(*it.material));
+        if (variant.water) {
+          setMat4(*P, "uWaveMatrix", it.material->getMatrix("_WaveMatrix"));
+          setMat4(*P, "uWaveMatrix2", it.material->getMatrix("_WaveMatrix2"));
+        }
+        if (variant.textured) {
+          // Unit 1: unit 0 holds the shadow map.
+          glActiveTexture(GL_TEXTURE1);
+          glBindTexture(GL_TEXTURE_2D, I.texture(*mainTex));
+          glActiveTexture(GL_TEXTURE0);
+        }
+      }
       GpuMesh& g = I.buffersOf(f, it);
-      // Binds the variant lit by `lamps` with this item's material and matrix.
-      auto bind = [&](uint32_t lamps) {
-        variant.lamps = std::popcount(lamps);
-        Program* want = useLit(variant);
-        if (!want) return false;
-        if (want != P || it.material != boundMat) {
-          P = want;
-          boundMat = it.material;
-          Vec4 c = it.material->getVector("_Color");
-          glUniform4f(P->loc("uColor"), c.x, c.y, c.z, c.w);
-          glUniform1f(P->loc("uGloss"), glossOf(*it.material));
-          if (variant.water) {
-            setMat4(*P, "uWaveMatrix", it.material->getMatrix("_WaveMatrix"));
-            setMat4(*P, "uWaveMatrix2", it.material->getMatrix("_WaveMatrix2"));
-          }
-          if (variant.textured) {
-            // Unit 1: unit 0 holds the shadow map.
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, I.texture(*mainTex));
-            glActiveTexture(GL_TEXTURE0);
-          }
-        }
-        if (!P->holdsModel || !(P->model == it.model)) {
-          setMat4(*P, "uModel", it.model);
-          float nm[9];
-          normalMatrix(it.model, nm);
-          glUniformMatrix3fv(P->loc("uNormalMatrix"), 1, GL_FALSE, nm);
-          P->model = it.model;
-          P->holdsModel = true;
-        }
-        if (lamps) setLamps(*P, lamps);
-        return true;
-      };
+      if (!P->holdsModel || !(P->model == it.model)) {
+        setMat4(*P, "uModel", it.model);
+        float nm[9];
+        normalMatrix(it.model, nm);
+        glUniformMatrix3fv(P->loc("uNormalMatrix"), 1, GL_FALSE, nm);
+        P->model = it.model;
+        P->holdsModel = true;
+      }
+      if (lamps) setLamps(*P, lamps);
       glBindVertexArray(g.vao);
-      // A batch lit by lamps (a region of a night's ground) is lit square by square: each set
-      // of lamps with one draw of the squares it reaches.
-      const bool bySpans = itemLamps && it.spans && !it.spans->empty() && it.spans->front().firstIndex == 0 &&
-                           it.spans->back().firstIndex + it.spans->back().indexCount == g.indexCount;
-      if (!bySpans) {
-        if (bind(itemLamps)) I.drawParts(g, i, v.parts);
-        continue;
-      }
-      lampRuns(*it.spans, v.parts, i, f.lamps, kLampRunTriangles, I.lampRuns);
-      for (size_t a = 0, b = 0; a < I.lampRuns.size(); a = b) {
-        I.runRanges.clear();
-        for (b = a; b < I.lampRuns.size() && I.lampRuns[b].lamps == I.lampRuns[a].lamps; ++b)
-          I.runRanges.push_back(I.lampRuns[b].range);
-        if (bind(I.lampRuns[a].lamps)) I.drawRanges(I.runRanges.begin(), I.runRanges.end());
-      }
+      I.drawParts(g, i, v.parts);
     }
     if (!skyDrawn) drawSky();
     glDisable(GL_BLEND);
