@@ -142,10 +142,11 @@ constexpr uint64_t kEvictAfterFrames = 180;
 
 uint64_t hashMix(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
 
-// Bit k set where lamps[k] reaches into `b`: the box's nearest point lies within its range.
+// Bit k set where lamps[k] (of the first RenderFrame::kMaxLamps, as many as the lit shader
+// holds) reaches into `b`: the box's nearest point lies within its range.
 uint32_t lampsReaching(const std::vector<LightData>& lamps, const Bounds& b) {
   uint32_t mask = 0;
-  for (size_t k = 0; k < lamps.size() && k < 32; ++k) {
+  for (size_t k = 0; k < lamps.size() && k < size_t(RenderFrame::kMaxLamps); ++k) {
     const LightData& l = lamps[k];
     const Vec3 c{std::clamp(l.position.x, b.min.x, b.max.x), std::clamp(l.position.y, b.min.y, b.max.y),
                  std::clamp(l.position.z, b.min.z, b.max.z)};
@@ -604,7 +605,7 @@ void GlRenderer::drawScene(const RenderFrame& f) {
       P.lamps = mask;
       float pos[3 * RenderFrame::kMaxLamps], color[3 * RenderFrame::kMaxLamps], inverseRange[RenderFrame::kMaxLamps];
       int n = 0;
-      for (size_t k = 0; k < f.lamps.size() && n < RenderFrame::kMaxLamps; ++k) {
+      for (size_t k = 0; k < f.lamps.size(); ++k) {
         if (!(mask >> k & 1)) continue;
         const LightData& l = f.lamps[k];
         const float at[3] = {l.position.x, l.position.y, l.position.z}, c[3] = {l.color.r, l.color.g, l.color.b};
