@@ -86,10 +86,13 @@ void BM_SceneGl(benchmark::State& state, const SceneChoice& scene) {
     return;
   }
   GlRenderer* glp = gl.get();
+  // As the game draws: on the renderer's own thread, one frame drawn while the next is played.
+  const bool threaded = state.range(2) != 0 && glp->drawOnThread();
   run.start(std::move(gl), scene.build, int(state.range(0)));
   // Warm-up: uploads, static batches, glyph atlases.
   for (int i = 0; i < 3; ++i) run.engine.frame(1.0 / 60);
   glp->finish();
+  const double drawing0 = glp->drawingThreadCpuSeconds();
   FrameTimes times;
   for (auto _ : state)
     timed(times, [&] {
@@ -97,6 +100,9 @@ void BM_SceneGl(benchmark::State& state, const SceneChoice& scene) {
       glp->finish();
     });
   report(state, *run.renderer, times, true);
+  if (threaded)
+    state.counters["drawing_cpu_ms"] =
+        (glp->drawingThreadCpuSeconds() - drawing0) / double(std::max<benchmark::IterationCount>(1, state.iterations())) * 1e3;
   state.SetLabel(glp->deviceName());
 }
 
@@ -112,8 +118,8 @@ void BM_SceneNullCpu(benchmark::State& state, const SceneChoice& scene) {
 const bool registered = [] {
   for (const SceneChoice& s : sceneChoices()) {
     benchmark::RegisterBenchmark(("BM_SceneGl/" + s.name).c_str(), BM_SceneGl, s)
-        ->ArgNames({"quality", "threads"})
-        ->ArgsProduct({{0, 1, 2}, {2, 0}})
+        ->ArgNames({"quality", "threads", "drawing_thread"})
+        ->ArgsProduct({{0, 1, 2}, {2, 0}, {1, 0}})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MinTime(2.0);

@@ -2,10 +2,17 @@
 
 #include <epoxy/gl.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/render/gl_shaders.h"
@@ -178,6 +185,94 @@ float glossOf(const Material& m) {
 
 }  // namespace
 
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A thread that runs the work posted to it in order; wait() returns when all of it is done.
+class DrawingThread {
+ public:
+  DrawingThread() : thread_([this] { run(); }) {}
+  ~DrawingThread() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  void post(std::function<void()> work) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      queue_.push_back(std::move(work));
+    }
+    cv_.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait(lock, [&] { return queue_.empty() && !busy_; });
+  }
+  // Runs `work` there and returns when it is done.
+  void call(std::function<void()> work) {
+    post(std::move(work));
+    wait();
+  }
+  // The thread's CPU time spent on posted work; read after wait().
+  double cpuSeconds() const { return cpu_; }
+
+ private:
+  void run() {
+    for (;;) {
+      std::function<void()> work;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        work = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+      }
+      const double c0 = threadCpuSeconds();
+      work();
+      const double c1 = threadCpuSeconds();
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        busy_ = false;
+        cpu_ += c1 - c0;
+      }
+      cv_.notify_all();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> queue_;
+  bool busy_ = false, stop_ = false;
+  double cpu_ = 0;
+  std::thread thread_;  // last: starts once the rest is made
+};
+
+// What a frame's drawing uploads, made from the scene's meshes on the thread that owns them:
+// a mesh's buffers (keyed by the mesh) or a merged item's (by its slot).
+struct Upload {
+  const Mesh* mesh = nullptr;
+  int mergedSlot = -1;
+  std::vector<GpuVertex> vertices;
+  std::vector<uint32_t> indices;
+};
+
+// One frame's drawing handed to the drawing thread, with everything it reads: the frame, its
+// materials and images as they were, the meshes' uploads and the draw list.
+struct Job {
+  RenderFrame frame;
+  std::vector<std::unique_ptr<Material>> materials;
+  std::vector<std::shared_ptr<const Image>> images;
+  std::vector<Upload> uploads;
+  std::vector<const Mesh*> evicted;
+  DrawList overlay;
+};
+
 // The switches of a lit program (see glsl::kLitFragment).
 struct LitVariant {
   int shadowMode = 0;  // 0 none, 1 one filtered tap, 2 nine
@@ -209,13 +304,7 @@ struct GlRenderer::Impl {
   std::string litError;
   GLuint emptyVao = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
-  struct MergedSlot {
-    GpuMesh mesh;
-    uint64_t signature = 0;
-  };
-  std::vector<MergedSlot> merged;  // by RenderFrame::merged index
-  std::vector<GpuVertex> scratch;  // a merged item's vertices, kept between frames
-  std::vector<uint32_t> scratchIndices;
+  std::vector<GpuMesh> merged;  // by RenderFrame::merged index
   std::unordered_map<const Image*, GpuTexture> textures;
   GLuint overlayVao = 0, overlayVbo = 0, overlayIbo = 0;
   std::vector<const DrawBatch*> overlayOrder;
@@ -233,6 +322,60 @@ struct GlRenderer::Impl {
   bool haveFrame = false;
   int draws = 0;
   size_t tris = 0;
+  // What the last frame's passes drew (published to stats_ on the main side).
+  int sceneDraws = 0, overlayDraws = 0;
+  size_t sceneTris = 0;
+
+  // Drawing on a thread of its own (GlRenderer::drawOnThread): the thread, and the job the
+  // frame being prepared hands it.
+  std::unique_ptr<DrawingThread> thread;
+  std::shared_ptr<Job> job;
+
+  // Copies of the images a frame draws, made again when one changes (version or size), for
+  // the drawing thread to read while the scene edits or frees the originals. A copy's
+  // version is new, so that a texture kept for a copy since freed is never taken for another.
+  struct ImageSnap {
+    uint64_t version = 0;
+    int w = 0, h = 0;
+    std::shared_ptr<const Image> copy;
+    uint64_t lastUsed = 0;
+  };
+  std::unordered_map<const Image*, ImageSnap> imageSnaps;
+  uint64_t snapSerial = 0;
+
+  const Image* snapshot(const Image* img, std::vector<std::shared_ptr<const Image>>& held) {
+    if (!img) return nullptr;
+    ImageSnap& s = imageSnaps[img];
+    s.lastUsed = prepared;
+    if (!s.copy || s.version != img->version || s.w != img->width || s.h != img->height) {
+      auto copy = std::make_shared<Image>(*img);
+      copy->version = ++snapSerial;
+      s = {img->version, img->width, img->height, std::move(copy), prepared};
+    }
+    held.push_back(s.copy);
+    return s.copy.get();
+  }
+
+  // The job's items drawn with copies of their materials (their textures copied too): the
+  // scene goes on setting its materials while the thread draws.
+  void snapshotMaterials(Job& job) {
+    std::unordered_map<const Material*, const Material*> copies;
+    for (DrawItem& it : job.frame.items) {
+      if (!it.material) continue;
+      auto [at, fresh] = copies.try_emplace(it.material, nullptr);
+      if (fresh) {
+        auto copy = std::make_unique<Material>(*it.material);
+        for (const auto& [name, img] : it.material->textures())
+          if (img) copy->setTexture(name, snapshot(img, job.images));
+        at->second = copy.get();
+        job.materials.push_back(std::move(copy));
+      }
+      it.material = at->second;
+    }
+    if (prepared % 60 == 0)
+      for (auto it = imageSnaps.begin(); it != imageSnaps.end();)
+        it = prepared - it->second.lastUsed > kEvictAfterFrames ? imageSnaps.erase(it) : std::next(it);
+  }
 
   // The lit program of a variant; nullptr when it does not build (litError says why).
   Program* litProgram(const LitVariant& v) {
@@ -316,22 +459,57 @@ struct GlRenderer::Impl {
     }
   }
 
-  GpuMesh& upload(const Mesh& m) {
-    GpuMesh& g = meshes[&m];
-    g.lastUsed = frameNo;
-    if (g.vao && g.version == m.version && g.vertexCount == m.positions.size() && g.indexCount == m.indices.size())
-      return g;
-    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    std::vector<GpuVertex> v;                       // not kept: a terrain's is tens of megabytes
-    appendVertices(m, Mat4{}, identity, false, v);  // the identity keeps every value exactly
-    store(g, v, m.indices, GL_STATIC_DRAW);
-    g.version = m.version;
-    return g;
+  // Main side (the thread that owns the scene): what the GL side holds of each mesh and
+  // merged slot, so that a frame's uploads are made here from the meshes, and the GL side
+  // never reads a mesh (the drawing thread cannot: the scene goes on changing meanwhile).
+  struct MeshSeen {
+    uint64_t version = 0;
+    size_t vertexCount = 0, indexCount = 0;
+    uint64_t lastUsed = 0;
+  };
+  std::unordered_map<const Mesh*, MeshSeen> meshSeen;
+  std::vector<uint64_t> mergedSignatures;  // by RenderFrame::merged index, 0: nothing uploaded
+  uint64_t prepared = 0;                   // frames prepared
+
+  // The uploads of the meshes frame f draws that the GL side lacks or holds at an older
+  // version, and (every 60 frames) the meshes unused for a while, to free.
+  void prepare(const RenderFrame& f, std::vector<Upload>& uploads, std::vector<const Mesh*>& evicted) {
+    ++prepared;
+    auto visit = [&](uint32_t i) {
+      const DrawItem& it = f.items[i];
+      if (it.merged >= 0) {
+        prepareMerged(f, it, uploads);
+        return;
+      }
+      const Mesh& m = *it.mesh;
+      MeshSeen& seen = meshSeen[&m];
+      seen.lastUsed = prepared;
+      if (seen.version == m.version && seen.vertexCount == m.positions.size() && seen.indexCount == m.indices.size())
+        return;
+      seen = {m.version, m.positions.size(), m.indices.size(), prepared};
+      Upload& u = uploads.emplace_back();
+      u.mesh = &m;
+      const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+      appendVertices(m, Mat4{}, identity, false, u.vertices);  // the identity keeps every value exactly
+      u.indices = m.indices;
+    };
+    for (uint32_t i : f.shadowCasters) visit(i);
+    for (const ViewData& v : f.views)
+      for (uint32_t i : v.visible) visit(i);
+    if (prepared % 60 == 0)
+      for (auto it = meshSeen.begin(); it != meshSeen.end();) {
+        if (prepared - it->second.lastUsed > kEvictAfterFrames) {
+          evicted.push_back(it->first);
+          it = meshSeen.erase(it);
+        } else {
+          ++it;
+        }
+      }
   }
 
-  // The buffers of a merged item: its parts' vertices in world space, rebuilt when a part
-  // moved or changed since the slot was last filled (parked bicycles cost nothing).
-  GpuMesh& uploadMerged(const RenderFrame& f, const DrawItem& item) {
+  // A merged item's vertices in world space, made again when a part moved or changed since
+  // its slot was last filled (parked bicycles cost nothing).
+  void prepareMerged(const RenderFrame& f, const DrawItem& item, std::vector<Upload>& uploads) {
     const MergedParts& mp = f.merged[size_t(item.merged)];
     uint64_t signature = item.shadowOnly ? 0x5a : mp.painted ? 0x3c : 0xa5;
     for (uint32_t i : mp.parts) {
@@ -346,22 +524,40 @@ struct GlRenderer::Impl {
       std::memcpy(bits, part.model.m, sizeof bits);
       for (uint32_t b : bits) signature = hashMix(signature, b);
     }
-    if (merged.size() <= size_t(item.merged)) merged.resize(size_t(item.merged) + 1);
-    MergedSlot& slot = merged[size_t(item.merged)];
-    if (slot.mesh.vao && slot.signature == signature) return slot.mesh;
-    slot.signature = signature;
-    scratch.clear();
-    scratchIndices.clear();
+    signature |= 1;  // never 0, which marks an empty slot
+    if (mergedSignatures.size() <= size_t(item.merged)) mergedSignatures.resize(size_t(item.merged) + 1, 0);
+    if (mergedSignatures[size_t(item.merged)] == signature) return;
+    mergedSignatures[size_t(item.merged)] = signature;
+    Upload& u = uploads.emplace_back();
+    u.mergedSlot = item.merged;
     for (uint32_t i : mp.parts) {
       const DrawItem& part = f.items[i];
-      const uint32_t base = uint32_t(scratch.size());
+      const uint32_t base = uint32_t(u.vertices.size());
       float nm[9];
       normalMatrix(part.model, nm);
-      appendVertices(*part.mesh, part.model, nm, item.shadowOnly, scratch, mp.painted ? part.material : nullptr);
-      for (uint32_t k : part.mesh->indices) scratchIndices.push_back(base + k);
+      appendVertices(*part.mesh, part.model, nm, item.shadowOnly, u.vertices, mp.painted ? part.material : nullptr);
+      for (uint32_t k : part.mesh->indices) u.indices.push_back(base + k);
     }
-    store(slot.mesh, scratch, scratchIndices, GL_STREAM_DRAW);
-    return slot.mesh;
+  }
+
+  // GL side: fills the buffers prepare() made and frees the evicted ones.
+  void apply(const std::vector<Upload>& uploads, const std::vector<const Mesh*>& evicted) {
+    for (const Upload& u : uploads) {
+      if (u.mesh) {
+        store(meshes[u.mesh], u.vertices, u.indices, GL_STATIC_DRAW);
+      } else {
+        if (merged.size() <= size_t(u.mergedSlot)) merged.resize(size_t(u.mergedSlot) + 1);
+        store(merged[size_t(u.mergedSlot)], u.vertices, u.indices, GL_STREAM_DRAW);
+      }
+    }
+    for (const Mesh* m : evicted) {
+      auto it = meshes.find(m);
+      if (it == meshes.end()) continue;
+      glDeleteVertexArrays(1, &it->second.vao);
+      glDeleteBuffers(1, &it->second.vbo);
+      glDeleteBuffers(1, &it->second.ibo);
+      meshes.erase(it);
+    }
   }
 
   // Draws item i's mesh (bound), whole or the ranges its pass keeps of it: one call for all
@@ -391,8 +587,12 @@ struct GlRenderer::Impl {
     }
   }
 
-  GpuMesh& buffersOf(const RenderFrame& f, const DrawItem& it) {
-    return it.merged >= 0 ? uploadMerged(f, it) : upload(*it.mesh);
+  // An item's buffers as apply() filled them (none: nothing to draw).
+  const GpuMesh& buffersOf(const DrawItem& it) const {
+    static const GpuMesh none;
+    if (it.merged >= 0) return size_t(it.merged) < merged.size() ? merged[size_t(it.merged)] : none;
+    auto found = meshes.find(it.mesh);
+    return found != meshes.end() ? found->second : none;
   }
 
   GLuint texture(const Image& img) {
@@ -436,17 +636,8 @@ struct GlRenderer::Impl {
     shadowSize = size;
   }
 
+  // Frees the textures unused for a while (meshes: see prepare()).
   void evict() {
-    for (auto it = meshes.begin(); it != meshes.end();) {
-      if (frameNo - it->second.lastUsed > kEvictAfterFrames) {
-        glDeleteVertexArrays(1, &it->second.vao);
-        glDeleteBuffers(1, &it->second.vbo);
-        glDeleteBuffers(1, &it->second.ibo);
-        it = meshes.erase(it);
-      } else {
-        ++it;
-      }
-    }
     for (auto it = textures.begin(); it != textures.end();) {
       if (frameNo - it->second.lastUsed > kEvictAfterFrames) {
         glDeleteTextures(1, &it->second.id);
@@ -491,7 +682,13 @@ GlRenderer::GlRenderer(Engine& engine, GlSurface& surface)
 }
 
 GlRenderer::~GlRenderer() {
-  // The context may already be gone at exit; GL objects die with it.
+  // The context may already be gone at exit; GL objects die with it. A drawing thread
+  // finishes its work and hands the context back to the calling thread.
+  if (impl_ && impl_->thread) {
+    impl_->thread->call([this] { surface_.makeCurrent(false); });
+    impl_->thread.reset();
+    surface_.makeCurrent(true);
+  }
 }
 
 void GlRenderer::drawableSize(int& w, int& h) const {
@@ -501,6 +698,33 @@ void GlRenderer::drawableSize(int& w, int& h) const {
 
 void GlRenderer::drawScene(const RenderFrame& f) {
   if (!ok_) return;
+  Impl& I = *impl_;
+  if (!I.thread) {
+    std::vector<Upload> uploads;
+    std::vector<const Mesh*> evicted;
+    I.prepare(f, uploads, evicted);
+    I.apply(uploads, evicted);
+    drawSceneNow(f);
+    stats_.drawCalls = I.sceneDraws;
+    stats_.triangles = I.sceneTris;
+    return;
+  }
+  // The thread finished the last frame before the walk began (waitForDrawing): its figures
+  // stand for this one's.
+  stats_.drawCalls = I.sceneDraws + I.overlayDraws;
+  stats_.triangles = I.sceneTris;
+  auto job = std::make_shared<Job>();
+  job->frame = f;
+  I.snapshotMaterials(*job);
+  I.prepare(f, job->uploads, job->evicted);
+  I.job = job;
+  I.thread->post([this, job] {
+    impl_->apply(job->uploads, job->evicted);
+    drawSceneNow(job->frame);
+  });
+}
+
+void GlRenderer::drawSceneNow(const RenderFrame& f) {
   Impl& I = *impl_;
   ++I.frameNo;
   I.draws = 0;
@@ -534,7 +758,8 @@ void GlRenderer::drawScene(const RenderFrame& f) {
     glUseProgram(I.shadow.id);
     for (uint32_t i : f.shadowCasters) {
       const DrawItem& it = f.items[i];
-      GpuMesh& g = I.buffersOf(f, it);
+      const GpuMesh& g = I.buffersOf(it);
+      if (!g.vao) continue;
       // One matrix per draw rather than a product per vertex in the shader.
       setMat4(I.shadow, "uModelViewProj", f.shadowViewProjection * it.model);
       glBindVertexArray(g.vao);
@@ -700,7 +925,8 @@ void GlRenderer::drawScene(const RenderFrame& f) {
           glActiveTexture(GL_TEXTURE0);
         }
       }
-      GpuMesh& g = I.buffersOf(f, it);
+      const GpuMesh& g = I.buffersOf(it);
+      if (!g.vao) continue;
       if (!P->holdsModel || !(P->model == it.model)) {
         setMat4(*P, "uModel", it.model);
         float nm[9];
@@ -718,12 +944,63 @@ void GlRenderer::drawScene(const RenderFrame& f) {
     glDepthMask(GL_TRUE);
   }
   glBindVertexArray(0);
-  stats_.drawCalls = I.draws;
-  stats_.triangles = I.tris;
+  I.sceneDraws = I.draws;
+  I.sceneTris = I.tris;
 }
 
 void GlRenderer::drawOverlay(const RenderFrame& f, const DrawList& list) {
   if (!ok_) return;
+  Impl& I = *impl_;
+  int ww = 0, wh = 0;
+  surface_.drawableSize(ww, wh);
+  if (!I.thread) {
+    drawOverlayNow(f, list, ww, wh);
+    stats_.drawCalls += I.overlayDraws;
+    return;
+  }
+  std::shared_ptr<Job> job = std::move(I.job);
+  if (!job) {
+    job = std::make_shared<Job>();
+    job->frame = f;
+  }
+  job->overlay = list;
+  for (size_t i = 0; i < job->overlay.batches().size(); ++i) {
+    DrawBatch& b = job->overlay.batch(i);
+    b.texture = I.snapshot(b.texture, job->images);
+  }
+  I.thread->post([this, job, ww, wh] { drawOverlayNow(job->frame, job->overlay, ww, wh); });
+}
+
+void GlRenderer::waitForDrawing() {
+  if (impl_->thread) impl_->thread->wait();
+}
+
+bool GlRenderer::drawOnThread() {
+  Impl& I = *impl_;
+  if (!ok_ || I.thread) return ok_;
+  glFinish();
+  if (!surface_.makeCurrent(false)) return false;
+  auto thread = std::make_unique<DrawingThread>();
+  bool current = false;
+  thread->call([&] { current = surface_.makeCurrent(true); });
+  if (!current) {
+    thread.reset();
+    surface_.makeCurrent(true);
+    return false;
+  }
+  I.thread = std::move(thread);
+  return true;
+}
+
+bool GlRenderer::drawsOnThread() const { return impl_->thread != nullptr; }
+
+double GlRenderer::drawingThreadCpuSeconds() const {
+  if (!impl_->thread) return 0;
+  impl_->thread->wait();
+  return impl_->thread->cpuSeconds();
+}
+
+void GlRenderer::drawOverlayNow(const RenderFrame& f, const DrawList& list, int ww, int wh) {
   Impl& I = *impl_;
   I.draws = 0;
   Program& P = I.overlay;
@@ -826,21 +1103,29 @@ void GlRenderer::drawOverlay(const RenderFrame& f, const DrawList& list) {
   glBindVertexArray(0);
 
   // Show it.
-  int ww = 0, wh = 0;
-  surface_.drawableSize(ww, wh);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, shown.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, ww > 0 ? ww : f.width, wh > 0 ? wh : f.height, GL_COLOR_BUFFER_BIT,
                     GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  stats_.drawCalls += I.draws;
+  I.overlayDraws = I.draws;
   I.haveFrame = true;
   if (I.frameNo % 60 == 0) I.evict();
   surface_.present();
 }
 
 bool GlRenderer::readFrame(Image& out) const {
-  if (!ok_ || !impl_->haveFrame) return false;
+  if (!ok_) return false;
+  if (impl_->thread) {
+    bool read = false;
+    impl_->thread->call([&] { read = readFrameNow(out); });
+    return read;
+  }
+  return readFrameNow(out);
+}
+
+bool GlRenderer::readFrameNow(Image& out) const {
+  if (!impl_->haveFrame) return false;
   const Target& t = impl_->shown();
   out.width = t.w;
   out.height = t.h;
@@ -866,7 +1151,11 @@ bool GlRenderer::readFrame(Image& out) const {
 }
 
 void GlRenderer::finish() const {
-  if (ok_) glFinish();
+  if (!ok_) return;
+  if (impl_->thread)
+    impl_->thread->call([] { glFinish(); });
+  else
+    glFinish();
 }
 
 bool GlRenderer::screenshot(const std::string& path, std::string& error) {

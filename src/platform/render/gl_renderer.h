@@ -2,6 +2,13 @@
 // The OpenGL 3.3 core backend (OpenGL ES 3.0 shaders). Draws into an offscreen target
 // (multisampled at quality 2), resolves it, draws the 2D overlay and copies the result to
 // the window; the resolved frame stays readable for screenshots.
+//
+// It can draw on a thread of its own (drawOnThread): the calling thread then only walks the
+// scene and hands each frame over, with copies of what the scene may change or free while it
+// is drawn (the frame, materials, images, the draw list; meshes go up as uploads made on the
+// calling thread, which the drawing thread never reads). The next frame's walk waits for
+// the last one to be drawn, so that one frame is drawn while the next one is played. The
+// drawing figures (stats()) then are the last drawn frame's.
 
 #include <map>
 #include <memory>
@@ -29,6 +36,14 @@ class GlRenderer : public Renderer {
   const char* backendName() const override { return "gl"; }
   // Waits until the GPU has finished every command so far (for timing).
   void finish() const;
+  // Hands the context to a drawing thread of the renderer's own (see above); false when the
+  // surface cannot give its context away, and the renderer goes on drawing on the calling
+  // thread. The context must be current on the calling thread; it is again after the
+  // renderer is gone.
+  bool drawOnThread();
+  bool drawsOnThread() const;
+  // The drawing thread's CPU time on drawing so far (seconds; 0 without one).
+  double drawingThreadCpuSeconds() const;
 
   struct Impl;
 
@@ -36,8 +51,12 @@ class GlRenderer : public Renderer {
   void drawScene(const RenderFrame& frame) override;
   void drawOverlay(const RenderFrame& frame, const DrawList& list) override;
   void drawableSize(int& w, int& h) const override;
+  void waitForDrawing() override;
 
  private:
+  void drawSceneNow(const RenderFrame& frame);
+  void drawOverlayNow(const RenderFrame& frame, const DrawList& list, int windowWidth, int windowHeight);
+  bool readFrameNow(Image& out) const;
   GlSurface& surface_;
   std::unique_ptr<Impl> impl_;
   bool ok_ = false;

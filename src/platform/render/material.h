@@ -61,6 +61,7 @@ class Material {
   const std::map<std::string, Vec4, std::less<>>& vectors() const { return vectors_; }
   const std::map<std::string, float, std::less<>>& floats() const { return floats_; }
   const std::map<std::string, Mat4, std::less<>>& matrices() const { return matrices_; }
+  const std::map<std::string, const Image*, std::less<>>& textures() const { return textures_; }
   // Bumped on every change.
   uint64_t version() const { return version_; }
 

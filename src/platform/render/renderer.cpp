@@ -1184,6 +1184,7 @@ void Renderer::gather() {
 }
 
 void Renderer::render() {
+  waitForDrawing();
   gather();
   drawScene(frame_);
 }

@@ -101,6 +101,9 @@ class Renderer : public Subsystem {
   virtual void drawOverlay(const RenderFrame& frame, const DrawList& list) = 0;
   // Drawing size in pixels; by default the engine's screen.
   virtual void drawableSize(int& w, int& h) const;
+  // Called before each frame's walk: a backend that draws on a thread of its own waits there
+  // for the last frame, whose batches and meshes the walk may rebuild.
+  virtual void waitForDrawing() {}
   // The draw list's non-empty batches in drawing order: the world batches as listed, then
   // the screen batches by `order` (stable), a textured one moved up behind the last earlier
   // one of its texture and matrix where it covers none of those in between; worldCount says

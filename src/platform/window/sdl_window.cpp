@@ -148,6 +148,10 @@ void SdlWindow::drawableSize(int& w, int& h) const {
 
 void SdlWindow::present() { SDL_GL_SwapWindow(window_); }
 
+bool SdlWindow::makeCurrent(bool current) {
+  return SDL_GL_MakeCurrent(window_, current ? static_cast<SDL_GLContext>(context_) : nullptr) == 0;
+}
+
 void SdlWindow::setFullscreen(bool on) {
   if (offscreen_ || on == fullscreen_) return;
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;

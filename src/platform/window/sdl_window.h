@@ -41,6 +41,7 @@ class SdlWindow : public GlSurface {
   void drawableSize(int& width, int& height) const override;
   void present() override;
   bool isGles() const override { return gles_; }
+  bool makeCurrent(bool current) override;
 
   // Polls the pending events: keys, mouse, touches, gamepads into `input`; a resize into
   // the engine's screen size; F11 toggles fullscreen; closing the window asks the engine
