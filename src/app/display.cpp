@@ -44,6 +44,9 @@ class Display : public Extension {
           if (window_->offscreen())
             std::fprintf(stderr, "trelvan: no display, drawing offscreen (%s, %s)\n", window_->videoDriver().c_str(),
                          gl->deviceName().c_str());
+          // Drawn on the renderer's own thread: the driver's work on a frame (on a software
+          // renderer, all its vertices and triangles) goes on while the next one is played.
+          if (!gl->drawOnThread()) std::fprintf(stderr, "trelvan: drawing on the main thread\n");
           renderer_ = std::move(gl);
         } else {
           std::fprintf(stderr, "trelvan: %s; running without drawing\n", gl->error().c_str());

@@ -435,3 +435,98 @@ TEST_F(GlFixture, EachDrawIsLitByTheLampsThatReachIt) {
       << "a lamp lights what it does not reach";
   EXPECT_LT(none.r + none.g + none.b + 60, red.r + red.g + red.b);
 }
+
+// Drawn on the renderer's own thread, a frame looks as drawn on the calling one, while the
+// scene edits its picture and colours, moves its parts and frees what was drawn, each time
+// right after handing a frame over (while that frame may still be being drawn).
+TEST_F(GlFixture, DrawingOnItsOwnThreadLooksTheSameWhileTheSceneChanges) {
+  auto ride = [&](bool threaded) {
+    engine_.removeSubsystem(renderer_.get());
+    renderer_ = std::make_unique<GlRenderer>(engine_, *window_);
+    EXPECT_TRUE(renderer_->ok()) << renderer_->error();
+    if (threaded) {
+      EXPECT_TRUE(renderer_->drawOnThread());
+    }
+    engine_.services().renderer = renderer_.get();
+    engine_.addSubsystem(renderer_.get());
+    renderer_->setQualityLevel(1);
+    auto picture = std::make_unique<Image>();
+    picture->width = 2;
+    picture->height = 1;
+    picture->pixels = {255, 0, 0, 255, 0, 0, 255, 255};  // red | blue
+    picture->version = 1;
+    auto material = std::make_shared<Material>(shaders::Unlit, Color::white());
+    material->setTexture("_MainTex", picture.get());
+    auto paint = std::make_shared<Material>(shaders::Standard, Color(0.9f, 0.3f, 0.2f));
+    Node* quadNode = nullptr;
+    Node* rider = nullptr;
+    load([&](Scene& s) {
+      Node& sun = s.createRoot("sun");
+      sun.setEulerAngles({60, 30, 0});
+      sun.addComponent<Light>().color = Color(1, 1, 1);
+      Node& g = s.createRoot("ground");
+      g.setPosition({0, -1.2f, 6});
+      g.addComponent<MeshRenderer>(Mesh::plane(20, 20), std::make_shared<Material>(shaders::Standard, Color(0.5f, 0.6f, 0.5f)))
+          .isStatic = true;
+      auto quad = std::make_shared<Mesh>();
+      quad->positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+      quad->normals.assign(4, {0, 0, -1});
+      quad->uvs = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+      quad->indices = {0, 1, 2, 0, 2, 3};
+      quadNode = &s.createRoot("picture");
+      quadNode->setPosition({-0.8f, 0.2f, 4});
+      quadNode->addComponent<MeshRenderer>(quad, material);
+      rider = &s.createRoot("rider");
+      rider->setPosition({1.2f, 0, 5});
+      for (int i = 0; i < 3; ++i) {
+        Node& p = rider->addChild("part" + std::to_string(i));
+        p.setLocalPosition({0, 0.5f * float(i) - 0.5f, 0});
+        p.setLocalScale({0.4f, 0.4f, 0.4f});
+        p.addComponent<MeshRenderer>(i % 2 ? Mesh::sphere(0.5f, 12, 8) : Mesh::box(), paint);
+      }
+    });
+    std::vector<Image> shots;
+    auto shoot = [&] {
+      Image img;
+      EXPECT_TRUE(renderer_->readFrame(img));
+      shots.push_back(std::move(img));
+    };
+    engine_.frame(1.0 / 60);
+    engine_.frame(1.0 / 60);
+    // Edited right after a frame is handed over: that frame shows the scene as it was.
+    picture->pixels = {0, 255, 0, 255, 255, 255, 0, 255};  // green | yellow
+    ++picture->version;
+    material->setColor({0.5f, 0.5f, 0.5f, 1});
+    paint->setColor({0.2f, 0.3f, 0.8f, 1});
+    rider->setEulerAngles({0, 40, 0});
+    shoot();
+    engine_.frame(1.0 / 60);
+    engine_.frame(1.0 / 60);
+    shoot();
+    // Freed right after a frame that draws them is handed over.
+    engine_.destroy(*quadNode);
+    engine_.frame(1.0 / 60);
+    material->setTexture("_MainTex", nullptr);
+    picture.reset();
+    material.reset();
+    engine_.frame(1.0 / 60);
+    shoot();
+    return shots;
+  };
+  const std::vector<Image> here = ride(false), there = ride(true);
+  ASSERT_EQ(here.size(), 3u);
+  ASSERT_EQ(there.size(), 3u);
+  for (size_t k = 0; k < here.size(); ++k) {
+    SCOPED_TRACE("picture " + std::to_string(k));
+    ASSERT_EQ(here[k].pixels.size(), there[k].pixels.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < here[k].pixels.size(); ++i) differ += here[k].pixels[i] != there[k].pixels[i];
+    EXPECT_EQ(differ, 0u);
+  }
+  // The pictures show the edits: the quad's left texel red, then a darker green, then gone.
+  const int qx = kW / 2 - 52, qy = kH / 2 - 12;
+  EXPECT_GT(at(here[0], qx, qy).r, 200);
+  EXPECT_NEAR(at(here[1], qx, qy).g, 128, 4);
+  EXPECT_LT(at(here[1], qx, qy).r, 60);
+  EXPECT_FALSE(at(here[2], qx, qy).g > 200 && at(here[2], qx, qy).r < 60) << "the quad is gone";
+}

@@ -139,6 +139,7 @@ SdlWindow::~SdlWindow() {
 }
 
 void SdlWindow::drawableSize(int& w, int& h) const {
+  std::lock_guard<std::recursive_mutex> lock(display_);
   SDL_GL_GetDrawableSize(window_, &w, &h);
   if (w <= 0 || h <= 0) {
     w = width_;
@@ -146,13 +147,18 @@ void SdlWindow::drawableSize(int& w, int& h) const {
   }
 }
 
-void SdlWindow::present() { SDL_GL_SwapWindow(window_); }
+void SdlWindow::present() {
+  std::lock_guard<std::recursive_mutex> lock(display_);
+  SDL_GL_SwapWindow(window_);
+}
 
 bool SdlWindow::makeCurrent(bool current) {
+  std::lock_guard<std::recursive_mutex> lock(display_);
   return SDL_GL_MakeCurrent(window_, current ? static_cast<SDL_GLContext>(context_) : nullptr) == 0;
 }
 
 void SdlWindow::setFullscreen(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(display_);
   if (offscreen_ || on == fullscreen_) return;
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
 }
@@ -172,6 +178,7 @@ void SdlWindow::openAccelerometer() {
 }
 
 void SdlWindow::pumpEvents(Engine& engine, Input& input) {
+  std::lock_guard<std::recursive_mutex> lock(display_);
   openAccelerometer();
   SDL_Event e;
   auto toScreen = [&](float nx, float ny) {

@@ -4,6 +4,7 @@
 // driver (EGL, Mesa's software renderer), so that drawing and screenshots still work.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ class SdlWindow : public GlSurface {
   bool fullscreen_ = false;
   bool offscreen_ = false;
   std::string driver_;
+  // Held while SDL talks to the display (events, swaps, the context): a renderer drawing on
+  // a thread of its own swaps there while this thread polls, and Xlib takes one caller at
+  // a time.
+  mutable std::recursive_mutex display_;
   int width_ = 0, height_ = 0;
 };
 
