@@ -1,11 +1,15 @@
 // Drawing cost of every scene that draws a world (the showcase by day and night, the test
 // track, the 21 levels and the race track) at 1280x720, at each quality level:
-//   BM_SceneGl/<scene>/quality:Q/threads:T  the OpenGL backend (Mesa's software renderer
-//       when there is no GPU) with T rasteriser threads (LP_NUM_THREADS; 0: all cores)
+//   BM_SceneGl/<scene>/quality:Q/threads:T/drawing_thread:D  the OpenGL backend (Mesa's
+//       software renderer when there is no GPU) with T rasteriser threads (LP_NUM_THREADS;
+//       0: all cores), drawing on its own thread as the game does (D 1) or on the main one (D 0)
 //   BM_SceneNullCpu/<scene>/quality:Q       the CPU cost of a frame with the null backend
 // Each reports fps, triangles and draw calls per frame (budget: 300) and main_cpu_ms, the
-// CPU the main thread spent per frame (the engine's frame, the driver's vertex work and
-// binning; the rasteriser threads are not counted). fps_median and main_cpu_median_ms are
+// CPU the main thread spent per frame (the engine's frame; the driver's vertex work and
+// binning too when it draws there; the rasteriser threads are not counted), and with a
+// drawing thread drawing_cpu_ms, that thread's CPU per frame. A frame is finished before the
+// next begins, so fps is the same either way: the game gains where it plays the next frame
+// while one is drawn. fps_median and main_cpu_median_ms are
 // the same from the median frame, steadier on a shared machine where other work slows some
 // frames. A level is measured where the rider waits at its start, the chase camera looking
 // down the first straight.
