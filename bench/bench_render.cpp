@@ -2,7 +2,8 @@
 // track, the 21 levels and the race track) at 1280x720, at each quality level:
 //   BM_SceneGl/<scene>/quality:Q/threads:T/drawing_thread:D  the OpenGL backend (Mesa's
 //       software renderer when there is no GPU) with T rasteriser threads (LP_NUM_THREADS;
-//       0: all cores), drawing on its own thread as the game does (D 1) or on the main one (D 0)
+//       0: all cores), drawing as the game does (D 1: on the renderer's own thread, straight
+//       into the window) or on the main thread through an offscreen target (D 0)
 //   BM_SceneNullCpu/<scene>/quality:Q       the CPU cost of a frame with the null backend
 // Each reports fps, triangles and draw calls per frame (budget: 300) and main_cpu_ms, the
 // CPU the main thread spent per frame (the engine's frame; the driver's vertex work and
@@ -90,8 +91,10 @@ void BM_SceneGl(benchmark::State& state, const SceneChoice& scene) {
     return;
   }
   GlRenderer* glp = gl.get();
-  // As the game draws: on the renderer's own thread, one frame drawn while the next is played.
+  // As the game draws: on the renderer's own thread, one frame drawn while the next is played,
+  // straight into the window.
   const bool threaded = state.range(2) != 0 && glp->drawOnThread();
+  glp->keepFrames(state.range(2) == 0);
   run.start(std::move(gl), scene.build, int(state.range(0)));
   // Warm-up: uploads, static batches, glyph atlases.
   for (int i = 0; i < 3; ++i) run.engine.frame(1.0 / 60);

@@ -47,6 +47,9 @@ class Display : public Extension {
           // Drawn on the renderer's own thread: the driver's work on a frame (on a software
           // renderer, all its vertices and triangles) goes on while the next one is played.
           if (!gl->drawOnThread()) std::fprintf(stderr, "trelvan: drawing on the main thread\n");
+          // Only a screenshot reads a frame back; without one the frames go straight into
+          // the window.
+          gl->keepFrames(!options.screenshot.empty());
           renderer_ = std::move(gl);
         } else {
           std::fprintf(stderr, "trelvan: %s; running without drawing\n", gl->error().c_str());

@@ -5,6 +5,8 @@
 
 #include "support/offscreen_window.h"
 
+#include <epoxy/gl.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -529,4 +531,61 @@ TEST_F(GlFixture, DrawingOnItsOwnThreadLooksTheSameWhileTheSceneChanges) {
   EXPECT_NEAR(at(here[1], qx, qy).g, 128, 4);
   EXPECT_LT(at(here[1], qx, qy).r, 60);
   EXPECT_FALSE(at(here[2], qx, qy).g > 200 && at(here[2], qx, qy).r < 60) << "the quad is gone";
+}
+
+// Frames not kept go straight into the window, without the copy from an offscreen target:
+// the window then shows what the kept frame holds, pixel for pixel, at each plain quality,
+// and there is no kept frame to read.
+TEST_F(GlFixture, AFrameDrawnStraightIntoTheWindowLooksAsAKeptOne) {
+  load([](Scene& s) {
+    Node& sun = s.createRoot("sun");
+    sun.setEulerAngles({50, 30, 0});
+    sun.addComponent<Light>().color = Color(1, 1, 1);
+    Node& g = s.createRoot("ground");
+    g.setPosition({0, -1, 6});
+    g.addComponent<MeshRenderer>(Mesh::plane(20, 20), std::make_shared<Material>(shaders::Standard, Color(0.5f, 0.6f, 0.5f)));
+    Node& box = s.createRoot("box");
+    box.setPosition({0.5f, 0, 5});
+    box.setEulerAngles({0, 30, 0});
+    box.addComponent<MeshRenderer>(Mesh::box({1, 1, 1}), std::make_shared<Material>(shaders::Standard, Color(0.9f, 0.2f, 0.2f)));
+  });
+  auto draw = [&] {
+    renderer_->drawList().add().addQuad(4, 4, 40, 20, 0, 0, 1, 1, packColor(Color(1, 1, 1, 0.5f)));
+    engine_.frame(1.0 / 60);
+  };
+  auto readWindow = [] {
+    std::vector<uint8_t> px(size_t(kW) * size_t(kH) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+  };
+  for (int q : {0, 1}) {
+    SCOPED_TRACE("quality " + std::to_string(q));
+    renderer_->setQualityLevel(q);
+    renderer_->keepFrames(true);
+    draw();
+    draw();
+    Image kept;
+    ASSERT_TRUE(renderer_->readFrame(kept));
+    const std::vector<uint8_t> shownKept = readWindow();
+    renderer_->keepFrames(false);
+    draw();
+    draw();
+    Image none;
+    EXPECT_FALSE(renderer_->readFrame(none));
+    const std::vector<uint8_t> shownStraight = readWindow();
+    // The window's rows run bottom to top, the kept frame's top to bottom.
+    size_t differ = 0, straightDiffer = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const size_t w = (size_t(kH - 1 - y) * size_t(kW) + size_t(x)) * 4 + size_t(c);
+          differ += shownKept[w] != kept.pixels[(size_t(y) * size_t(kW) + size_t(x)) * 4 + size_t(c)];
+          straightDiffer += shownStraight[w] != shownKept[w];
+        }
+    EXPECT_EQ(differ, 0u) << "the window shows the kept frame";
+    EXPECT_EQ(straightDiffer, 0u) << "drawn straight in, the window shows the same";
+    expectNear(at(kept, kW / 2 + 20, kH / 2), Color(0.9f, 0.2f, 0.2f), 120, "the box");
+  }
 }

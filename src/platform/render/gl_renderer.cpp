@@ -266,6 +266,7 @@ struct Upload {
 // materials and images as they were, the meshes' uploads and the draw list.
 struct Job {
   RenderFrame frame;
+  bool direct = false;  // drawn straight into the window (see Impl::direct)
   std::vector<std::unique_ptr<Material>> materials;
   std::vector<std::shared_ptr<const Image>> images;
   std::vector<Upload> uploads;
@@ -322,6 +323,11 @@ struct GlRenderer::Impl {
   bool haveFrame = false;
   int draws = 0;
   size_t tris = 0;
+  // The window's depth bits: with 24 or more a plain (not multisampled) frame is drawn
+  // straight into the window, unless frames are kept (GlRenderer::keepFrames).
+  int windowDepth = 0;
+  bool keep = true;
+  bool direct = false;  // GL side: the frame being drawn goes straight into the window
   // What the last frame's passes drew (published to stats_ on the main side).
   int sceneDraws = 0, overlayDraws = 0;
   size_t sceneTris = 0;
@@ -678,6 +684,12 @@ GlRenderer::GlRenderer(Engine& engine, GlSurface& surface)
   glGenBuffers(1, &impl_->overlayVbo);
   glGenBuffers(1, &impl_->overlayIbo);
   glGetIntegerv(GL_MAX_SAMPLES, &impl_->maxSamples);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  GLint depthBits = 0;
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  impl_->windowDepth = depthBits;
   ok_ = true;
 }
 
@@ -699,11 +711,17 @@ void GlRenderer::drawableSize(int& w, int& h) const {
 void GlRenderer::drawScene(const RenderFrame& f) {
   if (!ok_) return;
   Impl& I = *impl_;
+  // Straight into the window where nothing needs the picture kept and it fills the window:
+  // the copy from an offscreen target costs the software renderer a tenth of a frame.
+  int ww = 0, wh = 0;
+  surface_.drawableSize(ww, wh);
+  const bool direct = !I.keep && f.quality < 2 && I.windowDepth >= 24 && ww == f.width && wh == f.height;
   if (!I.thread) {
     std::vector<Upload> uploads;
     std::vector<const Mesh*> evicted;
     I.prepare(f, uploads, evicted);
     I.apply(uploads, evicted);
+    I.direct = direct;
     drawSceneNow(f);
     stats_.drawCalls = I.sceneDraws;
     stats_.triangles = I.sceneTris;
@@ -715,11 +733,13 @@ void GlRenderer::drawScene(const RenderFrame& f) {
   stats_.triangles = I.sceneTris;
   auto job = std::make_shared<Job>();
   job->frame = f;
+  job->direct = direct;
   I.snapshotMaterials(*job);
   I.prepare(f, job->uploads, job->evicted);
   I.job = job;
   I.thread->post([this, job] {
     impl_->apply(job->uploads, job->evicted);
+    impl_->direct = job->direct;
     drawSceneNow(job->frame);
   });
 }
@@ -730,13 +750,19 @@ void GlRenderer::drawSceneNow(const RenderFrame& f) {
   I.draws = 0;
   I.tris = 0;
   int samples = f.quality >= 2 ? std::min(4, I.maxSamples) : 0;
-  if (!I.scene.ensure(f.width, f.height, samples, true) && samples > 0) I.scene.ensure(f.width, f.height, 0, true);
-  // A multisampled scene is resolved into a plain target for the screen batches; a plain one
-  // takes them itself, which spares a copy of the whole picture every frame.
-  if (I.scene.samples > 0)
-    I.resolved.ensure(f.width, f.height, 0, false);
-  else
+  if (I.direct) {
+    I.scene.release();
     I.resolved.release();
+  } else {
+    if (!I.scene.ensure(f.width, f.height, samples, true) && samples > 0) I.scene.ensure(f.width, f.height, 0, true);
+    // A multisampled scene is resolved into a plain target for the screen batches; a plain
+    // one takes them itself, which spares a copy of the whole picture every frame.
+    if (I.scene.samples > 0)
+      I.resolved.ensure(f.width, f.height, 0, false);
+    else
+      I.resolved.release();
+  }
+  const GLuint sceneFbo = I.direct ? 0 : I.scene.fbo;
 
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
@@ -767,7 +793,7 @@ void GlRenderer::drawSceneNow(const RenderFrame& f) {
     }
     glCullFace(GL_BACK);
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, I.scene.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
   glViewport(0, 0, f.width, f.height);
   const SceneLook& L = f.look;
   Color sunColor = f.hasSun ? f.sun.color : Color(0, 0, 0, 1);
@@ -994,6 +1020,8 @@ bool GlRenderer::drawOnThread() {
 
 bool GlRenderer::drawsOnThread() const { return impl_->thread != nullptr; }
 
+void GlRenderer::keepFrames(bool keep) { impl_->keep = keep; }
+
 double GlRenderer::drawingThreadCpuSeconds() const {
   if (!impl_->thread) return 0;
   impl_->thread->wait();
@@ -1076,7 +1104,8 @@ void GlRenderer::drawOverlayNow(const RenderFrame& f, const DrawList& list, int 
   };
 
   // World batches (3D texts) go into the scene target so that the scene's depth hides them.
-  glBindFramebuffer(GL_FRAMEBUFFER, I.scene.fbo);
+  const bool direct = I.direct && I.scene.fbo == 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : I.scene.fbo);
   glViewport(0, 0, f.width, f.height);
   if (!f.views.empty()) {
     glEnable(GL_DEPTH_TEST);
@@ -1089,12 +1118,12 @@ void GlRenderer::drawOverlayNow(const RenderFrame& f, const DrawList& list, int 
   // Resolve a multisampled scene (and leave multisampling behind), then the screen batches in
   // order.
   const Target& shown = I.shown();
-  if (&shown != &I.scene) {
+  if (!direct && &shown != &I.scene) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, I.scene.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shown.fbo);
     glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, shown.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : shown.fbo);
   // Pixels, origin top left, to clip space.
   drawRuns(worldCount, I.overlayOrder.size(), Mat4::orthographic(0, float(f.width), float(f.height), 0, -1, 1));
   glDisable(GL_BLEND);
@@ -1102,14 +1131,16 @@ void GlRenderer::drawOverlayNow(const RenderFrame& f, const DrawList& list, int 
   glEnable(GL_DEPTH_TEST);
   glBindVertexArray(0);
 
-  // Show it.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, shown.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, ww > 0 ? ww : f.width, wh > 0 ? wh : f.height, GL_COLOR_BUFFER_BIT,
-                    GL_LINEAR);
+  // Show it (drawn straight into the window, it is there already).
+  if (!direct) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, shown.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, ww > 0 ? ww : f.width, wh > 0 ? wh : f.height,
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   I.overlayDraws = I.draws;
-  I.haveFrame = true;
+  I.haveFrame = !direct;
   if (I.frameNo % 60 == 0) I.evict();
   surface_.present();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The OpenGL 3.3 core backend (OpenGL ES 3.0 shaders). Draws into an offscreen target
 // (multisampled at quality 2), resolves it, draws the 2D overlay and copies the result to
-// the window; the resolved frame stays readable for screenshots.
+// the window; the resolved frame stays readable for screenshots. Where frames need not be
+// kept (keepFrames(false)) and the window has a depth buffer, a plain frame goes straight
+// into the window instead, which spares the copy.
 //
 // It can draw on a thread of its own (drawOnThread): the calling thread then only walks the
 // scene and hands each frame over, with copies of what the scene may change or free while it
@@ -31,8 +33,12 @@ class GlRenderer : public Renderer {
   const std::string& deviceName() const { return device_; }
 
   bool screenshot(const std::string& path, std::string& error) override;
-  // Reads the last finished frame (RGBA8, rows top to bottom).
+  // Reads the last finished frame (RGBA8, rows top to bottom); false after a frame drawn
+  // straight into the window.
   bool readFrame(Image& out) const;
+  // Whether each frame stays readable (readFrame, screenshots): on as built. Off, a plain
+  // frame is drawn straight into the window where it can be.
+  void keepFrames(bool keep);
   const char* backendName() const override { return "gl"; }
   // Waits until the GPU has finished every command so far (for timing).
   void finish() const;

@@ -81,10 +81,16 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& o, std::string& 
   int width = std::clamp(o.width, 64, 16384), height = std::clamp(o.height, 64, 16384);
 
   // Desktop OpenGL 3.3 core first, then OpenGL ES 3.0.
+  // With a depth buffer, where the renderer may draw straight into the window; without, it
+  // draws offscreen with its own depth and copies the picture over.
   struct Attempt {
     int profile, major, minor;
     bool gles;
-  } attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false}, {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true}};
+    int depth;
+  } attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false, 24},
+                  {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false, 0},
+                  {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true, 24},
+                  {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true, 0}};
   std::string why;
   for (const Attempt& a : attempts) {
     SDL_GL_ResetAttributes();
@@ -92,7 +98,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& o, std::string& 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the renderer draws offscreen with its own depth
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
     if (o.msaaSamples > 0) {
       SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
       SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, o.msaaSamples);
