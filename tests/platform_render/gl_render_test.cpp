@@ -438,6 +438,75 @@ TEST_F(GlFixture, EachDrawIsLitByTheLampsThatReachIt) {
   EXPECT_LT(none.r + none.g + none.b + 60, red.r + red.g + red.b);
 }
 
+// Quality 0 works the light and the fog out at the corners: on a finely divided, matte and
+// shadowless scene it looks as quality 1, which works them out on each pixel, with a
+// texture, a lamp's pool, the sun's slope and 60 m of fog.
+TEST_F(GlFixture, LightWorkedOutAtTheCornersLooksAsWorkedOutOnEachPixel) {
+  Image checks;
+  checks.width = checks.height = 2;
+  checks.pixels = {255, 255, 255, 255, 90, 90, 90, 255, 90, 90, 90, 255, 255, 255, 255, 255};
+  checks.version = 1;
+  load([&](Scene& s) {
+    auto& rs = *s.find("look")->getComponent<RenderSettings>();
+    rs.ambientColor = Color(0.25f, 0.25f, 0.3f);
+    rs.fog = true;
+    rs.fogColor = Color(0.7f, 0.75f, 0.8f);
+    rs.fogDensity = 0.012f;
+    Node& cam = *s.find("cam");
+    cam.setPosition({0, 6, -4});
+    cam.setEulerAngles({25, 0, 0});
+    Node& sun = s.createRoot("sun");
+    sun.setEulerAngles({40, 30, 0});
+    auto& l = sun.addComponent<Light>();
+    l.color = Color(1, 0.95f, 0.85f);
+    l.shadows = false;
+    auto matte = std::make_shared<Material>(shaders::Standard, Color(0.6f, 0.55f, 0.5f));
+    matte->setFloat("_Glossiness", 0);
+    Node& ground = s.createRoot("ground");
+    ground.setPosition({0, 0, 40});
+    ground.addComponent<MeshRenderer>(Mesh::plane(80, 80, 160), matte);
+    auto painted = std::make_shared<Material>(shaders::Standard, Color(0.9f, 0.5f, 0.3f));
+    painted->setFloat("_Glossiness", 0);
+    painted->setTexture("_MainTex", &checks);
+    Node& hill = s.createRoot("hill");  // a slope turned to the sun, textured
+    hill.setPosition({-6, 2, 20});
+    hill.setEulerAngles({0, 0, -30});
+    hill.addComponent<MeshRenderer>(Mesh::plane(8, 8, 32), painted);
+    Node& lamp = s.createRoot("lamp");
+    lamp.setPosition({5, 2, 14});
+    auto& light = lamp.addComponent<Light>();
+    light.type = LightType::Point;
+    light.color = Color(1, 0.6f, 0.2f);
+    light.intensity = 2;
+    light.range = 9;
+  });
+  renderer_->setQualityLevel(1);
+  const Image perPixel = frame();
+  renderer_->setQualityLevel(0);
+  const Image corners = frame();
+  ASSERT_EQ(perPixel.pixels.size(), corners.pixels.size());
+  double sum = 0;
+  int worst = 0;
+  for (size_t i = 0; i < corners.pixels.size(); ++i) {
+    const int d = std::abs(int(perPixel.pixels[i]) - int(corners.pixels[i]));
+    sum += d;
+    worst = std::max(worst, d);
+  }
+  EXPECT_LT(sum / double(corners.pixels.size()), 0.5);
+  EXPECT_LE(worst, 6);
+  // Both show the lamp's pool and the fog, not just the same plain colour.
+  auto pixelOf = [&](const Image& img, Vec3 p) {
+    const Mat4& vp = renderer_->lastFrame().views.front().viewProjection;
+    const Vec4 c = vp * Vec4(p.x, p.y, p.z, 1);
+    return at(img, int((c.x / c.w * 0.5f + 0.5f) * kW), int((0.5f - c.y / c.w * 0.5f) * kH));
+  };
+  for (const Image* img : {&perPixel, &corners}) {
+    const Rgb pool = pixelOf(*img, {5, 0, 14}), beside = pixelOf(*img, {-2, 0, 14}), far = pixelOf(*img, {0, 0, 75});
+    EXPECT_GT(pool.r, beside.r + 40) << "the lamp lights its pool";
+    EXPECT_GT(far.b, beside.b + 30) << "the fog greys the distance";
+  }
+}
+
 // Drawn on the renderer's own thread, a frame looks as drawn on the calling one, while the
 // scene edits its picture and colours, moves its parts and frees what was drawn, each time
 // right after handing a frame over (while that frame may still be being drawn).

@@ -2,8 +2,68 @@
 
 namespace platform::glsl {
 
-const char* const kLitVertex = R"(
+const char* const kLitLighting = R"(
 precision highp float;
+uniform vec3 uEye;
+uniform vec3 uHemiBase;
+uniform vec3 uHemiSlope;
+uniform vec3 uSunDir;       // direction the light travels
+uniform vec3 uSunColor;     // zero when there is no sun
+uniform vec3 uLampPos[4];
+uniform vec3 uLampColor[4];
+uniform float uLampInverseRange[4];
+uniform vec3 uFogColor;
+uniform float uFogScale;    // density^2 * log2(e)
+
+// The light falling on a surface of unit normal n at `world`, `sh` of the sun getting
+// through: hemisphere ambient, the sun and the LAMPS lamps that reach the draw (packed from
+// the first). With SPECULAR the sun's and the lamps' highlights for `gloss` (0 matte .. 1
+// shiny) are added to `specular`.
+vec3 lightAt(vec3 n, vec3 world, float sh, float gloss, inout vec3 specular) {
+  // Hemisphere ambient: the sky lights what faces up, the ground what faces down; linear
+  // in n.y, with its two terms worked out once per view (hemisphereAmbient()).
+  vec3 light = uHemiBase + uHemiSlope * n.y;
+  float ndl = max(dot(n, -uSunDir), 0.0);
+  light += uSunColor * ndl * sh;
+#if SPECULAR
+  vec3 toEye = normalize(uEye - world);
+  vec3 h = normalize(toEye - uSunDir);
+  float power = mix(8.0, 128.0, gloss);
+  specular += uSunColor * pow(max(dot(n, h), 0.0), power) * gloss * sh * step(0.0, ndl);
+#endif
+#if LAMPS > 0
+  for (int i = 0; i < LAMPS; ++i) {
+    vec3 d = uLampPos[i] - world;
+    float d2 = dot(d, d);
+    float inv = inversesqrt(max(d2, 1e-8));
+    float fall = clamp(1.0 - d2 * inv * uLampInverseRange[i], 0.0, 1.0);
+    fall *= fall;
+    vec3 l = d * inv;
+    light += uLampColor[i] * max(dot(n, l), 0.0) * fall;
+#if SPECULAR
+    // The 32nd power by squaring.
+    float s = max(dot(n, normalize(l + toEye)), 0.0);
+    s *= s;
+    s *= s;
+    s *= s;
+    s *= s;
+    s *= s;
+    specular += uLampColor[i] * s * gloss * fall;
+#endif
+  }
+#endif
+  return light;
+}
+
+// How much of a surface at `world` shows through the fog: exp(-(density * distance)^2), as
+// exp2 of the squared distance times uFogScale.
+float fogAt(vec3 world) {
+  vec3 r = uEye - world;
+  return clamp(exp2(-uFogScale * dot(r, r)), 0.0, 1.0);
+}
+)";
+
+const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -12,12 +72,19 @@ uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
-uniform vec3 uEye;
+out vec2 vUv;
+#if VERTEX_LIT
+// Lit at the corners: the colour as lit (and fogged, but for the texture's share), and with
+// a texture what the fog adds over it.
+uniform vec4 uColor;
+out vec4 vLit;
+out vec3 vFogged;
+#else
 out vec3 vWorld;
 out vec3 vNormal;
-out vec2 vUv;
 out vec4 vColor;
 out vec4 vShadow;
+#endif
 void main() {
   vec4 world = uModel * vec4(aPosition, 1.0);
 #if CARD
@@ -26,52 +93,76 @@ void main() {
   h = dot(h, h) > 1e-6 ? normalize(h) : vec2(0.0, -1.0);
   vec3 right = vec3(-h.y, 0.0, h.x), towards = vec3(h.x, 0.0, h.y);
   world.xyz += right * aUv.x;
-  vNormal = right * aNormal.x + vec3(0.0, aNormal.y, 0.0) + towards * aNormal.z;
+  vec3 normal = right * aNormal.x + vec3(0.0, aNormal.y, 0.0) + towards * aNormal.z;
 #else
-  vNormal = uNormalMatrix * aNormal;
+  vec3 normal = uNormalMatrix * aNormal;
 #endif
-  vWorld = world.xyz;
   vUv = aUv;
+#if VERTEX_LIT
+  vec4 base = uColor * aColor;
+#if UNLIT
+  vec3 c = base.rgb;
+#else
+  vec3 unused = vec3(0.0);
+  vec3 c = base.rgb * lightAt(normalize(normal), world.xyz, 1.0, 0.0, unused);
+#endif
+#if FOG
+  float f = fogAt(world.xyz);
+  vFogged = uFogColor * (1.0 - f);
+  c *= f;
+#else
+  vFogged = vec3(0.0);
+#endif
+#if !TEXTURED
+  c += vFogged;
+#endif
+  vLit = vec4(c, base.a);
+#else
+  vNormal = normal;
+  vWorld = world.xyz;
   vColor = aColor;
 #if SHADOW_MODE > 0
   vShadow = uShadowMatrix * world;
 #else
   vShadow = vec4(0.0);
 #endif
+#endif
   gl_Position = uViewProj * world;
 }
 )";
 
 const char* const kLitFragment = R"(
-precision highp float;
 precision highp sampler2DShadow;
+in vec2 vUv;
+#if TEXTURED
+uniform sampler2D uMainTex;
+#endif
+layout(location = 0) out vec4 fragColor;
+
+#if VERTEX_LIT
+in vec4 vLit;
+in vec3 vFogged;
+void main() {
+#if TEXTURED
+  vec4 t = texture(uMainTex, vUv);
+  fragColor = vec4(vLit.rgb * t.rgb + vFogged, vLit.a * t.a);
+#else
+  fragColor = vLit;
+#endif
+}
+#else
 in vec3 vWorld;
 in vec3 vNormal;
-in vec2 vUv;
 in vec4 vColor;
 in vec4 vShadow;
 uniform vec4 uColor;
-uniform vec3 uEye;
-uniform vec3 uHemiBase;
-uniform vec3 uHemiSlope;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
-uniform vec3 uSunDir;       // direction the light travels
-uniform vec3 uSunColor;     // zero when there is no sun
-uniform vec3 uLampPos[4];
-uniform vec3 uLampColor[4];
-uniform float uLampInverseRange[4];
-uniform vec3 uFogColor;
-uniform float uFogScale;    // density^2 * log2(e)
 uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 uniform float uGloss;       // 0 matte .. 1 shiny
 uniform mat4 uWaveMatrix;
 uniform mat4 uWaveMatrix2;
-#if TEXTURED
-uniform sampler2D uMainTex;
-#endif
-layout(location = 0) out vec4 fragColor;
 
 float shadowFactor(vec3 n) {
 #if SHADOW_MODE == 0
@@ -118,7 +209,6 @@ void main() {
 #else
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  vec3 toEye = normalize(uEye - vWorld);
 #if VERTEX_GLOSS
   float gloss = vUv.x;
 #else
@@ -126,6 +216,7 @@ void main() {
 #endif
 #if WATER
   // Two scrolling patterns bend the surface normal; their sum never repeats visibly.
+  vec3 toEye = normalize(uEye - vWorld);
   vec2 q1 = (uWaveMatrix * vec4(vWorld.x, vWorld.z, 0.0, 1.0)).xy;
   vec2 q2 = (uWaveMatrix2 * vec4(vWorld.x, vWorld.z, 0.0, 1.0)).xy;
   vec3 w1 = wave(q1), w2 = wave(q2);
@@ -137,50 +228,16 @@ void main() {
   base.a = mix(base.a, 1.0, fresnel);
   gloss = 0.9;
 #endif
-  float sh = shadowFactor(n);
-  // Hemisphere ambient: the sky lights what faces up, the ground what faces down; linear
-  // in n.y, with its two terms worked out once per view (hemisphereAmbient()).
-  vec3 light = uHemiBase + uHemiSlope * n.y;
-  float ndl = max(dot(n, -uSunDir), 0.0);
-  light += uSunColor * ndl * sh;
   vec3 specular = vec3(0.0);
-#if SPECULAR
-  vec3 h = normalize(toEye - uSunDir);
-  float power = mix(8.0, 128.0, gloss);
-  specular += uSunColor * pow(max(dot(n, h), 0.0), power) * gloss * sh * step(0.0, ndl);
-#endif
-#if LAMPS > 0
-  // The LAMPS lamps that reach the draw, packed from the first.
-  for (int i = 0; i < LAMPS; ++i) {
-    vec3 d = uLampPos[i] - vWorld;
-    float d2 = dot(d, d);
-    float inv = inversesqrt(max(d2, 1e-8));
-    float fall = clamp(1.0 - d2 * inv * uLampInverseRange[i], 0.0, 1.0);
-    fall *= fall;
-    vec3 l = d * inv;
-    light += uLampColor[i] * max(dot(n, l), 0.0) * fall;
-#if SPECULAR
-    // The 32nd power by squaring.
-    float s = max(dot(n, normalize(l + toEye)), 0.0);
-    s *= s;
-    s *= s;
-    s *= s;
-    s *= s;
-    s *= s;
-    specular += uLampColor[i] * s * gloss * fall;
-#endif
-  }
-#endif
+  vec3 light = lightAt(n, vWorld, shadowFactor(n), gloss, specular);
   vec3 c = base.rgb * light + specular;
 #endif
 #if FOG
-  // exp(-(density * distance)^2), as exp2 of the squared distance times uFogScale.
-  vec3 r = uEye - vWorld;
-  float f = exp2(-uFogScale * dot(r, r));
-  c = mix(uFogColor, c, clamp(f, 0.0, 1.0));
+  c = mix(uFogColor, c, fogAt(vWorld));
 #endif
   fragColor = vec4(c, base.a);
 }
+#endif
 )";
 
 const char* const kShadowVertex = R"(

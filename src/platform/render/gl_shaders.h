@@ -9,9 +9,13 @@ namespace platform::glsl {
 // Lit surfaces: sun (Lambert + Blinn specular), ambient with a sky/ground tint, up to four
 // point lamps, the sun's shadow map, fog, and the water variant's scrolling waves. Each
 // feature is a compile-time switch the backend defines before the source (SHADOW_MODE 0, 1
-// or 2, WATER, UNLIT, SPECULAR, LAMPS, FOG, CARD as 0 or 1): a software rasteriser runs both sides
-// of a branch on a uniform under a mask, so what a surface does not use must not be in its
-// program at all.
+// or 2, WATER, UNLIT, SPECULAR, LAMPS, FOG, CARD, TEXTURED, VERTEX_GLOSS, VERTEX_LIT as 0 or
+// 1): a software rasteriser runs both sides of a branch on a uniform under a mask, so what a
+// surface does not use must not be in its program at all. VERTEX_LIT is the cheap look: the
+// light and the fog worked out at the corners, each pixel only their blend (times the
+// texture); without highlights or shadows. kLitLighting goes before either stage: the light
+// and fog both work out, on a pixel or on a corner.
+extern const char* const kLitLighting;
 extern const char* const kLitVertex;
 extern const char* const kLitFragment;
 // Depth only, for the shadow map.
