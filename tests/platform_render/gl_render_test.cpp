@@ -382,6 +382,31 @@ TEST_F(GlFixture, MergedMovingPartsLookAsDrawnOneByOne) {
 // drawn one by one (the left lit by the red lamp, the middle by the blue one, the right by
 // the green one) must look as the same tiles batched (the middle and the right one batch,
 // lit by both their lamps), with each lamp's colour where it stands.
+// The sun's highlight on a glossy floor, seen where it mirrors the sun: from quality 1 on.
+TEST_F(GlFixture, GlossySurfacesShineFromQualityOne) {
+  load([](Scene& s) {
+    Node& sun = s.createRoot("sun");
+    sun.setEulerAngles({45, 180, 0});  // low ahead, shining towards the camera
+    auto& l = sun.addComponent<Light>();
+    l.color = Color(1, 1, 1);
+    l.shadows = false;
+    auto glossy = std::make_shared<Material>(shaders::Standard, Color(0.3f, 0.3f, 0.3f));
+    glossy->setFloat("_Glossiness", 0.8f);
+    Node& floor = s.createRoot("floor");
+    floor.addComponent<MeshRenderer>(Mesh::plane(20, 20, 8), glossy);
+  });
+  Node* cam = engine_.find("cam");
+  cam->setPosition({0, 4, -4});
+  cam->setEulerAngles({45, 0, 0});  // the centre ray meets the floor at the origin
+  int shine[3];
+  for (int q = 0; q <= 2; ++q) {
+    renderer_->setQualityLevel(q);
+    shine[q] = at(frame(), kW / 2, kH / 2).g;
+  }
+  EXPECT_GT(shine[1], shine[0] + 60) << "the highlight at quality 1";
+  EXPECT_GT(shine[2], shine[0] + 60) << "and at quality 2";
+}
+
 TEST_F(GlFixture, EachDrawIsLitByTheLampsThatReachIt) {
   struct Lamp {
     Vec3 at;
@@ -413,7 +438,7 @@ TEST_F(GlFixture, EachDrawIsLitByTheLampsThatReachIt) {
       }
     };
   };
-  renderer_->setQualityLevel(1);  // the lamps' highlights too
+  renderer_->setQualityLevel(2);  // the lamps' highlights too
   load(scene(false));
   const Image apart = frame();
   load(scene(true));
@@ -438,9 +463,10 @@ TEST_F(GlFixture, EachDrawIsLitByTheLampsThatReachIt) {
   EXPECT_LT(none.r + none.g + none.b + 60, red.r + red.g + red.b);
 }
 
-// Quality 0 works the light and the fog out at the corners: on a finely divided, matte and
-// shadowless scene it looks as quality 1, which works them out on each pixel, with a
-// texture, a lamp's pool, the sun's slope and 60 m of fog.
+// Quality 0 works the light and the fog out at the corners, quality 1 all but the sun's,
+// quality 2 all of it on each pixel: on a finely divided, matte and shadowless scene the
+// three look the same (but for quality 2's smoothed edges), with a texture, a lamp's pool,
+// the sun's slope and 60 m of fog.
 TEST_F(GlFixture, LightWorkedOutAtTheCornersLooksAsWorkedOutOnEachPixel) {
   Image checks;
   checks.width = checks.height = 2;
@@ -480,27 +506,44 @@ TEST_F(GlFixture, LightWorkedOutAtTheCornersLooksAsWorkedOutOnEachPixel) {
     light.intensity = 2;
     light.range = 9;
   });
-  renderer_->setQualityLevel(1);
+  renderer_->setQualityLevel(2);
   const Image perPixel = frame();
-  renderer_->setQualityLevel(0);
-  const Image corners = frame();
-  ASSERT_EQ(perPixel.pixels.size(), corners.pixels.size());
-  double sum = 0;
-  int worst = 0;
-  for (size_t i = 0; i < corners.pixels.size(); ++i) {
-    const int d = std::abs(int(perPixel.pixels[i]) - int(corners.pixels[i]));
-    sum += d;
-    worst = std::max(worst, d);
+  Image cheaper[2];
+  for (int q = 0; q < 2; ++q) {
+    SCOPED_TRACE("quality " + std::to_string(q));
+    renderer_->setQualityLevel(q);
+    cheaper[q] = frame();
+    ASSERT_EQ(perPixel.pixels.size(), cheaper[q].pixels.size());
+    // Away from the edges, where quality 2 smooths what the others do not.
+    double sum = 0;
+    size_t off = 0, compared = 0;
+    for (int y = 1; y + 1 < kH; ++y)
+      for (int x = 1; x + 1 < kW; ++x) {
+        const Rgb p = at(perPixel, x, y);
+        bool edge = false;
+        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          const Rgb n = at(perPixel, x + dx, y + dy);
+          edge = edge || std::max({std::abs(p.r - n.r), std::abs(p.g - n.g), std::abs(p.b - n.b)}) > 16;
+        }
+        if (edge) continue;
+        const Rgb c = at(cheaper[q], x, y);
+        for (int d : {std::abs(p.r - c.r), std::abs(p.g - c.g), std::abs(p.b - c.b)}) {
+          sum += d;
+          off += d > 4;
+          ++compared;
+        }
+      }
+    EXPECT_GT(compared, size_t(kW * kH * 3 * 9 / 10));
+    EXPECT_LT(sum / double(compared), 0.3);
+    EXPECT_LT(double(off) / double(compared), 0.001) << off << " of " << compared << " channels off by more than 4";
   }
-  EXPECT_LT(sum / double(corners.pixels.size()), 0.5);
-  EXPECT_LE(worst, 6);
   // Both show the lamp's pool and the fog, not just the same plain colour.
   auto pixelOf = [&](const Image& img, Vec3 p) {
     const Mat4& vp = renderer_->lastFrame().views.front().viewProjection;
     const Vec4 c = vp * Vec4(p.x, p.y, p.z, 1);
     return at(img, int((c.x / c.w * 0.5f + 0.5f) * kW), int((0.5f - c.y / c.w * 0.5f) * kH));
   };
-  for (const Image* img : {&perPixel, &corners}) {
+  for (const Image* img : std::initializer_list<const Image*>{&perPixel, &cheaper[0], &cheaper[1]}) {
     const Rgb pool = pixelOf(*img, {5, 0, 14}), beside = pixelOf(*img, {-2, 0, 14}), far = pixelOf(*img, {0, 0, 75});
     EXPECT_GT(pool.r, beside.r + 40) << "the lamp lights its pool";
     EXPECT_GT(far.b, beside.b + 30) << "the fog greys the distance";

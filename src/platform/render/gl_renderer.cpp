@@ -283,7 +283,8 @@ struct LitVariant {
   bool water = false, unlit = false, specular = false, fog = false, card = false;
   bool textured = false;     // the material's "_MainTex" times its colour
   bool vertexGloss = false;  // glossiness in the first texture coordinate (MergedParts::painted)
-  bool vertexLit = false;    // lit at the corners (the cheap look)
+  // 0 lit on each pixel; 1 at the corners (the cheap look); 2 all but the sun at the corners.
+  int vertexLit = 0;
   int key() const {
     return shadowMode | int(water) << 2 | int(unlit) << 3 | int(specular) << 4 | lamps << 5 | int(fog) << 8 |
            int(card) << 9 | int(textured) << 10 | int(vertexGloss) << 11 | int(vertexLit) << 12;
@@ -925,8 +926,11 @@ void GlRenderer::drawSceneNow(const RenderFrame& f) {
       // Quality 0 is the cheap look: no highlights but on water, whose shine is its look, and
       // the light and fog worked out at the corners, which the ground and the track are fine
       // enough for (a 2.5 m grid, 2 by 0.5 m near): level 18 at night draws in 9.3 ms a frame
-      // on two rasteriser threads against 22.6 lit on each pixel, and looks the same.
-      variant.vertexLit = f.quality == 0 && !variant.water;
+      // on two rasteriser threads against 22.6 lit on each pixel, and looks the same. Quality
+      // 1 works out only the sun on each pixel, its shadow and highlight, and the lamps give
+      // no highlights; quality 2 all of it.
+      variant.specular = !variant.unlit && (variant.water || f.quality >= 1);
+      variant.vertexLit = variant.water || f.quality >= 2 ? 0 : f.quality == 0 ? 1 : 2;
       variant.fog = L.fog;
       const Image* mainTex = it.material->getTexture("_MainTex");
       variant.textured = mainTex && !mainTex->empty();

@@ -15,23 +15,18 @@ uniform float uLampInverseRange[4];
 uniform vec3 uFogColor;
 uniform float uFogScale;    // density^2 * log2(e)
 
-// The light falling on a surface of unit normal n at `world`, `sh` of the sun getting
-// through: hemisphere ambient, the sun and the LAMPS lamps that reach the draw (packed from
-// the first). With SPECULAR the sun's and the lamps' highlights for `gloss` (0 matte .. 1
-// shiny) are added to `specular`.
-vec3 lightAt(vec3 n, vec3 world, float sh, float gloss, inout vec3 specular) {
+// The light falling on a surface of unit normal n at `world` but the sun's: hemisphere
+// ambient and the LAMPS lamps that reach the draw (packed from the first). Lit on each pixel
+// with SPECULAR, the lamps' highlights for `gloss` (0 matte .. 1 shiny) are added to
+// `specular`.
+vec3 ambientAt(vec3 n, vec3 world, float gloss, inout vec3 specular) {
   // Hemisphere ambient: the sky lights what faces up, the ground what faces down; linear
   // in n.y, with its two terms worked out once per view (hemisphereAmbient()).
   vec3 light = uHemiBase + uHemiSlope * n.y;
-  float ndl = max(dot(n, -uSunDir), 0.0);
-  light += uSunColor * ndl * sh;
-#if SPECULAR
-  vec3 toEye = normalize(uEye - world);
-  vec3 h = normalize(toEye - uSunDir);
-  float power = mix(8.0, 128.0, gloss);
-  specular += uSunColor * pow(max(dot(n, h), 0.0), power) * gloss * sh * step(0.0, ndl);
-#endif
 #if LAMPS > 0
+#if SPECULAR && VERTEX_LIT == 0
+  vec3 toEye = normalize(uEye - world);
+#endif
   for (int i = 0; i < LAMPS; ++i) {
     vec3 d = uLampPos[i] - world;
     float d2 = dot(d, d);
@@ -40,7 +35,7 @@ vec3 lightAt(vec3 n, vec3 world, float sh, float gloss, inout vec3 specular) {
     fall *= fall;
     vec3 l = d * inv;
     light += uLampColor[i] * max(dot(n, l), 0.0) * fall;
-#if SPECULAR
+#if SPECULAR && VERTEX_LIT == 0
     // The 32nd power by squaring.
     float s = max(dot(n, normalize(l + toEye)), 0.0);
     s *= s;
@@ -53,6 +48,19 @@ vec3 lightAt(vec3 n, vec3 world, float sh, float gloss, inout vec3 specular) {
   }
 #endif
   return light;
+}
+
+// The sun's light on the same surface, `sh` of it getting through; with SPECULAR its
+// highlight is added to `specular`.
+vec3 sunAt(vec3 n, vec3 world, float sh, float gloss, inout vec3 specular) {
+  float ndl = max(dot(n, -uSunDir), 0.0);
+#if SPECULAR
+  vec3 toEye = normalize(uEye - world);
+  vec3 h = normalize(toEye - uSunDir);
+  float power = mix(8.0, 128.0, gloss);
+  specular += uSunColor * pow(max(dot(n, h), 0.0), power) * gloss * sh * step(0.0, ndl);
+#endif
+  return uSunColor * ndl * sh;
 }
 
 // How much of a surface at `world` shows through the fog: exp(-(density * distance)^2), as
@@ -73,7 +81,7 @@ uniform mat3 uNormalMatrix;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
 out vec2 vUv;
-#if VERTEX_LIT
+#if VERTEX_LIT == 1
 // Lit at the corners: the colour as lit (and fogged, but for the texture's share), and with
 // a texture what the fog adds over it.
 uniform vec4 uColor;
@@ -84,6 +92,11 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec4 vShadow;
+#if VERTEX_LIT == 2
+// All but the sun's light, and the share that shows through the fog, at the corners.
+out vec3 vAmbient;
+out float vFog;
+#endif
 #endif
 void main() {
   vec4 world = uModel * vec4(aPosition, 1.0);
@@ -98,13 +111,13 @@ void main() {
   vec3 normal = uNormalMatrix * aNormal;
 #endif
   vUv = aUv;
-#if VERTEX_LIT
+#if VERTEX_LIT == 1
   vec4 base = uColor * aColor;
 #if UNLIT
   vec3 c = base.rgb;
 #else
-  vec3 unused = vec3(0.0);
-  vec3 c = base.rgb * lightAt(normalize(normal), world.xyz, 1.0, 0.0, unused);
+  vec3 unused = vec3(0.0), n = normalize(normal);
+  vec3 c = base.rgb * (ambientAt(n, world.xyz, 0.0, unused) + sunAt(n, world.xyz, 1.0, 0.0, unused));
 #endif
 #if FOG
   float f = fogAt(world.xyz);
@@ -118,6 +131,11 @@ void main() {
 #endif
   vLit = vec4(c, base.a);
 #else
+#if VERTEX_LIT == 2
+  vec3 unused = vec3(0.0);
+  vAmbient = ambientAt(normalize(normal), world.xyz, 0.0, unused);
+  vFog = fogAt(world.xyz);
+#endif
   vNormal = normal;
   vWorld = world.xyz;
   vColor = aColor;
@@ -139,7 +157,7 @@ uniform sampler2D uMainTex;
 #endif
 layout(location = 0) out vec4 fragColor;
 
-#if VERTEX_LIT
+#if VERTEX_LIT == 1
 in vec4 vLit;
 in vec3 vFogged;
 void main() {
@@ -155,6 +173,10 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec4 vShadow;
+#if VERTEX_LIT == 2
+in vec3 vAmbient;
+in float vFog;
+#endif
 uniform vec4 uColor;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
@@ -229,10 +251,17 @@ void main() {
   gloss = 0.9;
 #endif
   vec3 specular = vec3(0.0);
-  vec3 light = lightAt(n, vWorld, shadowFactor(n), gloss, specular);
+#if VERTEX_LIT == 2
+  vec3 light = vAmbient;
+#else
+  vec3 light = ambientAt(n, vWorld, gloss, specular);
+#endif
+  light += sunAt(n, vWorld, shadowFactor(n), gloss, specular);
   vec3 c = base.rgb * light + specular;
 #endif
-#if FOG
+#if FOG && VERTEX_LIT == 2
+  c = mix(uFogColor, c, vFog);
+#elif FOG
   c = mix(uFogColor, c, fogAt(vWorld));
 #endif
   fragColor = vec4(c, base.a);
