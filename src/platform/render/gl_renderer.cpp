@@ -179,6 +179,9 @@ void hemisphereAmbient(const SceneLook& L, Color& base, Color& slope) {
 }
 
 // A material's glossiness, 0 matte .. 1 shiny; 0.15 where it sets none.
+// The glossiness below which quality 1 draws no highlight.
+constexpr float kFaintestShine = 0.08f;
+
 float glossOf(const Material& m) {
   return mathf::clamp01(m.hasFloat("_Glossiness") ? m.getFloat("_Glossiness") : 0.15f);
 }
@@ -849,6 +852,7 @@ void GlRenderer::drawSceneNow(const RenderFrame& f) {
       glUniform1i(P->loc("uShadowMap"), 0);
       glUniform1i(P->loc("uMainTex"), 1);
       glUniform1f(P->loc("uShadowTexel"), shadows ? 1.0f / float(I.shadowSize) : 0.0f);
+      glUniform1f(P->loc("uFaintestShine"), f.quality == 1 ? kFaintestShine : 0.0f);
       return P;
     };
     // Hands the bound program the lamps of `mask` (bits of f.lamps), packed from slot 0 (as
@@ -935,6 +939,12 @@ void GlRenderer::drawSceneNow(const RenderFrame& f) {
       const Image* mainTex = it.material->getTexture("_MainTex");
       variant.textured = mainTex && !mainTex->empty();
       variant.vertexGloss = it.merged >= 0 && f.merged[size_t(it.merged)].painted;
+      // A matte surface's highlight is a faint sheen, under a twelfth of the sun's light and
+      // spread wide; quality 1 leaves it out (the dry ground, grass, bark and stones), on
+      // merged parts in the shader (uFaintestShine).
+      if (f.quality == 1 && variant.specular && !variant.water && !variant.vertexGloss &&
+          glossOf(*it.material) < kFaintestShine)
+        variant.specular = false;
       // Lamps light only what lies within their range: each draw loops over the lamps that
       // reach it, and a surface out of every lamp's reach (most of a night's terrain and
       // forest) is drawn without the loop.

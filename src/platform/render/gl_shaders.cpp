@@ -183,6 +183,7 @@ uniform vec3 uSkyHorizon;
 uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 uniform float uGloss;       // 0 matte .. 1 shiny
+uniform float uFaintestShine;
 uniform mat4 uWaveMatrix;
 uniform mat4 uWaveMatrix2;
 
@@ -232,7 +233,8 @@ void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
 #if VERTEX_GLOSS
-  float gloss = vUv.x;
+  // Below uFaintestShine a part shines no highlight, as a draw of its own material would not.
+  float gloss = vUv.x * step(uFaintestShine, vUv.x);
 #else
   float gloss = uGloss;
 #endif
