@@ -178,10 +178,10 @@ void hemisphereAmbient(const SceneLook& L, Color& base, Color& slope) {
   base.a = slope.a = 1;
 }
 
-// A material's glossiness, 0 matte .. 1 shiny; 0.15 where it sets none.
 // The glossiness below which quality 1 draws no highlight.
 constexpr float kFaintestShine = 0.08f;
 
+// A material's glossiness, 0 matte .. 1 shiny; 0.15 where it sets none.
 float glossOf(const Material& m) {
   return mathf::clamp01(m.hasFloat("_Glossiness") ? m.getFloat("_Glossiness") : 0.15f);
 }

@@ -9,12 +9,14 @@ namespace platform::glsl {
 // Lit surfaces: sun (Lambert + Blinn specular), ambient with a sky/ground tint, up to four
 // point lamps, the sun's shadow map, fog, and the water variant's scrolling waves. Each
 // feature is a compile-time switch the backend defines before the source (SHADOW_MODE 0, 1
-// or 2, WATER, UNLIT, SPECULAR, LAMPS, FOG, CARD, TEXTURED, VERTEX_GLOSS, VERTEX_LIT as 0 or
-// 1): a software rasteriser runs both sides of a branch on a uniform under a mask, so what a
-// surface does not use must not be in its program at all. VERTEX_LIT is the cheap look: the
-// light and the fog worked out at the corners, each pixel only their blend (times the
-// texture); without highlights or shadows. kLitLighting goes before either stage: the light
-// and fog both work out, on a pixel or on a corner.
+// or 2, VERTEX_LIT 0, 1 or 2, WATER, UNLIT, SPECULAR, LAMPS, FOG, CARD, TEXTURED, VERTEX_GLOSS
+// as 0 or 1): a software rasteriser runs both sides of a branch on a uniform under a mask, so
+// what a surface does not use must not be in its program at all. VERTEX_LIT 1 is the cheap
+// look: the light and the fog worked out at the corners, each pixel only their blend (times
+// the texture), without highlights or shadows; 2 works out all but the sun at the corners
+// (the lamps without highlights), the sun with its shadow and highlight on each pixel.
+// kLitLighting goes before either stage: the light and fog both work out, on a pixel or on a
+// corner.
 extern const char* const kLitLighting;
 extern const char* const kLitVertex;
 extern const char* const kLitFragment;
