@@ -71,6 +71,14 @@ class GlFixture : public ::testing::Test {
     EXPECT_TRUE(renderer_->readFrame(img));
     return img;
   }
+  // A sun of `color` turned by `angles` that casts no shadow map.
+  static void addShadowlessSun(Scene& s, Vec3 angles, Color color) {
+    Node& sun = s.createRoot("sun");
+    sun.setEulerAngles(angles);
+    auto& l = sun.addComponent<Light>();
+    l.color = color;
+    l.shadows = false;
+  }
   static Rgb at(const Image& img, int x, int y) {
     const uint8_t* p = &img.pixels[(size_t(y) * size_t(img.width) + size_t(x)) * 4];
     return {p[0], p[1], p[2]};
@@ -378,18 +386,10 @@ TEST_F(GlFixture, MergedMovingPartsLookAsDrawnOneByOne) {
   }
 }
 
-// Each draw loops over only the lamps that reach it, packed from the first: three tiles
-// drawn one by one (the left lit by the red lamp, the middle by the blue one, the right by
-// the green one) must look as the same tiles batched (the middle and the right one batch,
-// lit by both their lamps), with each lamp's colour where it stands.
 // The sun's highlight on a glossy floor, seen where it mirrors the sun: from quality 1 on.
 TEST_F(GlFixture, GlossySurfacesShineFromQualityOne) {
   load([](Scene& s) {
-    Node& sun = s.createRoot("sun");
-    sun.setEulerAngles({45, 180, 0});  // low ahead, shining towards the camera
-    auto& l = sun.addComponent<Light>();
-    l.color = Color(1, 1, 1);
-    l.shadows = false;
+    addShadowlessSun(s, {45, 180, 0}, Color(1, 1, 1));  // low ahead, shining towards the camera
     auto glossy = std::make_shared<Material>(shaders::Standard, Color(0.3f, 0.3f, 0.3f));
     glossy->setFloat("_Glossiness", 0.8f);
     Node& floor = s.createRoot("floor");
@@ -407,6 +407,10 @@ TEST_F(GlFixture, GlossySurfacesShineFromQualityOne) {
   EXPECT_GT(shine[2], shine[0] + 60) << "and at quality 2";
 }
 
+// Each draw loops over only the lamps that reach it, packed from the first: three tiles
+// drawn one by one (the left lit by the red lamp, the middle by the blue one, the right by
+// the green one) must look as the same tiles batched (the middle and the right one batch,
+// lit by both their lamps), with each lamp's colour where it stands.
 TEST_F(GlFixture, EachDrawIsLitByTheLampsThatReachIt) {
   struct Lamp {
     Vec3 at;
@@ -481,11 +485,7 @@ TEST_F(GlFixture, LightWorkedOutAtTheCornersLooksAsWorkedOutOnEachPixel) {
     Node& cam = *s.find("cam");
     cam.setPosition({0, 6, -4});
     cam.setEulerAngles({25, 0, 0});
-    Node& sun = s.createRoot("sun");
-    sun.setEulerAngles({40, 30, 0});
-    auto& l = sun.addComponent<Light>();
-    l.color = Color(1, 0.95f, 0.85f);
-    l.shadows = false;
+    addShadowlessSun(s, {40, 30, 0}, Color(1, 0.95f, 0.85f));
     auto matte = std::make_shared<Material>(shaders::Standard, Color(0.6f, 0.55f, 0.5f));
     matte->setFloat("_Glossiness", 0);
     Node& ground = s.createRoot("ground");

@@ -296,7 +296,7 @@ struct LitVariant {
     auto def = [](const char* name, int v) { return std::string("#define ") + name + " " + std::to_string(v) + "\n"; };
     return def("SHADOW_MODE", shadowMode) + def("WATER", water) + def("UNLIT", unlit) + def("SPECULAR", specular) +
            def("LAMPS", lamps) + def("FOG", fog) + def("CARD", card) + def("TEXTURED", textured) +
-           def("VERTEX_GLOSS", vertexGloss) + def("VERTEX_LIT", vertexLit) + glsl::kLitLighting;
+           def("VERTEX_GLOSS", vertexGloss) + def("VERTEX_LIT", vertexLit);
   }
 };
 
@@ -393,7 +393,7 @@ struct GlRenderer::Impl {
     auto it = lit.find(v.key());
     if (it != lit.end()) return it->second.id ? &it->second : nullptr;
     Program& p = lit[v.key()];
-    std::string head = std::string(version) + v.defines();
+    std::string head = std::string(version) + v.defines() + glsl::kLitLighting;
     if (!link(p, glsl::kLitVertex, glsl::kLitFragment, head.c_str(), litError)) {
       p.id = 0;
       return nullptr;
