@@ -805,8 +805,8 @@ void GlRenderer::drawSceneNow(const RenderFrame& f) {
   Vec3 sunDir = f.hasSun ? f.sun.direction : Vec3{0, -1, 0};
   Color hemiBase, hemiSlope;
   hemisphereAmbient(L, hemiBase, hemiSlope);
-  // Maps clip space to shadow-map texture space is done in the shader (×0.5 + 0.5).
-  Mat4 shadowMatrix = f.shadowViewProjection;
+  // From the world to the shadow map's texture coordinates and depth (0..1 each).
+  const Mat4 shadowMatrix = Mat4::trs({0.5f, 0.5f, 0.5f}, Quat{}, {0.5f, 0.5f, 0.5f}) * f.shadowViewProjection;
 
   bool first = true;
   uint64_t viewStamp = I.frameNo << 8;

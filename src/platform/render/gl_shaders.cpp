@@ -91,7 +91,9 @@ out vec3 vFogged;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
-out vec4 vShadow;
+#if SHADOW_MODE > 0
+out vec3 vShadow;
+#endif
 #if VERTEX_LIT == 2
 // All but the sun's light, and the share that shows through the fog, at the corners.
 out vec3 vAmbient;
@@ -140,9 +142,12 @@ void main() {
   vWorld = world.xyz;
   vColor = aColor;
 #if SHADOW_MODE > 0
-  vShadow = uShadowMatrix * world;
-#else
-  vShadow = vec4(0.0);
+  // The sun's map is an orthographic projection, so where a surface falls on it is affine in
+  // the world position and is worked out exactly at the corners. So is the slope-scaled bias
+  // against acne: it grows as the surface turns edge-on to the sun, whichever side faces it
+  // (the side turned away gets none of the sun, shadowed or not).
+  vShadow = (uShadowMatrix * world).xyz;
+  vShadow.z -= 0.0015 + 0.004 * (1.0 - abs(dot(normalize(normal), uSunDir)));
 #endif
 #endif
   gl_Position = uViewProj * world;
@@ -172,7 +177,9 @@ void main() {
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
-in vec4 vShadow;
+#if SHADOW_MODE > 0
+in vec3 vShadow;
+#endif
 #if VERTEX_LIT == 2
 in vec3 vAmbient;
 in float vFog;
@@ -187,15 +194,12 @@ uniform float uFaintestShine;
 uniform mat4 uWaveMatrix;
 uniform mat4 uWaveMatrix2;
 
-float shadowFactor(vec3 n) {
+float shadowFactor() {
 #if SHADOW_MODE == 0
   return 1.0;
 #else
-  vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+  vec3 p = vShadow;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  // Slope-scaled bias against acne on surfaces that face away from the sun.
-  float slope = clamp(1.0 - dot(n, -uSunDir), 0.0, 1.0);
-  p.z -= 0.0015 + 0.004 * slope;
 #if SHADOW_MODE == 1
   return texture(uShadowMap, p);
 #else
@@ -258,7 +262,7 @@ void main() {
 #else
   vec3 light = ambientAt(n, vWorld, gloss, specular);
 #endif
-  light += sunAt(n, vWorld, shadowFactor(n), gloss, specular);
+  light += sunAt(n, vWorld, shadowFactor(), gloss, specular);
   vec3 c = base.rgb * light + specular;
 #endif
 #if FOG && VERTEX_LIT == 2
