@@ -58,7 +58,11 @@ vec3 sunAt(vec3 n, vec3 world, float sh, float gloss, inout vec3 specular) {
   vec3 toEye = normalize(uEye - world);
   vec3 h = normalize(toEye - uSunDir);
   float power = mix(8.0, 128.0, gloss);
-  specular += uSunColor * pow(max(dot(n, h), 0.0), power) * gloss * sh * step(0.0, ndl);
+  // cos^power as exp(power * (cos - 1)), through exp2: ln(cos) is cos - 1 where the
+  // highlight lies, and both are nil farther out. Times gloss they differ by under 1/400 of
+  // the sun's light, and each pixel is spared a logarithm.
+  float shine = exp2(power * 1.4426950 * (max(dot(n, h), 0.0) - 1.0));
+  specular += uSunColor * shine * gloss * sh * step(0.0, ndl);
 #endif
   return uSunColor * ndl * sh;
 }
