@@ -328,6 +328,14 @@ struct GlRenderer::Impl {
   bool haveFrame = false;
   int draws = 0;
   size_t tris = 0;
+  // Mesa's software renderer (llvmpipe) bins what it is given and rasterises it on its own
+  // threads only when it is flushed. Flushed every kFlushTriangles, it rasterises the start
+  // of a frame while it is given the rest: level 21 draws 14-18 per cent faster on two
+  // rasteriser threads. A tiling GPU would store and load its tiles again at each flush,
+  // so only that renderer gets them.
+  static constexpr size_t kFlushTriangles = 3000;
+  bool flushInParts = false;
+  size_t flushedAt = 0;  // tris at the last flush
   // The window's depth bits: with 24 or more a plain (not multisampled) frame is drawn
   // straight into the window, unless frames are kept (GlRenderer::keepFrames).
   int windowDepth = 0;
@@ -571,9 +579,19 @@ struct GlRenderer::Impl {
     }
   }
 
-  // Draws item i's mesh (bound), whole or the ranges its pass keeps of it: one call for all
-  // of them where the context has glMultiDrawElements (OpenGL ES 3.0 has not).
+  // Draws item i's mesh (bound) as its pass keeps it, and flushes the software renderer
+  // every kFlushTriangles (flushInParts).
   void drawParts(const GpuMesh& g, uint32_t i, const DrawRanges& parts) {
+    drawRanges(g, i, parts);
+    if (flushInParts && tris - flushedAt >= kFlushTriangles) {
+      glFlush();
+      flushedAt = tris;
+    }
+  }
+
+  // Item i's mesh, whole or the ranges its pass keeps of it: one call for all of them where
+  // the context has glMultiDrawElements (OpenGL ES 3.0 has not).
+  void drawRanges(const GpuMesh& g, uint32_t i, const DrawRanges& parts) {
     ++draws;
     if (parts.whole(i)) {
       glDrawElements(GL_TRIANGLES, GLsizei(g.indexCount), GL_UNSIGNED_INT, nullptr);
@@ -666,6 +684,7 @@ GlRenderer::GlRenderer(Engine& engine, GlSurface& surface)
   impl_->gles = surface.isGles();
   const GLubyte* r = glGetString(GL_RENDERER);
   device_ = r ? reinterpret_cast<const char*>(r) : "unknown";
+  impl_->flushInParts = device_.rfind("llvmpipe", 0) == 0;
   if (!surface.isGles() && epoxy_gl_version() < 33) {
     error_ = "OpenGL 3.3 is needed, the context has " + std::to_string(epoxy_gl_version());
     return;
@@ -754,6 +773,7 @@ void GlRenderer::drawSceneNow(const RenderFrame& f) {
   ++I.frameNo;
   I.draws = 0;
   I.tris = 0;
+  I.flushedAt = 0;
   int samples = f.quality >= 2 ? std::min(4, I.maxSamples) : 0;
   if (I.direct) {
     I.scene.release();
