@@ -64,7 +64,14 @@ int priceOf(const std::vector<int>& prices, int index) {
 
 }  // namespace
 
-void adamSec::start() { dress(Adam, mat, prefs().getInt(keys::acilanAdam)); }
+// The arrows start on the item in use and tell the buy button so: a tap on it before any
+// browsing keeps what the captions and the models show.
+void adamSec::start() {
+  const int inUse = prefs().getInt(keys::acilanAdam);
+  dress(Adam, mat, inUse);
+  if (inUse >= 0 && inUse < int(mat.size())) deger = inUse;
+  handToBuyButton(SatinAlButton, deger, priceOf(Para, deger));
+}
 
 void adamSec::onTap() {
   deger = stepIndex(deger, int(mat.size()), sag);
@@ -83,7 +90,11 @@ void adamSec::dump(nlohmann::json& out) const {
 
 void PisikletSec::start() {
   const int inUse = prefs().getInt(keys::secilenRenk);
-  if (mat && inUse >= 0 && inUse < int(col.size())) mat->setColor(col[size_t(inUse)]);
+  if (inUse >= 0 && inUse < int(col.size())) {
+    if (mat) mat->setColor(col[size_t(inUse)]);
+    deger = inUse;
+  }
+  handToBuyButton(SatinAlButton, deger, priceOf(Para, deger));
 }
 
 void PisikletSec::onTap() {

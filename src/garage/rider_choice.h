@@ -3,9 +3,10 @@
 //
 //   adamSec      rider arrows (two, `sag` next or previous): preview the rider on the garage
 //                model, show its price tag unless owned, hand index and price to the buy button;
-//                at scene start both dress the garage model in the rider in use
+//                at scene start both dress the garage model in the rider in use, show it and
+//                hand it to the buy button
 //   PisikletSec  colour arrows: the same for the main colour of the shared bicycle material;
-//                at scene start they put back the colour in use
+//                at scene start they put back the colour in use, show it and hand it on
 //   adamMat      at scene start: dresses a level's rider in the rider in use ("acilanAdam")
 //   adamRagdoll  the same for the crash ragdoll, when it is made
 //

@@ -181,17 +181,18 @@ TEST(Garage, RiderArrowsWrapPreviewAndHandTheRiderToTheBuyButton) {
   Garage g(w);
   EXPECT_EQ(g.riders.worn(g.jersey, 0), 2) << "the rider in use at scene start";
   EXPECT_EQ(g.riders.worn(g.skin, 1), 2);
+  g.riderNext->onTap();  // 2 → 0
+  EXPECT_EQ(g.riderNext->deger, 0);
+  EXPECT_EQ(g.riderPrev->deger, 0);
+  EXPECT_EQ(g.riders.worn(g.jersey, 0), 0);
+  EXPECT_FALSE(g.riderTag->activeSelf()) << "the default rider is owned";
   g.riderPrev->onTap();  // 0 → 2
   EXPECT_EQ(g.riderPrev->deger, 2);
   EXPECT_EQ(g.riderNext->deger, 2);
   EXPECT_FALSE(g.riderTag->activeSelf()) << "rider 2 is owned";
   EXPECT_EQ(g.buyRider->deger, 2);
   EXPECT_EQ(g.buyRider->Para, 500);
-  g.riderNext->onTap();  // 2 → 0
-  EXPECT_EQ(g.riderNext->deger, 0);
-  EXPECT_EQ(g.riders.worn(g.jersey, 0), 0);
-  EXPECT_FALSE(g.riderTag->activeSelf()) << "the default rider is owned";
-  g.riderNext->onTap();  // 0 → 1, not owned
+  g.riderPrev->onTap();  // 2 → 1, not owned
   EXPECT_TRUE(g.riderTag->activeSelf());
   EXPECT_EQ(g.riderPrice->getComponent<platform::Text3D>()->text, "300");
   EXPECT_EQ(g.riders.worn(g.skin, 1), 1) << "a preview, owned or not";
@@ -209,6 +210,8 @@ TEST(Garage, ColourArrowsPreviewOnTheSharedMaterialAndTheSceneStartPutsTheColour
   w.prefs().setInt(keys::secilenRenk, 1);
   Garage g(w);
   EXPECT_EQ(g.bikeMat->color(), g.colours[1]);
+  g.colourPrev->onTap();  // 1 → 0
+  EXPECT_EQ(g.bikeMat->color(), g.colours[0]);
   g.colourPrev->onTap();  // 0 → 3
   EXPECT_EQ(g.colourNext->deger, 3);
   EXPECT_EQ(g.bikeMat->color(), g.colours[3]);
@@ -221,6 +224,29 @@ TEST(Garage, ColourArrowsPreviewOnTheSharedMaterialAndTheSceneStartPutsTheColour
   EXPECT_FALSE(g.colourTag->activeSelf());
   Garage again(w);
   EXPECT_EQ(again.bikeMat->color(), again.colours[1]);
+}
+
+// Before any browsing, both buy buttons hold what the arrows show (the items in use): a tap on
+// them keeps the rider and colour in use instead of putting the first ones back.
+TEST(Garage, BuyButtonsBeforeBrowsingKeepTheItemsInUse) {
+  MenuWorld w;
+  w.prefs().setInt(keys::acilanAdam, 2);
+  w.prefs().setInt(keys::adam(2), 1);
+  w.prefs().setInt(keys::secilenRenk, 1);
+  w.prefs().setInt(keys::bisikletRenk(1), 1);
+  w.prefs().setInt(keys::money, 1000);
+  Garage g(w);
+  EXPECT_EQ(g.riderNext->deger, 2);
+  EXPECT_EQ(g.colourPrev->deger, 1);
+  EXPECT_EQ(g.buyRider->deger, 2);
+  EXPECT_EQ(g.buyRider->Para, 500);
+  EXPECT_EQ(g.buyColour->deger, 1);
+  EXPECT_EQ(g.buyColour->Para, 50);
+  g.buyRider->onTap();
+  g.buyColour->onTap();
+  EXPECT_EQ(w.prefs().getInt(keys::acilanAdam), 2);
+  EXPECT_EQ(w.prefs().getInt(keys::secilenRenk), 1);
+  EXPECT_EQ(w.prefs().getInt(keys::money), 1000) << "nothing bought";
 }
 
 TEST(Garage, LevelRiderAndRagdollWearTheRiderInUse) {
