@@ -50,12 +50,14 @@ class Autopilot final : public Extension, public AutopilotSwitch {
 
   // Disengaged it lets go of every control once and then leaves them to others.
   void setEngaged(bool engaged) override {
+    forgetStale();
     if (engaged_ && !engaged && controls_) releaseAll();
     engaged_ = engaged;
     everEngaged_ = engaged || (everEngaged_ && startTimeSet_);
   }
 
   bool beforeFrame(platform::Engine& engine) override {
+    forgetStale();
     if (!engaged_) return true;
     if (!bike_ && !bind(engine)) return true;
     if (!controls_ || !hub_) return true;
@@ -105,15 +107,18 @@ class Autopilot final : public Extension, public AutopilotSwitch {
 
   void finished(platform::Engine&) override {
     if (!everEngaged_) return;
+    forgetStale();
+    // After the level was left, the ride as it was last seen there.
     if (bike_) measure();
-    const bool upright = bike_ && !bike_->crashed && std::fabs(signedRoll(bike_->node())) < kUprightDegrees;
-    const float speed = bike_ ? std::fabs(riding::KelboTest::bikeSpeed) : 0.0f;
+    const bool upright = bike_ ? !bike_->crashed && std::fabs(signedRoll(bike_->node())) < kUprightDegrees : lastUpright_;
+    const float speed = bike_ ? std::fabs(riding::KelboTest::bikeSpeed) : lastSpeed_;
     std::printf("ride: distance=%.1f speed=%.1f upright=%s crashed=%s finished=%s time=%.2f", double(distance_),
                 double(speed), upright ? "yes" : "no", everCrashed_ ? "yes" : "no", finished_ ? "yes" : "no",
                 double(lastTime_ - startTime_));
     // On a level: its number and the run timer as the finish line saw it.
     if (level_ >= 1 && level_ <= 21) std::printf(" level=%d", level_);
-    if (controls_) std::printf(" run=%.2f", double(controls_->Timer));
+    if (controls_) lastRun_ = controls_->Timer;
+    if (controls_ || runSeen_) std::printf(" run=%.2f", double(lastRun_));
     std::printf("\n");
     std::fflush(stdout);
   }
@@ -123,6 +128,8 @@ class Autopilot final : public Extension, public AutopilotSwitch {
     platform::Node* b = engine.find("rigid_bike");
     platform::Node* g = engine.find("gameScenario");
     if (!b || !g) return false;
+    engine_ = &engine;
+    boundAt_ = engine.scenes().activations();
     bike_ = b->getComponent<riding::KelboTest>();
     controls_ = g->getComponent<riding::keyboardControls>();
     hub_ = g->getComponent<riding::controlHub>();
@@ -154,6 +161,24 @@ class Autopilot final : public Extension, public AutopilotSwitch {
       distance_ += std::hypot(p.x - lastPos_.x, p.z - lastPos_.z);
     }
     lastPos_ = p;
+    lastUpright_ = !bike_->crashed && std::fabs(signedRoll(bike_->node())) < kUprightDegrees;
+    lastSpeed_ = std::fabs(riding::KelboTest::bikeSpeed);
+    if (controls_) {
+      lastRun_ = controls_->Timer;
+      runSeen_ = true;
+    }
+  }
+
+  // What bind() found belongs to the scene it was found in: once another scene has become
+  // active those objects are gone, and the next engaged frame looks again.
+  void forgetStale() {
+    if (!bike_ || !engine_ || engine_->scenes().activations() == boundAt_) return;
+    bike_ = nullptr;
+    controls_ = nullptr;
+    hub_ = nullptr;
+    body_ = nullptr;
+    path_ = nullptr;
+    countdown_ = nullptr;
   }
 
   float speedMs() const { return body_ ? body_->velocity().length() : 0.0f; }
@@ -266,6 +291,10 @@ class Autopilot final : public Extension, public AutopilotSwitch {
     if (input_) input_->setAxis("Horizontal", platform::AxisSource::Script, 0);
   }
 
+  platform::Engine* engine_ = nullptr;
+  uint64_t boundAt_ = 0;  // the scene activation the pointers below were found in
+  bool lastUpright_ = false, runSeen_ = false;
+  float lastSpeed_ = 0, lastRun_ = 0;
   riding::KelboTest* bike_ = nullptr;
   riding::keyboardControls* controls_ = nullptr;
   riding::controlHub* hub_ = nullptr;

@@ -27,6 +27,7 @@
 #include "platform/resources/resources.h"
 #include "platform/services/services_client.h"
 #include "playerdata/first_launch.h"
+#include "playerdata/pref_keys.h"
 #include "protocol/boards.h"
 #include "scenes/adverts.h"
 #include "scenes/scene_registry.h"
@@ -207,6 +208,9 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
   // (The named scenes for testing the engine keep the store as it is.)
   if (*first >= 1 && *first < platform::SceneManager::kGameSceneCount) {
     playerdata::runFirstLaunchBlock(*p.prefs, p.device);
+    // ... and starts at the level's start, as the menu's single-player board makes it: a
+    // checkpoint left from an earlier launch belongs to another run.
+    p.prefs->setInt(playerdata::keys::check, 0);
     // ... and the sign-in that the menu's online manager makes, so that its finish reports
     // the time to the level's board as a ride started from the menu does.
     if (p.games) {

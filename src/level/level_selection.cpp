@@ -174,6 +174,8 @@ void levelSon::KilitAc() {
 
 void levelSon::Yukle() {
   if (!once || node().activeSelf()) return;
+  // The level chosen starts at its start, whichever checkpoint the run just ended had reached.
+  prefs().setInt(keys::check, 0);
   scenes().loadScene(sceneOfLevel(deger));
   once = false;
 }

@@ -5,13 +5,16 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
+#include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "playerdata/pref_keys.h"
 #include "riding/keyboard_controls.h"
 
 namespace level {
 
+// A reload starts the level at its start: the checkpoint of the run it ends is not carried in.
 void resettt::Reserr() {
+  prefs().setInt(playerdata::keys::check, 0);
   scenes().loadScene(scenes().activeSceneIndex());
   time().setTimeScale(1);
 }
@@ -42,6 +45,11 @@ void resettt::MainMenu() {
   time().setTimeScale(1);
   scenes().loadScene(kMainMenuScene);
   once = false;
+}
+
+void resettt::update() {
+  // Also back at full speed from a pause or slow motion, which loading the menu alone keeps.
+  if (input().getButtonDown("Reset")) MainMenu();
 }
 
 }  // namespace level

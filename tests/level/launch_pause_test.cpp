@@ -6,6 +6,7 @@
 #include "level/resettt.h"
 #include "level_world.h"
 #include "platform/ui/ui_text.h"
+#include "playerdata/pref_keys.h"
 
 namespace {
 
@@ -131,8 +132,10 @@ TEST(PausePanel, MainMenuLoadsTheMenuOnceAndReserrReloadsTheLevelAtFullSpeed) {
       },
       7);
   w.engine.time().setTimeScale(0);
+  w.prefs().setInt(playerdata::keys::check, 2);
   panel->Reserr();
   EXPECT_EQ(w.engine.time().timeScale(), 1);
+  EXPECT_EQ(w.prefs().getInt(playerdata::keys::check), 0) << "a reload starts at the start";
   w.frames(1);
   EXPECT_EQ(levels, 2);
   EXPECT_EQ(w.engine.scenes().activeSceneIndex(), 7);
@@ -144,6 +147,28 @@ TEST(PausePanel, MainMenuLoadsTheMenuOnceAndReserrReloadsTheLevelAtFullSpeed) {
   w.frames(2);
   EXPECT_EQ(menus, 1);
   EXPECT_EQ(w.engine.scenes().activeSceneIndex(), 0);
+}
+
+// Backspace (the virtual button "Reset") goes back to the menu with nothing else of the run
+// listening: the riding keys are off after a crash, the clock is stopped by the pause panel or
+// slowed by slow motion. The menu runs at full speed; holding the key loads it once.
+TEST(PausePanel, ResetGoesBackToTheMenuAtFullSpeedInEveryState) {
+  for (float scale : {1.0f, 0.0f, 0.3f}) {
+    leveltest::LevelWorld w;
+    int menus = 0;
+    w.engine.scenes().registerScene(0, "menu", [&](platform::Scene& s) {
+      ++menus;
+      s.createRoot("menu");
+    });
+    w.load([&](platform::Scene& s) { s.createRoot("gameScenario").addComponent<level::resettt>(); }, 7);
+    w.frames(2);
+    w.engine.time().setTimeScale(scale);
+    w.input.setKey(platform::Key::Backspace, true);
+    w.frames(3);
+    EXPECT_EQ(w.engine.scenes().activeSceneIndex(), 0) << scale;
+    EXPECT_EQ(menus, 1) << scale;
+    EXPECT_EQ(w.engine.time().timeScale(), 1) << scale;
+  }
 }
 
 }  // namespace

@@ -238,9 +238,11 @@ TEST(LevelSelection, LevelEndPanelLoadsAnUnlockedLevelOnce) {
   w.prefs().setInt(keys::level(2), 1);
   p.son->Sol();
   p.son->Sag();
+  w.prefs().setInt(keys::check, 1);  // reached in the run that just ended
   p.son->Yukle();
   p.son->Yukle();
   EXPECT_FALSE(p.son->once);
+  EXPECT_EQ(w.prefs().getInt(keys::check), 0) << "the next level starts at its start";
   w.frames(2);
   EXPECT_EQ(p.levelsBuilt[2], 1);
   EXPECT_EQ(w.engine.scenes().activeSceneIndex(), 2);
