@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <random>
+
 #include "platform/audio/audio_source.h"
 #include "platform/core/math.h"
 #include "platform/core/node.h"
@@ -29,6 +31,11 @@ void stop(AudioSource* s) {
 
 void sesControl::start() {
   if (rüzgarSesi2) rüzgarSesi2->volume = 0;
+}
+
+uint32_t sesControl::freshSeed() {
+  // xorshift32 never leaves 0: keep a bit set.
+  return std::random_device{}() | 1u;
 }
 
 int sesControl::nextImpact() {

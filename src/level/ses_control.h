@@ -49,7 +49,8 @@ class sesControl : public platform::Behaviour, public riding::CrashSoundReset {
 
  private:
   float bikeSpeed = 0;       // km/h, rounded to a tenth
-  uint32_t random_ = 12345;  // impact choice; any sequence will do, this one repeats
+  uint32_t random_ = freshSeed();  // impact choice: a new sequence in every launch
+  static uint32_t freshSeed();
   int nextImpact();
 };
 

@@ -14,9 +14,9 @@ namespace world {
 void FPSDisplay::dump(nlohmann::json& out) const { out["deltaTime"] = deltaTime; }
 
 void FPSDisplay::update() {
-  // Real frame time, not game time: a paused game (time scale 0) still draws frames, and
-  // the counter should show how long they take rather than divide by zero.
-  deltaTime += (time().unscaledDeltaTime() - deltaTime) * 0.1f;
+  // The frame time on the game's clock, as the time scale makes it (slow motion shows longer
+  // frames' worth of game time less; a pause settles on 0, which the text shows as no rate).
+  deltaTime += (time().deltaTime() - deltaTime) * 0.1f;
 }
 
 std::string FPSDisplay::text() const {

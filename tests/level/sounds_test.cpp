@@ -147,6 +147,30 @@ TEST(BikeSounds, ACrashIsSoundedOnceWithOneImpactAndTheCryASecondLater) {
   EXPECT_FALSE(s.ses->crashed);
 }
 
+// Each launch hears its own order of impacts: 12 crashes in two games (every game builds its
+// sounds afresh) play different orders, save one time in 3^12.
+TEST(BikeSounds, TheImpactOrderIsNewInEveryGame) {
+  auto order = [] {
+    leveltest::LevelWorld w;
+    SoundScene s = build(w);
+    std::string heard;
+    for (int crash = 0; crash < 12; ++crash) {
+      ride(w, s, 40, 0, 2);
+      s.signal->setLocalScale({0, 1, 1});
+      s.body->setVelocity({0, 0, 10});
+      w.frames(1);
+      for (int i = 1; i <= 3; ++i)
+        if (s.impacts[size_t(i)]->isPlaying()) heard += char('0' + i);
+      for (auto* i : s.impacts) i->stop();
+      s.ses->clearCrashSound();
+    }
+    return heard;
+  };
+  const std::string first = order(), second = order();
+  ASSERT_EQ(first.size(), 12u);
+  EXPECT_NE(first, second);
+}
+
 TEST(SoundSwitch, SoundOffSilencesTheSceneAtStartAndOnLeavesTheVolumeAlone) {
   for (int sound : {0, 1}) {
     leveltest::LevelWorld w;

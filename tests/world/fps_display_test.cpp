@@ -37,11 +37,17 @@ TEST(FPSDisplay, SmoothingMovesATenthOfTheWayEachFrame) {
   EXPECT_NEAR(fps->deltaTime, 0.005, 1e-7);
   w.engine.frame(0.05);
   EXPECT_NEAR(fps->deltaTime, 0.005 + 0.045 * 0.1, 1e-7);
-  // A paused game still measures real frames.
-  w.engine.time().setTimeScale(0);
+  // The game's clock, scaled: in slow motion at half speed a 50 ms frame counts 25 ms, and a
+  // paused game's frames count nothing.
+  w.engine.time().setTimeScale(0.5f);
   const float before = fps->deltaTime;
   w.engine.frame(0.05);
-  EXPECT_GT(fps->deltaTime, before);
+  EXPECT_NEAR(fps->deltaTime, before + (0.025 - before) * 0.1, 1e-7);
+  w.engine.time().setTimeScale(0);
+  const float paused = fps->deltaTime;
+  w.engine.frame(0.05);
+  EXPECT_NEAR(fps->deltaTime, paused * 0.9, 1e-7);
+  EXPECT_NE(fps->text(), "");
 }
 
 TEST(FPSDisplay, LabelRectAndStyleFollowTheScreenHeight) {
