@@ -13,6 +13,7 @@
 #include "services/enet_host.h"
 #include "services/secrets.h"
 #include "services/server.h"
+#include "services/pg_store.h"
 #include "services/sqlite_store.h"
 
 namespace {
@@ -60,7 +61,9 @@ int main(int argc, char** argv) {
   double rateLimit = 400;
   size_t maxPlayers = 4000;
   app.add_option("--listen", listen, "address and port to listen on, HOST:PORT")->capture_default_str();
-  app.add_option("--db", db, "the SQLite database file (created when missing)")->capture_default_str();
+  app.add_option("--db", db,
+                 "the SQLite database file (created when missing), or a PostgreSQL database as "
+                 "postgresql://USER@HOST/NAME")->capture_default_str();
   app.add_option("--boards", boardsFile,
                  "file with the leaderboard identifiers, one per line (default: CgkIt9rv3lYQEAIQ01 to CgkIt9rv3lYQEAIQ21)");
   app.add_option("--idle-exit", idleExit, "stop after this many seconds without players (0: never)")
@@ -102,7 +105,11 @@ int main(int argc, char** argv) {
     logLine("libsodium cannot start (no random source)");
     return 1;
   }
-  auto store = services::SqliteStore::open(db, error);
+  std::unique_ptr<services::Store> store;
+  if (services::PgStore::isAddress(db))
+    store = services::PgStore::open(db, error);
+  else
+    store = services::SqliteStore::open(db, error);
   if (!store) {
     logLine(error);
     return 1;
@@ -117,7 +124,8 @@ int main(int argc, char** argv) {
   services::Server server(*store, *net, settings);
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
-  logLine("listening on " + host + ":" + std::to_string(port) + ", database " + db + ", " +
+  logLine("listening on " + host + ":" + std::to_string(port) + ", database " +
+          (services::PgStore::isAddress(db) ? services::PgStore::describe(db) : db) + ", " +
           std::to_string(settings.boards.empty() ? 21 : settings.boards.size()) + " boards");
 
   using Clock = std::chrono::steady_clock;

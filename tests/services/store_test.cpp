@@ -1,11 +1,15 @@
-// The SQLite store: accounts, friends, best scores per span, and what survives a reopen.
+// The stores: one table of cases run on SQLite and on PostgreSQL (accounts, friends, best
+// scores per span, what survives a reopen), then what is particular to each (a damaged file;
+// another program's tables, a newer schema, a lost connection).
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "services/pg_store.h"
 #include "services/spans.h"
 #include "services/sqlite_store.h"
+#include "services/pg_database.h"
 #include "support/temp_dir.h"
 
 using namespace services;
@@ -32,10 +36,46 @@ std::vector<std::pair<uint64_t, int64_t>> rows(const std::vector<BestScore>& b) 
   return out;
 }
 
+enum class Kind { Sqlite, Postgresql };
+void PrintTo(Kind k, std::ostream* os) { *os << (k == Kind::Sqlite ? "SQLite" : "PostgreSQL"); }
+
+// Each case gets an empty store of the kind; reopen() closes it and opens the same data again.
+class StoreTable : public ::testing::TestWithParam<Kind> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Kind::Postgresql) {
+      pg_.emplace();
+      if (!pg_->available()) GTEST_SKIP() << "no PostgreSQL cluster (PostgreSQL not installed)";
+      where_ = pg_->conninfo();
+    } else {
+      where_ = (dir_.path() / "s.sqlite3").string();
+    }
+    reopen();
+  }
+  void reopen() {
+    store_.reset();
+    std::string error;
+    if (GetParam() == Kind::Postgresql)
+      store_ = PgStore::open(where_, error);
+    else
+      store_ = SqliteStore::open(where_, error);
+    ASSERT_TRUE(store_) << error;
+  }
+  Store& s() { return *store_; }
+
+  testsupport::TempDir dir_;
+  std::optional<testsupport::PgDatabase> pg_;
+  std::string where_;
+  std::unique_ptr<Store> store_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTable, ::testing::Values(Kind::Sqlite, Kind::Postgresql),
+                         [](const auto& info) { return info.param == Kind::Sqlite ? "Sqlite" : "Postgresql"; });
+
 }  // namespace
 
-TEST(SqliteStore, NamesAreUniqueInAnyLetterCase) {
-  auto s = openOrFail(":memory:");
+TEST_P(StoreTable, NamesAreUniqueInAnyLetterCase) {
+  Store* s = &this->s();
   const auto a = s->createAccount("Rider", {}, {});
   ASSERT_TRUE(a);
   EXPECT_FALSE(s->createAccount("rIDER", {}, {}));
@@ -45,8 +85,8 @@ TEST(SqliteStore, NamesAreUniqueInAnyLetterCase) {
   EXPECT_EQ(found->name, "Rider");
 }
 
-TEST(SqliteStore, LowerIsBetterAndEachPlayerKeepsItsBestPerSpan) {
-  auto s = openOrFail(":memory:");
+TEST_P(StoreTable, LowerIsBetterAndEachPlayerKeepsItsBestPerSpan) {
+  Store* s = &this->s();
   const int64_t t = kMonday + 3600;
   s->submitScore("b", 1, 70000, t, startsAt(t));
   s->submitScore("b", 2, 65000, t, startsAt(t));
@@ -67,16 +107,16 @@ TEST(SqliteStore, LowerIsBetterAndEachPlayerKeepsItsBestPerSpan) {
   EXPECT_EQ(rows(s->top("b", TimeSpan::Daily, kMonday, 5, std::nullopt)).size(), 3u);
 }
 
-TEST(SqliteStore, EqualTimesRankTheEarlierReportFirst) {
-  auto s = openOrFail(":memory:");
+TEST_P(StoreTable, EqualTimesRankTheEarlierReportFirst) {
+  Store* s = &this->s();
   s->submitScore("b", 5, 1000, kMonday + 20, startsAt(kMonday + 20));
   s->submitScore("b", 6, 1000, kMonday + 10, startsAt(kMonday + 10));
   EXPECT_EQ(rows(s->top("b", TimeSpan::Weekly, kMonday, 2, std::nullopt)),
             (std::vector<std::pair<uint64_t, int64_t>>{{6, 1000}, {5, 1000}}));
 }
 
-TEST(SqliteStore, SocialCollectionIsThePlayerAndTheFriendsItAdded) {
-  auto s = openOrFail(":memory:");
+TEST_P(StoreTable, SocialCollectionIsThePlayerAndTheFriendsItAdded) {
+  Store* s = &this->s();
   for (const char* n : {"Aaa", "Bbb", "Ccc", "Ddd"}) ASSERT_TRUE(s->createAccount(n, {}, {}));
   s->addFriend(1, 2, false);
   s->addFriend(1, 3, true);  // a recent opponent only
@@ -92,17 +132,16 @@ TEST(SqliteStore, SocialCollectionIsThePlayerAndTheFriendsItAdded) {
   EXPECT_FALSE(f[1].recentOpponent);
 }
 
-TEST(SqliteStore, AccountsFriendsAndScoresSurviveAReopen) {
-  testsupport::TempDir dir;
-  const std::string path = (dir.path() / "s.sqlite3").string();
+TEST_P(StoreTable, AccountsFriendsAndScoresSurviveAReopen) {
   {
-    auto s = openOrFail(path);
-    ASSERT_TRUE(s->createAccount("Rider", {1}, {2}));
-    ASSERT_TRUE(s->createAccount("Other", {}, {}));
+    Store* s = &this->s();
+    ASSERT_EQ(s->createAccount("Rider", {1}, {2}), 1u);
+    ASSERT_EQ(s->createAccount("Other", {}, {}), 2u);
     s->addFriend(1, 2, false);
     s->submitScore("CgkIt9rv3lYQEAIQ01", 1, 65030, kMonday, startsAt(kMonday));
   }
-  auto s = openOrFail(path);
+  reopen();
+  Store* s = &this->s();
   const auto a = s->account(1);
   ASSERT_TRUE(a);
   EXPECT_EQ(a->salt[0], 1);
@@ -134,4 +173,56 @@ TEST(SqliteStore, ADamagedFileIsAnErrorNotAFreshStart) {
   std::ofstream(notDb) << "this is not a database, just some text that is long enough to have a header";
   EXPECT_FALSE(SqliteStore::open(notDb, error));
   EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+}
+
+// PostgreSQL: the database is shared ground, so the server checks what it finds there.
+TEST(PgStore, RefusesAnotherProgramsTablesAndANewerSchemaAndUpgradesAnOlderOne) {
+  std::string error;
+  {
+    testsupport::PgDatabase db;
+    if (!db.available()) GTEST_SKIP() << "no PostgreSQL cluster (PostgreSQL not installed)";
+    ASSERT_TRUE(db.execHere("CREATE TABLE accounts(id int)"));
+    EXPECT_FALSE(PgStore::open(db.conninfo(), error));
+    EXPECT_NE(error.find("another program"), std::string::npos) << error;
+  }
+  {
+    testsupport::PgDatabase db;
+    ASSERT_TRUE(db.execHere("CREATE TABLE trelvan_schema(version INTEGER NOT NULL); INSERT INTO trelvan_schema VALUES(" +
+                            std::to_string(PgStore::kSchemaVersion + 1) + ")"));
+    EXPECT_FALSE(PgStore::open(db.conninfo(), error));
+    EXPECT_NE(error.find("newer trelvan-services"), std::string::npos) << error;
+  }
+  {
+    // A schema table at version 0 (a node that stopped before its first upgrade) is upgraded.
+    testsupport::PgDatabase db;
+    ASSERT_TRUE(db.execHere("CREATE TABLE trelvan_schema(version INTEGER NOT NULL); INSERT INTO trelvan_schema VALUES(0)"));
+    auto s = PgStore::open(db.conninfo(), error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_TRUE(s->createAccount("Rider", {}, {}));
+    EXPECT_TRUE(db.execHere("SELECT 1 FROM trelvan_schema WHERE version = " + std::to_string(PgStore::kSchemaVersion)));
+  }
+}
+
+TEST(PgStore, ALostConnectionIsAStoreErrorAndTheNextCallReconnects) {
+  testsupport::PgDatabase db;
+  if (!db.available()) GTEST_SKIP() << "no PostgreSQL cluster (PostgreSQL not installed)";
+  std::string error;
+  auto s = PgStore::open(db.conninfo(), error);
+  ASSERT_TRUE(s) << error;
+  s->submitScore("b", 1, 500, kMonday, startsAt(kMonday));
+  ASSERT_TRUE(db.dropConnections());
+  EXPECT_THROW(s->submitScore("b", 1, 400, kMonday, startsAt(kMonday)), StoreError);
+  s->submitScore("b", 1, 300, kMonday, startsAt(kMonday));
+  EXPECT_EQ(rows(s->top("b", TimeSpan::AllTime, 0, 3, std::nullopt)),
+            (std::vector<std::pair<uint64_t, int64_t>>{{1, 300}}));
+}
+
+TEST(PgStore, AnUnreachableDatabaseIsAMessageThatKeepsThePasswordOut) {
+  std::string error;
+  EXPECT_FALSE(PgStore::open("postgresql://rider:hunter2@/trelvan?host=/nonexistent/socket/dir", error));
+  EXPECT_NE(error.find("cannot reach the PostgreSQL database \"trelvan\""), std::string::npos) << error;
+  EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+  EXPECT_TRUE(PgStore::isAddress("postgresql://h/db"));
+  EXPECT_TRUE(PgStore::isAddress("postgres://h/db"));
+  EXPECT_FALSE(PgStore::isAddress("/var/lib/trelvan/services.sqlite3"));
 }
