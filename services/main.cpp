@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "cli/number_checks.h"
+
 #include "services/enet_host.h"
 #include "services/secrets.h"
 #include "services/server.h"
@@ -67,12 +69,15 @@ int main(int argc, char** argv) {
   app.add_option("--boards", boardsFile,
                  "file with the leaderboard identifiers, one per line (default: CgkIt9rv3lYQEAIQ01 to CgkIt9rv3lYQEAIQ21)");
   app.add_option("--idle-exit", idleExit, "stop after this many seconds without players (0: never)")
+      ->check(checks::kNumber)
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str();
   app.add_option("--rate-limit", rateLimit, "packets per second and player")
+      ->check(checks::kNumber)
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
   app.add_option("--max-players", maxPlayers, "simultaneous connections, 1 to 4095")
+      ->check(checks::kWholeNumber)
       ->check(CLI::Range(1, 4095))
       ->capture_default_str();
   // Every option can come from a config file as well, one "name = value" a line ("#" starts a
@@ -81,9 +86,12 @@ int main(int argc, char** argv) {
   app.set_config("--config", kDefaultConfig, "read options from this file, NAME = VALUE per line")
       ->capture_default_str();
   app.allow_config_extras(CLI::config_extras_mode::error);
+  app.set_version_flag("--version", std::string("trelvan-services ") + TRELVAN_VERSION, "print the version and quit");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     app.exit(e);

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/number_checks.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -24,9 +26,11 @@ int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& 
   double frameTime = 0;
   cli.add_flag("--headless", out.headless, "Run without a window and without a sound device");
   cli.add_option("--frames", out.frames, "Run N frames, then quit with status 0")
+      ->check(checks::kWholeNumber)
       ->check(CLI::Range(int64_t(1), int64_t(1) << 40));
   cli.add_option("--scene", out.scene, "Start in scene N (0..22) or a named scene");
   auto* ft = cli.add_option("--fixed-frame-time", frameTime, "Every frame lasts S seconds of unscaled time")
+                 ->check(checks::kNumber)
                  ->check(CLI::Range(1e-4, 1.0));
   auto* dataDir = cli.add_option("--data-dir", out.dataDir, "Where the preferences and all player data live");
   cli.add_flag("--dump-prefs", out.dumpPrefs, "Print every stored preference, then quit");
@@ -39,6 +43,7 @@ int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& 
   cli.add_option("--input-script", out.inputScript, "Play the steps of FILE as a simulated player (see the README)");
   cli.add_flag("--ads-fail", out.adsFail, "Every advert fails to load (the game must not need them)");
   cli.add_option("--ads-delay", out.adsDelay, "Seconds of real time an advert takes to load (default 1)")
+      ->check(checks::kNumber)
       ->check(CLI::Range(0.0, 600.0));
   cli.add_option("--show-advert", out.showAdvert,
                  "At start, ask for an interstitial, the banner or the rating dialog, as the game does")

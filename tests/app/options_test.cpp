@@ -98,3 +98,25 @@ TEST(Options, BadInputIsAClearErrorWithStatusTwo) {
   EXPECT_EQ(parse({"--help"}, o), 0);
   EXPECT_EQ(parse({"--version"}, o), 0);
 }
+
+// A value that is no number says so (not "out of range"); a number out of range still says that.
+TEST(Options, NumbersAreReadAsNumbers) {
+  const std::vector<std::pair<std::vector<const char*>, std::string>> cases = {
+      {{"--frames", "abc"}, "--frames: 'abc' is not a whole number"},
+      {{"--frames", "2.5"}, "--frames: '2.5' is not a whole number"},
+      {{"--frames", "12x"}, "--frames: '12x' is not a whole number"},
+      {{"--fixed-frame-time", "fast"}, "--fixed-frame-time: 'fast' is not a number"},
+      {{"--ads-delay", "1s"}, "--ads-delay: '1s' is not a number"},
+      {{"--frames", "0"}, "not in range"},
+  };
+  for (const auto& [args, message] : cases) {
+    app::Options o;
+    std::string err;
+    EXPECT_EQ(parse(args, o, &err), 2) << args[1];
+    EXPECT_NE(err.find(message), std::string::npos) << err;
+  }
+  app::Options o;
+  EXPECT_EQ(parse({"--frames", "25", "--ads-delay", "0.5"}, o), -1);
+  EXPECT_EQ(o.frames, 25);
+  EXPECT_DOUBLE_EQ(o.adsDelay, 0.5);
+}

@@ -33,7 +33,10 @@ expected=(
   etc/trelvan/services.conf
   lib/systemd/system/trelvan-services.service
   lib/sysusers.d/trelvan-services.conf
+  lib/tmpfiles.d/trelvan-services.conf
+  share/man/man8/trelvan-services.8.gz
 )
+for package in trelvan trelvan-services; do expected+=("share/doc/$package/copyright" "share/doc/$package/changelog.Debian.gz"); done
 for f in "${expected[@]}"; do
   [ -f "$p/$f" ] || fail "missing: $f"
 done
@@ -73,4 +76,16 @@ page="$(LC_ALL=C MANWIDTH=200 man -l -P cat "$p/share/man/man6/trelvan.6.gz" 2>"
 grep -q '^TRELVAN(6)' <<<"$page" || fail "the man page is not trelvan(6)"
 version="$("$p/bin/trelvan" --version)"
 grep -qF "$version" <<<"$page" || fail "the man page is not the one of $version"
+page="$(LC_ALL=C MANWIDTH=200 man -l -P cat "$p/share/man/man8/trelvan-services.8.gz" 2>"$scratch/man.err" | sed 's/.\x08//g')"
+[ -s "$scratch/man.err" ] && fail "man -l: $(cat "$scratch/man.err")"
+grep -q '^TRELVAN-SERVICES(8)' <<<"$page" || fail "the server's man page is not trelvan-services(8)"
+grep -qF "$("$p/bin/trelvan-services" --version)" <<<"$page" || fail "the server's man page is not of its version"
+
+# The copyright files are machine-readable (the format's header, a Files paragraph).
+for package in trelvan trelvan-services; do
+  c="$p/share/doc/$package/copyright"
+  head -n 1 "$c" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "$package's copyright is not machine-readable"
+  grep -qx 'Files: \*' "$c" || fail "$package's copyright has no Files paragraph"
+done
 finish

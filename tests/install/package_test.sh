@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian packages as CPack builds them, trelvan and trelvan-services: their control
 # fields, their dependencies (read from the executables by dpkg-shlibdeps, plus what they load
-# or need at run time) and their files. Installing them for real is a manual check (see the
-# README's Install).
+# or need at run time), their files, their maintainer scripts, and lintian's verdict (no error
+# and no warning, pedantic tags included). Installing them for real is scripts/fresh-debian's.
 #   package_test.sh CPACK BUILD_DIR SOURCE_DIR
 source "$(dirname "$0")/common.sh"
 cpack="$1" build="$2" src="$3"
@@ -14,14 +14,20 @@ cpack="$1" build="$2" src="$3"
 arch="$(dpkg --print-architecture)"
 version="$("$build/trelvan" --version)"
 version="${version#trelvan }"
+# The game's package version (the executable's, with a Debian revision); the server's is the same.
+games=("$scratch/trelvan_${version}"-*"_${arch}.deb")
+deb_version="$(dpkg-deb -f "${games[0]}" Version 2>/dev/null || true)"
+[[ "$deb_version" == "$version"-?* ]] || fail "the game's package version is \"$deb_version\", not $version-REVISION"
 
-# check_package NAME EXECUTABLE EXTRA_DEPENDS FILES...: the package NAME_<version>_<arch>.deb
-# exists with sound fields, depends on the package of every library EXECUTABLE links and on
-# EXTRA_DEPENDS, and holds exactly FILES (plus, for the game, its assets).
+# check_package NAME SECTION EXECUTABLE EXTRA_DEPENDS FILES...: the package
+# NAME_<deb_version>_<arch>.deb exists with sound fields, is in SECTION, depends on the package
+# of every library EXECUTABLE links and on EXTRA_DEPENDS, holds exactly FILES (plus, for the
+# game, its assets) with its executable (FILES' first) stripped, and its changelog is the one
+# of its version.
 check_package() {
-  local name="$1" exe="$2" extra="$3"
-  shift 3
-  local deb="$scratch/${name}_${version}_${arch}.deb"
+  local name="$1" section="$2" exe="$3" extra="$4"
+  shift 4
+  local deb="$scratch/${name}_${deb_version}_${arch}.deb"
   [ -f "$deb" ] || {
     fail "no $(basename "$deb") in: $(ls "$scratch")"
     return
@@ -29,9 +35,10 @@ check_package() {
   dpkg-deb -I "$deb"
   field() { dpkg-deb -f "$deb" "$1"; }
   [ "$(field Package)" = "$name" ] || fail "$name: Package is $(field Package)"
-  [ "$(field Version)" = "$version" ] || fail "$name: Version is $(field Version), the executable says $version"
+  [ "$(field Version)" = "$deb_version" ] || fail "$name: Version is $(field Version), not $deb_version"
+  [ "$(field Source)" = trelvan ] || fail "$name: Source is $(field Source)"
   [ "$(field Architecture)" = "$arch" ] || fail "$name: Architecture is $(field Architecture)"
-  [ "$(field Section)" = games ] || fail "$name: Section is $(field Section)"
+  [ "$(field Section)" = "$section" ] || fail "$name: Section is $(field Section), not $section"
   [ -n "$(field Maintainer)" ] || fail "$name: no Maintainer"
   [ "$(field Description | wc -l)" -ge 2 ] || fail "$name: no long description"
 
@@ -69,25 +76,37 @@ check_package() {
   mkdir -p "$scratch/$name"
   dpkg-deb -x "$deb" "$scratch/$name"
   dpkg-deb -e "$deb" "$scratch/$name/DEBIAN"
-  if objdump -h "$scratch/$name/usr/bin/$(basename "$exe")" | grep -q '\.debug_info'; then
-    fail "$name: the packaged executable is not stripped"
+  if objdump -h "$scratch/$name/$1" | grep -qE '\.debug_info|\.comment'; then
+    fail "$name: the packaged executable $1 is not stripped"
   fi
+  zcat "$scratch/$name/usr/share/doc/$name/changelog.Debian.gz" | head -n 1 | grep -qF "trelvan ($deb_version)" ||
+    fail "$name: the changelog does not start with $deb_version"
 }
+docs() { echo "./usr/share/doc/$1/copyright ./usr/share/doc/$1/changelog.Debian.gz"; }
 
 app=org.trelvan.Trelvan
-game_files=(./usr/bin/trelvan "./usr/share/applications/$app.desktop" "./usr/share/metainfo/$app.metainfo.xml"
-  ./usr/share/man/man6/trelvan.6.gz ./usr/share/icons/hicolor/scalable/apps/trelvan.svg)
+# shellcheck disable=SC2207  # the doc paths have no spaces
+game_files=(./usr/games/trelvan $(docs trelvan) "./usr/share/applications/$app.desktop"
+  "./usr/share/metainfo/$app.metainfo.xml" ./usr/share/man/man6/trelvan.6.gz
+  ./usr/share/icons/hicolor/scalable/apps/trelvan.svg)
 for size in 48 128 256; do game_files+=("./usr/share/icons/hicolor/${size}x${size}/apps/trelvan.png"); done
 while read -r a; do game_files+=("./usr/share/trelvan/${a#./}"); done < <(cd "$src/assets" && find . -type f)
-check_package trelvan "$build/trelvan" \
+check_package trelvan games "$build/trelvan" \
   "libstdc++6 libsdl2-2.0-0 libopenal1 libsqlite3-0 libfreetype6 libharfbuzz0b libfribidi0 libfontconfig1
    libepoxy0 fonts-dejavu-core fonts-wqy-microhei libgl1 libegl1" "${game_files[@]}"
-[ "$("$scratch/trelvan/usr/bin/trelvan" --version)" = "trelvan $version" ] || fail "the packaged trelvan --version"
+[ "$("$scratch/trelvan/usr/games/trelvan" --version)" = "trelvan $version" ] || fail "the packaged trelvan --version"
+# The game starts the server for its online features: its package is recommended, the same build.
+grep -qF "trelvan-services (= $deb_version)" <<<"$(dpkg-deb -f "${games[0]}" Recommends)" ||
+  fail "trelvan does not recommend trelvan-services (= $deb_version)"
 
-check_package trelvan-services "$build/trelvan-services" "systemd libenet7 libsodium23 libsqlite3-0" \
+# shellcheck disable=SC2046  # the doc paths have no spaces
+check_package trelvan-services net "$build/trelvan-services" "systemd libenet7 libsodium23 libsqlite3-0" \
   ./usr/bin/trelvan-services ./etc/trelvan/services.conf ./usr/lib/systemd/system/trelvan-services.service \
-  ./usr/lib/sysusers.d/trelvan-services.conf
+  ./usr/lib/sysusers.d/trelvan-services.conf ./usr/lib/tmpfiles.d/trelvan-services.conf \
+  ./usr/share/man/man8/trelvan-services.8.gz $(docs trelvan-services)
 s="$scratch/trelvan-services"
+[ "$("$s/usr/bin/trelvan-services" --version)" = "trelvan-services $version" ] ||
+  fail "the packaged trelvan-services --version"
 grep -qxF 'ExecStart="/usr/bin/trelvan-services" --config "/etc/trelvan/services.conf"' \
   "$s/usr/lib/systemd/system/trelvan-services.service" || fail "the packaged unit does not run /usr/bin/trelvan-services"
 # The operator's edits to the config survive upgrades: dpkg keeps it as a conffile.
@@ -100,4 +119,11 @@ for script in postinst prerm postrm; do
   sh -n "$s/DEBIAN/$script" || fail "$script is not valid sh"
 done
 grep -q 'systemd-sysusers trelvan-services.conf' "$s/DEBIAN/postinst" || fail "postinst does not make the user"
+# The state directory exists outside systemd too, for the server run by hand as its user.
+grep -q 'systemd-tmpfiles --create trelvan-services.conf' "$s/DEBIAN/postinst" ||
+  fail "postinst does not make /var/lib/trelvan"
+# lintian, pedantic: no error and no warning (info tags pass: the README explains them).
+lint="$(lintian --pedantic --display-info --fail-on error,warning "${games[0]}" \
+  "$scratch/trelvan-services_${deb_version}_${arch}.deb" 2>&1)" || fail "lintian: $(grep -E '^[EW]: ' <<<"$lint" | tr '\n' ' ')"
+echo "$lint"
 finish

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed server: its systemd unit passes systemd-analyze and carries the hardening, its
-# sysusers.d entry makes an unprivileged system user, its config file names every option of
-# its command line, and the server reads that file with the command line winning.
+# sysusers.d entry makes an unprivileged system user and its tmpfiles.d entry that user's state
+# directory, its config file names every option of its command line, and the server reads that
+# file with the command line winning.
 #   services_test.sh CMAKE BUILD_DIR
 source "$(dirname "$0")/common.sh"
 cmake="$1" build="$2"
@@ -11,13 +12,15 @@ bin="$p/bin/trelvan-services"
 unit="$p/lib/systemd/system/trelvan-services.service"
 conf="$p/etc/trelvan/services.conf"
 users="$p/lib/sysusers.d/trelvan-services.conf"
-for f in "$bin" "$unit" "$conf" "$users"; do
+dirs="$p/lib/tmpfiles.d/trelvan-services.conf"
+for f in "$bin" "$unit" "$conf" "$users" "$dirs"; do
   [ -f "$f" ] || fail "missing: ${f#"$p/"}"
 done
 
 # The unit: clean for systemd-analyze (warnings count: it reports unknown keys and bad values
 # and still exits 0), running the installed server on the installed config.
-verify_out="$(systemd-analyze verify "$unit" 2>&1)" || fail "systemd-analyze verify failed: $verify_out"
+# (its Documentation= names the man page, which verify looks up: the installed one)
+verify_out="$(MANPATH="$p/share/man" systemd-analyze verify "$unit" 2>&1)" || fail "systemd-analyze verify failed: $verify_out"
 [ -z "$verify_out" ] || fail "systemd-analyze verify warns: $verify_out"
 grep -qxF "ExecStart=\"$bin\" --config \"$conf\"" "$unit" || fail "ExecStart does not run $bin --config $conf"
 for line in User=trelvan Group=trelvan StateDirectory=trelvan WorkingDirectory=/var/lib/trelvan Restart=on-failure; do
@@ -35,6 +38,10 @@ for field in UserOrDynamicUser NoNewPrivileges PrivateTmp ProtectSystem; do
 done
 grep -qE '"json_field":"ProtectSystem","description":"Service has strict read-only' <<<"$security" ||
   fail "ProtectSystem is not strict"
+# The overall rating: 2.0 or lower is "OK" or better.
+exposure="$(systemd-analyze security --offline=yes "$unit" 2>&1 | sed -nE 's/.*Overall exposure level for [^:]*: ([0-9.]+).*/\1/p')"
+[ -n "$exposure" ] && awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' ||
+  fail "systemd-analyze security rates the unit ${exposure:-(no rating)}, above 2.0"
 
 # The user: a system account without a login shell, its home the state directory.
 mkdir -p "$scratch/root/etc"
@@ -44,9 +51,13 @@ IFS=: read -r name _ uid gid _ home shell < <(grep '^trelvan:' "$scratch/root/et
 [ -n "$uid" ] && [ "$uid" -gt 0 ] && [ "$uid" -lt 1000 ] || fail "trelvan's uid $uid is not a system uid"
 [ "$home" = /var/lib/trelvan ] || fail "trelvan's home is $home"
 [[ "$shell" == */nologin ]] || fail "trelvan can log in: $shell"
+# Its state directory, as the package makes it (so that the server also starts outside systemd).
+systemd-tmpfiles --root="$scratch/root" --create "$dirs" >/dev/null 2>&1 || fail "systemd-tmpfiles refused $dirs"
+[ "$(stat -c '%u:%g %a' "$scratch/root/var/lib/trelvan" 2>&1)" = "$uid:$gid 750" ] ||
+  fail "/var/lib/trelvan is $(stat -c '%u:%g %a' "$scratch/root/var/lib/trelvan" 2>&1), not trelvan's ($uid:$gid) with mode 750"
 
 # The config names every option of the command line (set, or commented out with its value).
-options="$("$bin" --help | grep -oE '^ +--[a-z-]+' | sed -E 's/^ +--//' | grep -vx -e help -e config)"
+options="$("$bin" --help | grep -oE '^ +--[a-z-]+' | sed -E 's/^ +--//' | grep -vx -e help -e config -e version)"
 [ -n "$options" ] || fail "no options in trelvan-services --help"
 while read -r o; do
   grep -qE "^(# )?$o = " "$conf" || fail "the config does not name --$o"
@@ -65,12 +76,17 @@ configured() {  # the shipped config, every line uncommented, pointed at the scr
 }
 configured >"$scratch/all.conf"
 { configured; echo "no-such-option = 1"; } >"$scratch/extra.conf"
+configured | sed -E 's/^rate-limit = .*/rate-limit = fast/' >"$scratch/words.conf"
 cases=(
   "--config $scratch/all.conf|0|listening on 127.0.0.1:$port, database $scratch/conf.sqlite3, 2 boards"
   "--config $scratch/all.conf --db $scratch/cli.sqlite3|0|database $scratch/cli.sqlite3, 2 boards"
   "--config $scratch/all.conf --listen 127.0.0.1:$((port + 1))|0|listening on 127.0.0.1:$((port + 1)), database $scratch/conf.sqlite3"
   "--config $scratch/extra.conf|2|no-such-option"
   "--config $scratch/missing.conf|2|$scratch/missing.conf"
+  "--config $scratch/all.conf --max-players many|2|--max-players: 'many' is not a whole number"
+  "--config $scratch/all.conf --idle-exit soon|2|--idle-exit: 'soon' is not a number"
+  "--config $scratch/words.conf|2|--rate-limit: 'fast' is not a number"
+  "--version|0|trelvan-services "
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r args status expect <<<"$c"
