@@ -1,11 +1,16 @@
 #include "scenes/ragdoll.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
+#include "platform/core/time.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/configurable_joint.h"
 #include "platform/physics/physics_world.h"
@@ -166,8 +171,33 @@ void buildRagdoll(Node& root, const RagdollSettings& settings) {
 
 void RagdollShell::lateUpdate() {
   Node* dolls = node().find("char_ragDoll(Clone)");
-  if (!dolls || dolls->pendingDestroy()) engine().destroy(node());
+  if (!dolls || dolls->pendingDestroy()) {
+    engine().destroy(node());
+    return;
+  }
+  const auto bodies = dolls->getComponentsInChildren<platform::RigidBody>();
+  bool asleep = true, slow = from_.size() == bodies.size();
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    const platform::RigidBody& b = *bodies[i];
+    if (b.isSleeping()) continue;
+    asleep = false;
+    if (slow && (b.velocity().length() > kStillSpeed || (b.node().position() - from_[i]).length() > kStillDrift))
+      slow = false;
+  }
+  if (asleep || !slow) {
+    // Counting starts again from here.
+    still = 0;
+    from_.clear();
+    for (const platform::RigidBody* b : bodies) from_.push_back(b->node().position());
+    return;
+  }
+  still += time().deltaTime();
+  if (still < kStillFor) return;
+  for (platform::RigidBody* b : bodies) b->sleep();
+  still = 0;
 }
+
+void RagdollShell::dump(nlohmann::json& out) const { out["still"] = still; }
 
 platform::Template ragdollTemplate(const RagdollSettings& settings) {
   return platform::Template{"adam3-", [settings](Node& root) { buildRagdoll(root, settings); }};

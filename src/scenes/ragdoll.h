@@ -28,11 +28,26 @@ namespace scenes {
 
 inline constexpr float kRiderMass = 72;  // kg
 
-// Removes the ragdoll's root once its bodies are gone (taken by the restart key).
+// Removes the ragdoll's root once its bodies are gone (taken by the restart key), and lays
+// the bodies to rest once they have come down: lying on a slope, the limbs' contacts and
+// joints keep trading a few cm/s (and the light arms twitch about their own axes at up to
+// 1.5 rad/s against the heavy chest), so that Bullet's own sleeping never comes and the whole
+// creeps downhill. Once every body has stayed under kStillSpeed, and within kStillDrift of
+// where it was, for kStillFor, all of them sleep together (until something awake touches
+// them). A twitch moves no body anywhere; a slow slide or roll does, and goes on.
 class RagdollShell : public platform::Behaviour {
  public:
+  static constexpr float kStillSpeed = 0.2f;  // m/s
+  static constexpr float kStillDrift = 0.1f;  // m
+  static constexpr float kStillFor = 1.0f;    // s of game time
+  float still = 0;                            // s every body has kept still so far
+
   void lateUpdate() override;
   const char* typeName() const override { return "RagdollShell"; }
+  void dump(nlohmann::json& out) const override;
+
+ private:
+  std::vector<platform::Vec3> from_;  // each body's position when `still` started counting
 };
 
 struct RagdollSettings {

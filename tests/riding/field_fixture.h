@@ -1,7 +1,9 @@
 #pragma once
-// The real bicycle with its rider on a flat field: a level's ground (tagged "Terrain"), the
-// input record on "gameScenario", the start point and the bicycle of the scenes.
+// The real bicycle with its rider on a field, flat or falling along +z at a given slope: a
+// level's ground (tagged "Terrain"), the input record on "gameScenario", the start point and
+// the bicycle of the scenes.
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -26,9 +28,11 @@ struct Field {
   Node* bike = nullptr;
 
   // `before` runs on the preference store before the scene loads.
-  explicit Field(const char* bikeName = "rigid_bike", const std::function<void(platform::Prefs&)>& before = {}) {
+  // `slopeDegrees`: the ground falls along +z at that angle (height 0 at z = 0).
+  explicit Field(const char* bikeName = "rigid_bike", const std::function<void(platform::Prefs&)>& before = {},
+                 float slopeDegrees = 0) {
     if (before) before(world.prefs());
-    world.load([this, bikeName](platform::Scene& s) {
+    world.load([this, bikeName, slopeDegrees](platform::Scene& s) {
       Node& ground = s.createRoot("Terrain");
       ground.tag = "Terrain";
       auto flat = std::make_shared<platform::Heightfield>();
@@ -36,6 +40,9 @@ struct Field {
       flat->sizeX = flat->sizeZ = 400;
       flat->origin = {-200, 0, -100};
       flat->heights.assign(81, 0.0f);
+      const float fall = std::tan(slopeDegrees * platform::kDeg2Rad);
+      for (int iz = 0; iz < 9; ++iz)
+        for (int ix = 0; ix < 9; ++ix) flat->heights[size_t(iz * 9 + ix)] = -fall * (flat->origin.z + 50.0f * float(iz));
       ground.addComponent<platform::TerrainCollider>().heightfield = flat;
       Node& game = s.createRoot("gameScenario");
       hub = &game.addComponent<riding::controlHub>();

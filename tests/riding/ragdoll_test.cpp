@@ -162,4 +162,34 @@ TEST(Ragdoll, TheRiderAndItsRagdollWearTheRiderInUse) {
   EXPECT_NE(scenes::riderLook(0).jersey, jersey);
 }
 
+// On flat ground and on slopes up to twice the steepest track grade of the levels (about 0.19,
+// 11 degrees), a ragdoll thrown at 40 km/h lies still within 5 s of first touching the ground:
+// no body moves, and the hips stay where they lay for the 5 s after.
+TEST(Ragdoll, ComesToRestWithin5SecondsOfLandingOnASlope) {
+  for (float slope : {0.0f, 12.0f, 20.0f}) {
+    Field f("rigid_bike", {}, slope);
+    f.world.frames(2);
+    f.crashAt(40);
+    Node* dolls = f.dolls();
+    ASSERT_NE(dolls, nullptr);
+    auto bodies = dolls->getComponentsInChildren<platform::RigidBody>();
+    const float fall = std::tan(slope * platform::kDeg2Rad);
+    auto aboveGround = [&](const platform::Collider& c) { return lowestPoint(c) + fall * c.node().position().z; };
+    bool landed = false;
+    for (int i = 0; i < 600 && !landed; ++i) {
+      f.world.frames(1);
+      for (auto* b : bodies)
+        for (auto* c : b->node().getComponents<platform::Collider>()) landed = landed || aboveGround(*c) < 0.03f;
+    }
+    ASSERT_TRUE(landed) << slope << " degrees";
+    f.world.seconds(5);
+    float fastest = 0;
+    for (auto* b : bodies) fastest = std::max(fastest, b->velocity().length() + b->angularVelocity().length());
+    EXPECT_LT(fastest, 0.01f) << slope << " degrees: m/s plus rad/s of the fastest body 5 s after landing";
+    const Vec3 lay = dolls->find("Hips")->position();
+    f.world.seconds(5);
+    EXPECT_LT((dolls->find("Hips")->position() - lay).length(), 0.01f) << slope << " degrees: the hips crept";
+  }
+}
+
 }  // namespace

@@ -212,6 +212,7 @@ void RigidBody::dump(nlohmann::json& out) const {
   out["velocity"] = {v.x, v.y, v.z};
   Vec3 c = centerOfMass();
   out["centerOfMass"] = {c.x, c.y, c.z};
+  out["sleeping"] = isSleeping();
 }
 
 void RigidBody::onEffectiveActiveChanged(bool active) {
