@@ -252,12 +252,18 @@ int main(int argc, char** argv) {
   {
     std::string error;
     auto store = services::SqliteStore::open(":memory:", error);
-    auto host = services::EnetHost::listen("127.0.0.1", port, players + 16, error);
+    // Every client comes from 127.0.0.1 here, so the per-address limits are the host's size.
+    services::HostLimits limits;
+    limits.maxPeers = limits.peersPerAddress = players + 16;
+    limits.connectsPerSecond = 1e6;
+    auto host = services::EnetHost::listen("127.0.0.1", port, limits, error);
     if (!host) {
       std::fprintf(stderr, "bench_relay: %s\n", error.c_str());
       return 1;
     }
-    services::Server server(*store, *host, {});
+    services::ServerSettings settings;
+    settings.maxUnsigned = players + 16;
+    services::Server server(*store, *host, settings);
     std::atomic<bool> stop{false};
     std::thread poll([&] {
       while (!stop) host->poll(server, 1);

@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
   double idleExit = 0;
   double rateLimit = 400;
   size_t maxPlayers = 4000;
+  services::HostLimits limits;
+  services::ServerSettings settings;
+  double signInDeadline = 5;
   app.add_option("--listen", listen, "address and port to listen on, HOST:PORT")->capture_default_str();
   app.add_option("--db", db,
                  "the SQLite database file (created when missing), or a PostgreSQL database as "
@@ -79,6 +82,23 @@ int main(int argc, char** argv) {
   app.add_option("--max-players", maxPlayers, "simultaneous connections, 1 to 4095")
       ->check(checks::kWholeNumber)
       ->check(CLI::Range(1, 4095))
+      ->capture_default_str();
+  app.add_option("--peers-per-address", limits.peersPerAddress,
+                 "connections at once from one IP address, handshakes included")
+      ->check(CLI::Range(1, 4095))
+      ->capture_default_str();
+  app.add_option("--connects-per-second", limits.connectsPerSecond,
+                 "connection attempts per second from one IP address")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  app.add_option("--sign-in-deadline", signInDeadline, "seconds a connection has to sign in before it is closed")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  app.add_option("--max-unsigned", settings.maxUnsigned, "connections without a session at once")
+      ->check(CLI::Range(1, 4095))
+      ->capture_default_str();
+  app.add_option("--max-packet", limits.maxPacketBytes, "the largest packet taken, in bytes")
+      ->check(CLI::Range(1500, 1 << 20))
       ->capture_default_str();
   // Every option can come from a config file as well, one "name = value" a line ("#" starts a
   // comment); the command line wins over the file. A missing default file is no error, but a
@@ -104,7 +124,6 @@ int main(int argc, char** argv) {
     std::cerr << "trelvan-services: --listen wants HOST:PORT, got \"" << listen << "\"\n";
     return 2;
   }
-  services::ServerSettings settings;
   if (!boardsFile.empty() && !readBoards(boardsFile, settings.boards, error)) {
     logLine(error);
     return 2;
@@ -122,11 +141,14 @@ int main(int argc, char** argv) {
     logLine(error);
     return 1;
   }
-  auto net = services::EnetHost::listen(host, port, maxPlayers, error);
+  limits.maxPeers = maxPlayers;
+  auto net = services::EnetHost::listen(host, port, limits, error);
   if (!net) {
     logLine(error);
     return 1;
   }
+  net->setLog(logLine);
+  settings.signInDeadlineMs = static_cast<int64_t>(signInDeadline * 1000);
   settings.rateLimit = rateLimit;
   settings.log = logLine;
   services::Server server(*store, *net, settings);
@@ -149,6 +171,7 @@ int main(int argc, char** argv) {
   }
   const auto& d = server.drops();
   logLine("stopped; relayed " + std::to_string(server.relayed()) + " messages, dropped " + std::to_string(d.total()) +
-          " packets");
+          " packets, closed " + std::to_string(server.closed().total()) + " connections, refused " +
+          std::to_string(net->drops().total()) + " connection attempts");
   return 0;
 }

@@ -52,11 +52,47 @@ Server::Session* Server::sessionOf(uint64_t playerId) {
 
 bool Server::boardKnown(const std::string& board) const { return boards_.count(board) != 0; }
 
-void Server::onConnect(uint32_t peer) {
+void Server::onConnect(uint32_t peer, const std::string& address) {
   Session s;
   s.peer = peer;
+  s.address = address;
+  s.connectedMs = nowMs_;
+  s.lastStrikeMs = nowMs_;
+  const size_t unsignedNow = sessions_.size() - byPlayer_.size();
   sessions_[peer] = s;
-  log("connect peer " + std::to_string(peer));
+  if (unsignedNow >= settings_.maxUnsigned) {
+    closeConnection(peer, closed_.tooManyUnsigned, "too many connections without a session");
+    return;
+  }
+  log("connect peer " + std::to_string(peer) + (address.empty() ? std::string() : " from " + address));
+}
+
+void Server::tick(int64_t steadyMs) {
+  nowMs_ = std::max(nowMs_, steadyMs);
+  if (sessions_.size() == byPlayer_.size()) return;  // everyone is signed in
+  std::vector<uint32_t> late;
+  for (const auto& [peer, s] : sessions_)
+    if (!s.playerId && nowMs_ - s.connectedMs >= settings_.signInDeadlineMs) late.push_back(peer);
+  for (uint32_t peer : late) closeConnection(peer, closed_.lateSignIn, "no sign-in within the deadline");
+}
+
+void Server::closeConnection(uint32_t peer, uint64_t& counter, const char* reason) {
+  const auto it = sessions_.find(peer);
+  if (it == sessions_.end()) return;
+  ++counter;
+  endSession(it->second, true);
+  sessions_.erase(it);
+  transport_.close(peer);
+  logClosed(reason, peer);
+}
+
+void Server::logClosed(const char* reason, uint32_t peer) {
+  // As with dropped packets: one line a second at most, with the running totals.
+  if (nowMs_ - lastClosedLogMs_ < 1000) return;
+  lastClosedLogMs_ = nowMs_;
+  log("closed " + std::to_string(closed_.total()) + " connections so far (late sign-in " +
+      std::to_string(closed_.lateSignIn) + ", too many without a session " + std::to_string(closed_.tooManyUnsigned) +
+      ", junk " + std::to_string(closed_.abusive) + "); latest: " + reason + ", peer " + std::to_string(peer));
 }
 
 void Server::onDisconnect(uint32_t peer, bool timedOut) {
@@ -83,6 +119,12 @@ bool Server::allow(Session& s, int64_t steadyMs) {
 
 void Server::drop(uint64_t& counter, const char* reason, uint32_t peer) {
   ++counter;
+  if (const auto it = sessions_.find(peer); it != sessions_.end()) {
+    Session& s = it->second;
+    const double forgiven = settings_.strikeLimit / 10.0 * static_cast<double>(nowMs_ - s.lastStrikeMs) / 1000.0;
+    s.strikes = std::max(0.0, s.strikes - std::max(0.0, forgiven)) + 1.0;
+    s.lastStrikeMs = nowMs_;
+  }
   // A flood of bad packets must not become a flood of log lines: at most one a second, with
   // the running totals.
   if (nowMs_ - lastDropLogMs_ < 1000) return;
@@ -94,10 +136,18 @@ void Server::drop(uint64_t& counter, const char* reason, uint32_t peer) {
 }
 
 void Server::onPacket(uint32_t peer, uint8_t channel, std::span<const uint8_t> packet, int64_t steadyMs) {
-  nowMs_ = steadyMs;
+  nowMs_ = std::max(nowMs_, steadyMs);
   const auto it = sessions_.find(peer);
   if (it == sessions_.end()) return;  // the host reports packets only for connected peers
-  Session& s = it->second;
+  receive(it->second, channel, packet);
+  // The session may be gone (a sign-in that replaced it ends it, not erases it), so look again.
+  if (const auto again = sessions_.find(peer); again != sessions_.end() && again->second.strikes > settings_.strikeLimit)
+    closeConnection(peer, closed_.abusive, "too many dropped packets");
+}
+
+void Server::receive(Session& s, uint8_t channel, std::span<const uint8_t> packet) {
+  const uint32_t peer = s.peer;
+  const int64_t steadyMs = nowMs_;
   if (!allow(s, steadyMs)) {
     drop(drops_.rateLimited, "rate limit", peer);
     return;

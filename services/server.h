@@ -37,13 +37,22 @@ class Transport {
   // Sends one packet; the channel decides reliability (protocol::kReliableChannel or
   // protocol::kUnreliableChannel).
   virtual void send(uint32_t peer, uint8_t channel, std::span<const uint8_t> packet) = 0;
-  // Closes a connection from the server's side (a replaced session).
+  // Closes a connection from the server's side (a replaced session), after what is queued for
+  // it has gone out.
   virtual void disconnect(uint32_t peer) = 0;
+  // Closes a connection at once, nothing more sent and no disconnection reported back (a
+  // connection that did not sign in in time, or that sends nothing but junk).
+  virtual void close(uint32_t peer) { disconnect(peer); }
 };
 
 struct ServerSettings {
   std::vector<std::string> boards;  // the configured leaderboard identifiers
   double rateLimit = 400;           // packets per second and player; the burst is one second's worth
+  int64_t signInDeadlineMs = 5000;  // a connection without a session is closed after this long
+  size_t maxUnsigned = 64;          // connections without a session at once; more are closed at once
+  // Dropped packets a connection may send before it is closed; each second forgives a tenth of
+  // them. An honest client drops none.
+  double strikeLimit = 100;
   // Unix seconds of wall time, for the leaderboard spans; replaceable by tests.
   std::function<int64_t()> clock;
   std::function<void(const std::string&)> log;  // one line per event, no newline
@@ -58,12 +67,23 @@ struct DropCounts {
   uint64_t total() const { return malformed + oversized + outOfSession + rateLimited; }
 };
 
+// Connections the server closed itself, by reason.
+struct ClosedCounts {
+  uint64_t lateSignIn = 0;   // no session within the sign-in deadline
+  uint64_t tooManyUnsigned = 0;  // over the cap of connections without a session
+  uint64_t abusive = 0;      // over the limit of dropped packets
+  uint64_t total() const { return lateSignIn + tooManyUnsigned + abusive; }
+};
+
 class Server {
  public:
   Server(Store& store, Transport& transport, ServerSettings settings);
 
-  // steadyMs is a monotonic clock in milliseconds (for the rate limit).
-  void onConnect(uint32_t peer);
+  // steadyMs is a monotonic clock in milliseconds (for the rate limit and the deadlines); tick()
+  // brings it forward between packets and closes the connections whose sign-in deadline passed.
+  // `address` is the peer's IP address as text (for the per-address limits and the log).
+  void tick(int64_t steadyMs);
+  void onConnect(uint32_t peer, const std::string& address = {});
   void onPacket(uint32_t peer, uint8_t channel, std::span<const uint8_t> packet, int64_t steadyMs);
   // timedOut: the peer stopped answering, as opposed to closing the connection.
   void onDisconnect(uint32_t peer, bool timedOut);
@@ -71,12 +91,18 @@ class Server {
   size_t playersOnline() const { return byPlayer_.size(); }
   uint64_t relayed() const { return relayed_; }
   const DropCounts& drops() const { return drops_; }
+  const ClosedCounts& closed() const { return closed_; }
+  size_t connections() const { return sessions_.size(); }
   // The default board identifiers when no list is configured: "CgkIt9rv3lYQEAIQ01" to "CgkIt9rv3lYQEAIQ21".
   static std::vector<std::string> defaultBoards();
 
  private:
   struct Session {
     uint32_t peer = 0;
+    std::string address;
+    int64_t connectedMs = 0;
+    double strikes = 0;  // dropped packets, less what time forgave
+    int64_t lastStrikeMs = 0;
     uint64_t playerId = 0;  // 0 until signed in
     std::string name;
     double tokens = 0;
@@ -106,6 +132,9 @@ class Server {
   void log(const std::string& line);
   bool allow(Session& s, int64_t steadyMs);
   void drop(uint64_t& counter, const char* reason, uint32_t peer);
+  void closeConnection(uint32_t peer, uint64_t& counter, const char* reason);
+  void logClosed(const char* reason, uint32_t peer);
+  void receive(Session& s, uint8_t channel, std::span<const uint8_t> packet);
   void handle(Session& s, uint8_t channel, std::span<const uint8_t> packet);
   void relay(Session& s, uint8_t channel, std::span<const uint8_t> packet);
 
@@ -149,6 +178,8 @@ class Server {
   uint64_t nextInvitation_ = 1;
   uint64_t relayed_ = 0;
   DropCounts drops_;
+  ClosedCounts closed_;
+  int64_t lastClosedLogMs_ = -1000000;
   std::vector<uint8_t> relayBuffer_;
   int64_t lastDropLogMs_ = -1000000;
   int64_t nowMs_ = 0;

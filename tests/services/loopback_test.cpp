@@ -94,6 +94,34 @@ TEST(ServicesLoopback, TwoClientsSignInMatchAndRelay) {
   EXPECT_EQ(running.server->drops().oversized, 1u);
 }
 
+TEST(ServicesLoopback, OneAddressHoldsAFewConnectionsAndNoBigPackets) {
+  const uint16_t port = testPort(2);
+  auto limits = testsupport::RunningServer::small();
+  limits.peersPerAddress = 3;
+  testsupport::RunningServer running(port, limits);
+  EnetTestClient a, b, c, d;
+  ASSERT_TRUE(a.connect(port));
+  ASSERT_TRUE(b.connect(port));
+  ASSERT_TRUE(c.connect(port));
+  EXPECT_FALSE(d.connect(port, 700)) << "a fourth connection from 127.0.0.1";
+  // A packet far over what any message needs is dropped by ENet before it is put together; the
+  // connection itself goes on. (Sent reliably it would stall its channel until the connection
+  // times out, which is that client's own loss.)
+  registerAs(a, "Alpha", 1);
+  const std::vector<uint8_t> big(64 * 1024, 0x0C);
+  enet_peer_send(&a.host()->peers[0], kUnreliableChannel,
+                 enet_packet_create(big.data(), big.size(), ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT));
+  a.send(ListInvitations{7});
+  const auto list = a.waitFor<InvitationList>();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->request, 7u);
+  running.stop = true;
+  running.thread.join();
+  running.thread = std::thread([] {});
+  EXPECT_GT(running.host->drops().perAddress, 0u);
+  EXPECT_EQ(running.server->drops().oversized, 0u) << "the big packet never reached the server";
+}
+
 namespace {
 
 pid_t startServer(const std::string& db, uint16_t port) {

@@ -23,17 +23,22 @@ inline uint16_t loopbackPort(int offset) { return static_cast<uint16_t>(20000 + 
 
 // Runs the in-process server on its own thread until destroyed.
 struct RunningServer {
-  explicit RunningServer(uint16_t port) {
+  explicit RunningServer(uint16_t port, services::HostLimits limits = small()) {
     services::initSecrets();
     std::string error;
     store = services::SqliteStore::open(":memory:", error);
-    host = services::EnetHost::listen("127.0.0.1", port, 64, error);
+    host = services::EnetHost::listen("127.0.0.1", port, limits, error);
     EXPECT_TRUE(host) << error;
     services::ServerSettings settings;
     server = std::make_unique<services::Server>(*store, *host, settings);
     thread = std::thread([this] {
       while (!stop) host->poll(*server, 5);
     });
+  }
+  static services::HostLimits small() {
+    services::HostLimits limits;
+    limits.maxPeers = 64;
+    return limits;
   }
   ~RunningServer() {
     stop = true;

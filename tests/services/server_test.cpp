@@ -99,6 +99,44 @@ TEST(ServerSession, RequestsWithoutASessionAreRefusedAndCounted) {
   EXPECT_TRUE(h.net.take<RoomEvent>(1).empty());
 }
 
+TEST(ServerConnections, UnsignedConnectionsAreBoundedInTimeAndNumber) {
+  Harness h;  // deadline 5 s, at most 64 without a session
+  h.server->tick(0);
+  const uint64_t id = h.join(1, "Signed");
+  (void)id;
+  for (uint32_t p = 10; p < 10 + 64; ++p) h.server->onConnect(p);
+  EXPECT_TRUE(h.net.closed.empty());
+  h.server->onConnect(99);  // one too many
+  EXPECT_EQ(h.net.closed, std::set<uint32_t>{99});
+  EXPECT_EQ(h.server->closed().tooManyUnsigned, 1u);
+
+  // Before the deadline nobody goes; past it, every connection without a session does, and a
+  // signed-in one stays.
+  h.server->tick(4999);
+  EXPECT_EQ(h.net.closed.size(), 1u);
+  h.server->tick(5000);
+  EXPECT_EQ(h.server->closed().lateSignIn, 64u);
+  EXPECT_EQ(h.server->connections(), 1u);
+  EXPECT_FALSE(h.net.closed.count(1));
+  h.server->onConnect(100);
+  EXPECT_FALSE(h.net.closed.count(100)) << "room again once the late ones are gone";
+}
+
+TEST(ServerConnections, AConnectionSendingJunkIsClosedAnHonestBurstIsNot) {
+  Harness h;  // 50 packets a second, 100 strikes
+  h.join(1, "Junk");
+  h.join(2, "Honest");
+  // The honest one bursts a little over the rate once: a few drops, forgiven.
+  for (int i = 0; i < 60; ++i) h.server->onPacket(2, kReliableChannel, encode(ListInvitations{1}), h.ms);
+  EXPECT_FALSE(h.net.closed.count(2));
+  for (int i = 0; i < 100; ++i) h.server->onPacket(1, kReliableChannel, std::vector<uint8_t>{0x7E, 1, 2}, h.ms);
+  EXPECT_FALSE(h.net.closed.count(1)) << "closed at the limit, not before";
+  h.server->onPacket(1, kReliableChannel, std::vector<uint8_t>{0x7E}, h.ms);
+  EXPECT_TRUE(h.net.closed.count(1));
+  EXPECT_EQ(h.server->closed().abusive, 1u);
+  EXPECT_EQ(h.server->playersOnline(), 1u);
+}
+
 TEST(ServerRooms, QuickMatchPairsTwoOfTheSameVariantAndRelaysWithTheSessionsIds) {
   Harness h;
   const uint64_t a = h.join(1, "Aaa");
