@@ -122,7 +122,9 @@ void Server::drop(uint64_t& counter, const char* reason, uint32_t peer) {
   if (const auto it = sessions_.find(peer); it != sessions_.end()) {
     Session& s = it->second;
     const double forgiven = settings_.strikeLimit / 10.0 * static_cast<double>(nowMs_ - s.lastStrikeMs) / 1000.0;
-    s.strikes = std::max(0.0, s.strikes - std::max(0.0, forgiven)) + 1.0;
+    // A packet over the rate is cheap to drop and an honest burst may send a few: a tenth of a
+    // strike; junk is a whole one.
+    s.strikes = std::max(0.0, s.strikes - std::max(0.0, forgiven)) + (&counter == &drops_.rateLimited ? 0.1 : 1.0);
     s.lastStrikeMs = nowMs_;
   }
   // A flood of bad packets must not become a flood of log lines: at most one a second, with

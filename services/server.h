@@ -50,8 +50,8 @@ struct ServerSettings {
   double rateLimit = 400;           // packets per second and player; the burst is one second's worth
   int64_t signInDeadlineMs = 5000;  // a connection without a session is closed after this long
   size_t maxUnsigned = 64;          // connections without a session at once; more are closed at once
-  // Dropped packets a connection may send before it is closed; each second forgives a tenth of
-  // them. An honest client drops none.
+  // Dropped packets a connection may send before it is closed (one over the rate counts a
+  // tenth); each second forgives a tenth of them. An honest client drops none.
   double strikeLimit = 100;
   // Unix seconds of wall time, for the leaderboard spans; replaceable by tests.
   std::function<int64_t()> clock;
