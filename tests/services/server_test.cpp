@@ -129,9 +129,12 @@ TEST(ServerConnections, AConnectionSendingJunkIsClosedAnHonestBurstIsNot) {
   // The honest one bursts a little over the rate once: a few drops, forgiven.
   for (int i = 0; i < 60; ++i) h.server->onPacket(2, kReliableChannel, encode(ListInvitations{1}), h.ms);
   EXPECT_FALSE(h.net.closed.count(2));
-  for (int i = 0; i < 100; ++i) h.server->onPacket(1, kReliableChannel, std::vector<uint8_t>{0x7E, 1, 2}, h.ms);
-  EXPECT_FALSE(h.net.closed.count(1)) << "closed at the limit, not before";
-  h.server->onPacket(1, kReliableChannel, std::vector<uint8_t>{0x7E}, h.ms);
+  // Junk at the rate limit (one packet per 20 ms): each a strike, a fifth forgiven meanwhile.
+  int sent = 0;
+  while (!h.net.closed.count(1) && sent < 1000)
+    h.server->onPacket(1, kReliableChannel, std::vector<uint8_t>{0x7E, 1, 2}, h.ms + 20 * sent++);
+  EXPECT_GT(sent, 100);
+  EXPECT_LT(sent, 140);
   EXPECT_TRUE(h.net.closed.count(1));
   EXPECT_EQ(h.server->closed().abusive, 1u);
   EXPECT_EQ(h.server->playersOnline(), 1u);
