@@ -18,6 +18,10 @@ namespace {
 // Setup progress reported while a room waits for players, and when it is complete (percent).
 constexpr float kWaitingProgress = 20.0f;
 constexpr float kCompleteProgress = 100.0f;
+// What a dropped packet counts towards closing its connection: a whole strike for junk, a tenth
+// for what an honest client sends now and then (a burst over the rate, race messages still on
+// their way when its room ends) and costs little to drop.
+constexpr double kCheapStrike = 0.1;
 
 std::string idText(uint64_t id) { return std::to_string(id); }
 
@@ -117,14 +121,12 @@ bool Server::allow(Session& s, int64_t steadyMs) {
   return true;
 }
 
-void Server::drop(uint64_t& counter, const char* reason, uint32_t peer) {
+void Server::drop(uint64_t& counter, const char* reason, uint32_t peer, double strike) {
   ++counter;
   if (const auto it = sessions_.find(peer); it != sessions_.end()) {
     Session& s = it->second;
     const double forgiven = settings_.strikeLimit / 10.0 * static_cast<double>(nowMs_ - s.lastStrikeMs) / 1000.0;
-    // A packet over the rate is cheap to drop and an honest burst may send a few: a tenth of a
-    // strike; junk is a whole one.
-    s.strikes = std::max(0.0, s.strikes - std::max(0.0, forgiven)) + (&counter == &drops_.rateLimited ? 0.1 : 1.0);
+    s.strikes = std::max(0.0, s.strikes - std::max(0.0, forgiven)) + strike;
     s.lastStrikeMs = nowMs_;
   }
   // A flood of bad packets must not become a flood of log lines: at most one a second, with
@@ -151,7 +153,7 @@ void Server::receive(Session& s, uint8_t channel, std::span<const uint8_t> packe
   const uint32_t peer = s.peer;
   const int64_t steadyMs = nowMs_;
   if (!allow(s, steadyMs)) {
-    drop(drops_.rateLimited, "rate limit", peer);
+    drop(drops_.rateLimited, "rate limit", peer, kCheapStrike);
     return;
   }
   if (!packet.empty() && packet[0] == static_cast<uint8_t>(MsgType::RoomMessage)) {
@@ -177,12 +179,12 @@ void Server::relay(Session& s, uint8_t channel, std::span<const uint8_t> packet)
     return;
   }
   if (!s.playerId || !s.room) {
-    drop(drops_.outOfSession, "room message outside a room", s.peer);
+    drop(drops_.outOfSession, "room message outside a room", s.peer, kCheapStrike);
     return;
   }
   const auto room = rooms_.find(s.room);
   if (room == rooms_.end() || !room->second.connected) {
-    drop(drops_.outOfSession, "room message before the room connected", s.peer);
+    drop(drops_.outOfSession, "room message before the room connected", s.peer, kCheapStrike);
     return;
   }
   // RelayedMessage: type, the sender's id from its session, the payload as it came.

@@ -50,8 +50,8 @@ struct ServerSettings {
   double rateLimit = 400;           // packets per second and player; the burst is one second's worth
   int64_t signInDeadlineMs = 5000;  // a connection without a session is closed after this long
   size_t maxUnsigned = 64;          // connections without a session at once; more are closed at once
-  // Dropped packets a connection may send before it is closed (one over the rate counts a
-  // tenth); each second forgives a tenth of them. An honest client drops none.
+  // Dropped packets a connection may send before it is closed (one over the rate or a room
+  // message outside a room counts a tenth); each second forgives a tenth of them.
   double strikeLimit = 100;
   // Unix seconds of wall time, for the leaderboard spans; replaceable by tests.
   std::function<int64_t()> clock;
@@ -131,7 +131,7 @@ class Server {
   void sendTo(const Session& s, const M& m);
   void log(const std::string& line);
   bool allow(Session& s, int64_t steadyMs);
-  void drop(uint64_t& counter, const char* reason, uint32_t peer);
+  void drop(uint64_t& counter, const char* reason, uint32_t peer, double strike = 1.0);
   void closeConnection(uint32_t peer, uint64_t& counter, const char* reason);
   void logClosed(const char* reason, uint32_t peer);
   void receive(Session& s, uint8_t channel, std::span<const uint8_t> packet);
