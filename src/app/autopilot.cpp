@@ -50,14 +50,12 @@ class Autopilot final : public Extension, public AutopilotSwitch {
 
   // Disengaged it lets go of every control once and then leaves them to others.
   void setEngaged(bool engaged) override {
-    forgetStale();
     if (engaged_ && !engaged && controls_) releaseAll();
     engaged_ = engaged;
     everEngaged_ = engaged || (everEngaged_ && startTimeSet_);
   }
 
   bool beforeFrame(platform::Engine& engine) override {
-    forgetStale();
     if (!engaged_) return true;
     if (!bike_ && !bind(engine)) return true;
     if (!controls_ || !hub_) return true;
@@ -107,7 +105,6 @@ class Autopilot final : public Extension, public AutopilotSwitch {
 
   void finished(platform::Engine&) override {
     if (!everEngaged_) return;
-    forgetStale();
     // After the level was left, the ride as it was last seen there.
     if (bike_) measure();
     const bool upright = bike_ ? !bike_->crashed && std::fabs(signedRoll(bike_->node())) < kUprightDegrees : lastUpright_;
@@ -128,13 +125,13 @@ class Autopilot final : public Extension, public AutopilotSwitch {
     platform::Node* b = engine.find("rigid_bike");
     platform::Node* g = engine.find("gameScenario");
     if (!b || !g) return false;
-    engine_ = &engine;
-    boundAt_ = engine.scenes().activations();
     bike_ = b->getComponent<riding::KelboTest>();
     controls_ = g->getComponent<riding::keyboardControls>();
     hub_ = g->getComponent<riding::controlHub>();
     body_ = b->getComponent<platform::RigidBody>();
     input_ = engine.services().input;
+    countdown_ = nullptr;
+    path_ = nullptr;
     if (platform::Node* canvas = engine.findWithTag("canvas")) countdown_ = canvas->getComponent<riding::CountdownGo>();
     if (platform::Node* tr = engine.find("track")) path_ = tr->getComponent<scenes::TrackPath>();
     if (!bike_) return false;
@@ -167,18 +164,6 @@ class Autopilot final : public Extension, public AutopilotSwitch {
       lastRun_ = controls_->Timer;
       runSeen_ = true;
     }
-  }
-
-  // What bind() found belongs to the scene it was found in: once another scene has become
-  // active those objects are gone, and the next engaged frame looks again.
-  void forgetStale() {
-    if (!bike_ || !engine_ || engine_->scenes().activations() == boundAt_) return;
-    bike_ = nullptr;
-    controls_ = nullptr;
-    hub_ = nullptr;
-    body_ = nullptr;
-    path_ = nullptr;
-    countdown_ = nullptr;
   }
 
   float speedMs() const { return body_ ? body_->velocity().length() : 0.0f; }
@@ -291,15 +276,15 @@ class Autopilot final : public Extension, public AutopilotSwitch {
     if (input_) input_->setAxis("Horizontal", platform::AxisSource::Script, 0);
   }
 
-  platform::Engine* engine_ = nullptr;
-  uint64_t boundAt_ = 0;  // the scene activation the pointers below were found in
   bool lastUpright_ = false, runSeen_ = false;
   float lastSpeed_ = 0, lastRun_ = 0;
-  riding::KelboTest* bike_ = nullptr;
-  riding::keyboardControls* controls_ = nullptr;
-  riding::controlHub* hub_ = nullptr;
-  platform::RigidBody* body_ = nullptr;
-  const scenes::TrackPath* path_ = nullptr;
+  // The level's objects: each reads as missing once its scene is gone, and the next frame
+  // binds to the scene that follows.
+  platform::Ref<riding::KelboTest> bike_;
+  platform::Ref<riding::keyboardControls> controls_;
+  platform::Ref<riding::controlHub> hub_;
+  platform::Ref<platform::RigidBody> body_;
+  platform::Ref<const scenes::TrackPath> path_;
   scenes::TrackPath::Projection here_;  // the bicycle on the line, this frame
   Button left_, right_;
   Pedal pedal_ = Pedal::None;
@@ -314,7 +299,7 @@ class Autopilot final : public Extension, public AutopilotSwitch {
   bool startTimeSet_ = false;
   bool engaged_ = true;
   bool everEngaged_ = true;
-  const riding::CountdownGo* countdown_ = nullptr;
+  platform::Ref<const riding::CountdownGo> countdown_;
   platform::Input* input_ = nullptr;
   int level_ = -1;
   float firstFrame_ = 0;

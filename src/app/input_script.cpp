@@ -228,7 +228,10 @@ class InputScript final : public Extension {
       case K::Tap: {
         platform::Node* n = engine.find(s.name);
         if (!n) return missing(s, "active object");
-        pending_.push_back([&engine, n] { platform::EngineInternals::dispatchTap(engine, *n); });
+        // Dispatched in the input phase; an object destroyed before then is skipped.
+        pending_.push_back([&engine, target = platform::Ref<platform::Node>(n)] {
+          if (platform::Node* t = target) platform::EngineInternals::dispatchTap(engine, *t);
+        });
         return true;
       }
       case K::Press:
@@ -237,7 +240,11 @@ class InputScript final : public Extension {
         platform::PressableControl* c = n ? n->getComponent<platform::PressableControl>() : nullptr;
         if (!c) return missing(s, "on-screen control");
         const bool down = s.kind == K::Press;
-        pending_.push_back([c, down] { down ? c->pointerDown(kScriptPointer) : c->pointerUp(kScriptPointer); });
+        pending_.push_back([control = platform::Ref<platform::PressableControl>(c), down] {
+          platform::PressableControl* t = control;
+          if (!t) return;
+          down ? t->pointerDown(kScriptPointer) : t->pointerUp(kScriptPointer);
+        });
         return true;
       }
       case K::KeyDown:

@@ -76,4 +76,11 @@ a, b = float(sys.argv[1]), float(sys.argv[2])
 assert a < 36 - 1, a
 assert abs((b - a) - 2) < 0.05, (a, b)
 PY
+# The autopilot engaged, then disengaged, then the level left for the menu: what it held of the
+# level is gone, and the run still ends with status 0 and the ride line.
+rm -rf "$dir/data"
+printf '%s\n' '0.5 autopilot on' '12 autopilot off' '14 key down Backspace' '14.1 key up Backspace' \
+  'scene 0' '1 quit' >"$dir/script"
+run --autopilot >"$dir/out" || { echo "leaving the level with the autopilot: status $?"; exit 1; }
+grep -q '^ride: ' "$dir/out" || { cat "$dir/out"; exit 1; }
 echo "input script ok"

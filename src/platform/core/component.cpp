@@ -11,7 +11,7 @@
 
 namespace platform {
 
-Component::~Component() = default;
+Component::~Component() { ref_slots::release(refId_); }
 
 Engine& Component::engine() const { return node_->engine(); }
 

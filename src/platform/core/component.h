@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/core/ref.h"
 #include "platform/core/routine.h"
 
 namespace platform {
@@ -60,9 +61,11 @@ class Component {
   bool awoken() const { return awoken_; }
   bool pendingDestroy() const { return pendingDestroy_; }
   bool isBehaviour() const { return isBehaviour_; }
+  // The slot a Ref names this component by.
+  RefId refId() const { return refId_; }
 
  protected:
-  Component() = default;
+  Component() : refId_(ref_slots::acquire(static_cast<Component*>(this))) {}
   bool isBehaviour_ = false;
 
  private:
@@ -74,6 +77,12 @@ class Component {
   bool awoken_ = false;
   bool effectiveActive_ = false;  // last state passed to onEffectiveActiveChanged
   bool pendingDestroy_ = false;
+  RefId refId_;
+  // Destruction is under way: every Ref to this component reads as missing from now.
+  void markDestroyed() {
+    pendingDestroy_ = true;
+    ref_slots::release(refId_);
+  }
 };
 
 class Behaviour : public Component {

@@ -264,8 +264,8 @@ void Engine::destroy(Node& node) {
   while (!stack.empty()) {
     Node* n = stack.back();
     stack.pop_back();
-    n->pendingDestroy_ = true;
-    for (auto& c : n->components_) c->pendingDestroy_ = true;
+    n->markDestroyed();
+    for (auto& c : n->components_) c->markDestroyed();
     for (auto& ch : n->children_) stack.push_back(ch.get());
   }
   destroyNodes_.push_back(&node);
@@ -274,7 +274,7 @@ void Engine::destroy(Node& node) {
 void Engine::destroy(Component& c) {
   if (c.pendingDestroy_) return;
   touchTree();
-  c.pendingDestroy_ = true;
+  c.markDestroyed();
   destroyComponents_.push_back(&c);
 }
 
@@ -290,9 +290,9 @@ void Engine::teardownTree(Node& root) {
     for (auto& ch : n->children_) stack.push_back(ch.get());
   }
   for (Node* n : order) {
-    n->pendingDestroy_ = true;
+    n->markDestroyed();
     for (auto& c : n->components_) {
-      c->pendingDestroy_ = true;
+      c->markDestroyed();
       if (c->isBehaviour()) {
         auto& b = static_cast<Behaviour&>(*c);
         stopAllRoutines(b);

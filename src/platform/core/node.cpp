@@ -29,7 +29,7 @@ std::string_view layerToName(int layer) {
 }
 }  // namespace layers
 
-Node::~Node() = default;
+Node::~Node() { ref_slots::release(refId_); }
 
 Engine& Node::engine() const { return scene_->engine(); }
 

@@ -11,6 +11,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
+#include "platform/core/ref.h"
 
 namespace platform {
 
@@ -174,11 +175,18 @@ class Node {
   const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
 
   bool pendingDestroy() const { return pendingDestroy_; }
+  // The slot a Ref<Node> names this node by.
+  RefId refId() const { return refId_; }
 
  private:
   friend class Scene;
   friend class Engine;
-  explicit Node(std::string n) : name(std::move(n)) {}
+  explicit Node(std::string n) : name(std::move(n)), refId_(ref_slots::acquire(this)) {}
+  // Destruction is under way: every Ref to this node reads as missing from now.
+  void markDestroyed() {
+    pendingDestroy_ = true;
+    ref_slots::release(refId_);
+  }
   void attach(std::unique_ptr<Component> c);
   template <class T>
   void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -202,6 +210,7 @@ class Node {
   bool activeSelf_ = true;
   bool pendingDestroy_ = false;
   uint64_t poseStamp_ = 0;
+  RefId refId_;
 };
 
 }  // namespace platform
