@@ -1,14 +1,8 @@
 #include "scenes/main_menu.h"
 
-#include <algorithm>
-#include <array>
-#include <cmath>
 #include <string>
 #include <vector>
 
-#include "ads/house_offers.h"
-#include "garage/rider_choice.h"
-#include "garage/row_caption.h"
 #include "garage/wallet.h"
 #include "level/basla.h"
 #include "level/level_selection.h"
@@ -24,8 +18,6 @@
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
-#include "platform/physics/rigid_body.h"
-#include "platform/prefs/prefs.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -38,180 +30,22 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_text.h"
 #include "playerdata/item_loader.h"
-#include "playerdata/pref_keys.h"
 #include "playerdata/settings_toggles.h"
 #include "riding/control_mode_pickers.h"
-#include "riding/kelbo_test.h"
 #include "scenes/adverts.h"
-#include "scenes/bicycle.h"
-#include "scenes/bike_colours.h"
+#include "scenes/garage_station.h"
 #include "scenes/level_previews.h"
 #include "scenes/level_table.h"
+#include "scenes/menu_parts.h"
 #include "scenes/online_station.h"
 #include "scenes/showcase.h"
 
 namespace scenes {
 
 using namespace platform;
+using namespace menu;
 
 namespace {
-
-constexpr Color kInk{1, 1, 1, 1};
-constexpr Color kGrey{0.5f, 0.5f, 0.5f, 1};
-constexpr Color kGold{1.0f, 0.82f, 0.25f, 1};
-
-// Rider prices, in riderLook's order (rider 0 is the one a player starts with).
-constexpr std::array<int, 6> kRiderPrices = {0, 300, 450, 600, 800, 1000};
-
-// Everything the menu's 3D buttons share.
-struct Kit {
-  std::shared_ptr<Material> plate = std::make_shared<Material>(shaders::Unlit, Color{0.07f, 0.10f, 0.16f, 1});
-  std::shared_ptr<Material> board = std::make_shared<Material>(shaders::Unlit, Color{0.02f, 0.04f, 0.08f, 1});
-  std::shared_ptr<Material> highlight = std::make_shared<Material>(shaders::Unlit, kGold);
-  std::shared_ptr<Material> lock = std::make_shared<Material>(shaders::Unlit, Color{0.05f, 0.05f, 0.07f, 1});
-  std::shared_ptr<Material> coin = std::make_shared<Material>(shaders::Unlit, kGold);
-  std::shared_ptr<AudioClip> click;
-};
-
-// A 3D text of `em` metres, centred on its node.
-Text3D& text3d(Node& n, const std::string& s, float em, Color c = kInk, TextAnchor anchor = TextAnchor::MiddleCenter) {
-  auto& t = n.addComponent<Text3D>();
-  t.text = s;
-  t.color = c;
-  t.fontSize = 32;
-  t.characterSize = em * 10 / 32;  // an em is fontSize × characterSize / 10 m
-  t.anchor = anchor;
-  t.alignment = horizontalOf(anchor);
-  return t;
-}
-
-Node& label(Node& parent, const std::string& name, const std::string& s, Vec2 at, float em, Color c = kInk,
-            TextAnchor anchor = TextAnchor::MiddleCenter) {
-  Node& n = parent.addChild(name);
-  n.setLocalPosition({at.x, at.y, -0.06f});
-  text3d(n, s, em, c, anchor);
-  return n;
-}
-
-// A gold coin of `radius` m facing the viewer: the money's sign beside a price or a balance.
-void coin(Kit& kit, Node& parent, Vec2 at, float radius) {
-  Node& c = parent.addChild("coin");
-  c.setLocalPosition({at.x, at.y, 0});
-  c.setLocalEulerAngles({90, 0, 0});
-  c.addComponent<MeshRenderer>(Mesh::cylinder(radius, radius * 0.3f, 20), kit.coin).castShadows = false;
-}
-
-// A dark see-through veil `depth` local units behind a panel's node, `size` across: it dims
-// the menu behind the panel and takes the taps meant for the buttons there.
-Node& addVeil(Node& panel, float depth, Vec2 size) {
-  Node& veil = panel.addChild("box");
-  veil.setLocalPosition({0, 0, depth});
-  auto dim = std::make_shared<Material>(shaders::Unlit, Color{0.01f, 0.02f, 0.04f, 0.6f});
-  veil.addComponent<MeshRenderer>(Mesh::box({size.x, size.y, 0.01f}), dim).castShadows = false;
-  auto& shield = veil.addComponent<BoxCollider>();
-  shield.isTrigger = true;
-  shield.size = {size.x, size.y, 0.01f};
-  return veil;
-}
-
-// A tappable 3D button: its caption, a plate behind it, a tap area (a trigger box) and its
-// click. Its behaviour is the caller's.
-Node& button(Kit& kit, Node& parent, const std::string& name, const std::string& caption, Vec2 at, Vec2 size, float em,
-             Color c = kInk) {
-  Node& n = parent.addChild(name);
-  n.setLocalPosition({at.x, at.y, -0.06f});
-  text3d(n, caption, em, c);
-  auto& box = n.addComponent<BoxCollider>();
-  box.isTrigger = true;
-  box.size = {size.x, size.y, 0.06f};
-  auto& click = n.addComponent<AudioSource>();
-  click.clip = kit.click;
-  click.playOnAwake = false;
-  Node& plate = n.addChild("plate");
-  plate.setLocalPosition({0, 0, 0.03f});
-  auto& r = plate.addComponent<MeshRenderer>(Mesh::box({size.x, size.y, 0.02f}), kit.plate);
-  r.castShadows = false;
-  return n;
-}
-
-// A station: a dark board standing square to the camera's view of it, `size` m, with its
-// contents in its own frame (x right, y up, −z towards the viewer).
-Node& station(Kit& kit, Scene& scene, const std::string& name, Vec3 centre, Vec3 viewFrom, Vec2 size) {
-  Node& s = scene.createRoot(name);
-  s.setPosition(centre);
-  s.setRotation(Quat::lookRotation(centre - viewFrom));
-  Node& b = s.addChild("board");
-  b.setLocalPosition({0, 0, 0.05f});
-  auto& r = b.addComponent<MeshRenderer>(Mesh::box({size.x, size.y, 0.04f}), kit.board);
-  r.castShadows = false;
-  return s;
-}
-
-// A point seen from the station's viewer: where the camera stands, and what it looks at.
-struct View {
-  Vec3 eye, centre;
-};
-View viewAt(Vec3 home, float yawDegrees, float eyeOut, float boardOut, float rise = 0) {
-  const float a = yawDegrees * 3.14159265f / 180;
-  const Vec3 dir{std::sin(a), 0, std::cos(a)};
-  return {home + dir * eyeOut, home + dir * boardOut + Vec3{0, rise, 0}};
-}
-
-// The ground under a world point, or `fallback` away from the terrain.
-float groundAt(const Scene& scene, Vec3 p, float fallback) {
-  const Node* t = scene.find("Terrain");
-  const Terrain* terrain = t ? t->getComponent<Terrain>() : nullptr;
-  if (!terrain || !terrain->heightfield) return fallback;
-  const Vec3 local = t->inverseTransformPoint(p);
-  return t->transformPoint({local.x, terrain->heightfield->heightAt(local.x, local.z), local.z}).y;
-}
-
-// Lifts a station's view clear of the ground: the board's lower edge `clearance` m above the
-// ground under it (at both corners and the middle: the slope may rise across the board) and
-// the eye at least a rider's height above its own ground, level with the board or above.
-View clearOfGround(const Scene& scene, View v, Vec2 board, float clearance = 0.8f) {
-  const Vec3 right = platform::cross(Vec3::up(), v.centre - v.eye).normalized();
-  float ground = -1e9f;
-  for (float across : {-0.5f, 0.0f, 0.5f})
-    ground = std::max(ground, groundAt(scene, v.centre + right * (across * board.x), -1e9f));
-  v.centre.y = std::max(v.centre.y, ground + board.y * 0.5f + clearance);
-  v.eye.y = std::max({v.eye.y, groundAt(scene, v.eye, -1e9f) + 1.8f, v.centre.y - 0.3f});
-  return v;
-}
-
-// A box `size` m whose front face (−z) lies `depth` m behind its node's origin: a picture
-// behind the node's own 3D text.
-std::shared_ptr<Mesh> boxBehind(Vec3 size, float depth) {
-  auto m = Mesh::box(size);
-  for (Vec3& p : m->positions) p.z += depth + size.z * 0.5f;
-  return m;
-}
-
-// boxBehind with the picture's uvs on the face towards the viewer: u from left to right, v
-// from the top row down.
-std::shared_ptr<Mesh> previewPlate(Vec3 size, float depth) {
-  auto m = boxBehind(size, depth);
-  for (size_t i = 0; i < m->positions.size(); ++i)
-    m->uvs[i] = {m->positions[i].x / size.x + 0.5f, 0.5f - m->positions[i].y / size.y};
-  return m;
-}
-
-Node& uiNode(Node& parent, const char* name, Vec2 anchor, Vec2 position, Vec2 size) {
-  Node& n = parent.addChild(name);
-  n.layer = layers::UI;
-  n.addComponent<RectTransform>().place(anchor, position, size);
-  return n;
-}
-
-UIText& uiText(Node& n, const std::string& s, int size, Color c = kInk) {
-  auto& t = n.addComponent<UIText>();
-  t.text = s;
-  t.fontSize = size;
-  t.color = c;
-  t.alignment = TextAnchor::MiddleCenter;
-  t.raycastTarget = false;
-  return t;
-}
 
 // The information panel: how to ride, from the keyboard and a gamepad, in the stored
 // language. It stands 1 m in front of the camera's home view (`campoos`), square to it, in
@@ -270,6 +104,396 @@ void addInformationPanel(Kit& kit, Scene& scene, Node& camera, Node& opener, men
   keys.overlays.push_back({&panel, {&close}});
 }
 
+// The settings board's layout: the row captions' left edge, the option columns' centres and
+// an option button's size, m in the station's frame, and its captions' em.
+constexpr float kLabelX = -3.4f;
+constexpr float kColumn[3] = {0.35f, 1.65f, 2.95f};
+constexpr Vec2 kOption{1.2f, 0.48f};
+constexpr float kOptEm = 0.2f;
+
+// The menu being built: what every station hangs on (the camera's mover, the keys, the
+// localisation loader) and where the camera's home view stands.
+struct MenuBuilder {
+  Scene& scene;
+  Kit& kit;
+  Node& loaderNode;
+  playerdata::ItemLoader& items;
+  Node& camNode;
+  Vec3 home;
+  float homeYaw;
+  menus::CameraMenu& cam;
+  menus::MenuKeys& keys;
+
+  // The home board: the title and the way to every station.
+  void homeStation() {
+    const View homeView = viewAt(home, homeYaw, 0, 11, -0.9f);
+    Node& homeSt = station(kit, scene, "Station.home", homeView.centre, home, {5.2f, 5.4f});
+    label(homeSt, "Title", "TRELVAN", {0, 1.75f}, 1.0f, kInk);
+    auto homeButton = [&](const char* name, const char* caption, float y) -> Node& {
+      return button(kit, homeSt, name, caption, {0, y}, {3.6f, 0.62f}, 0.36f);
+    };
+    Node& single = homeButton("Singleplayerr", "Single Player", 0.75f);
+    single.addComponent<level::Singleplayerr>();
+    Node& multi = homeButton("multiplayerr", "Multiplayer", 0.0f);
+    multi.addComponent<online::multiplayerr>();
+    Node& settingsButton = homeButton("settingss", "Settings", -0.75f);
+    settingsButton.addComponent<menus::settingss>();
+    Node& shopButton = homeButton("shopp", "Shop", -1.5f);
+    shopButton.addComponent<menus::shopp>();
+    // Quit shares the last row with the information button, which pulses to be found.
+    Node& quit = button(kit, homeSt, "exitt", "Quit", {-0.4f, -2.25f}, {2.8f, 0.62f}, 0.36f);
+    quit.addComponent<menus::exitt>();
+    Node& infoButton = button(kit, homeSt, "buyuKucul", "i", {1.49f, -2.25f}, {0.62f, 0.62f}, 0.42f, kGold);
+    items.singleplayer = &single;
+    items.multiplayer = &multi;
+    items.settings = &settingsButton;
+    items.shop = &shopButton;
+    items.quit = &quit;
+    keys.home = {&single, &multi, &settingsButton, &shopButton, &quit, &infoButton};
+    addInformationPanel(kit, scene, camNode, infoButton, keys);
+    quitQuestion(homeSt, homeView);
+  }
+
+  // The question before quitting from the keys: quit, or stay.
+  // It covers the whole column of home buttons, 1.2 m in front of the board, so that no
+  // second "Quit" shows beside its own and a tap on it reaches none of them.
+  void quitQuestion(Node& homeSt, const View& homeView) {
+    Node& question = scene.createRoot("QuitPanel");
+    question.setPosition(homeView.centre + (home - homeView.centre).normalized() * 1.2f - homeSt.up() * 0.67f);
+    question.setRotation(homeSt.rotation());
+    {
+      Node& b = question.addChild("board");
+      b.setLocalPosition({0, 0, 0.05f});
+      b.addComponent<MeshRenderer>(Mesh::box({4.4f, 3.5f, 0.04f}), kit.lock).castShadows = false;
+      auto& shield = b.addComponent<BoxCollider>();
+      shield.isTrigger = true;
+      shield.size = {4.4f, 3.5f, 0.04f};
+      label(question, "ask", "?", {0, 0.7f}, 0.9f, kGold);
+      Node& yes = button(kit, question, "exitt.ask", "Quit", {-1.0f, -0.6f}, {1.8f, 0.6f}, 0.32f);
+      yes.addComponent<menus::exitt>();
+      Node& no = button(kit, question, "kapat.ask", "\u2715", {1.0f, -0.6f}, {1.8f, 0.6f}, 0.36f);
+      auto& close = no.addComponent<menus::kapat>();
+      close.Panel = &question;
+      items.exit = &yes;
+      keys.QuitPanel = &question;
+      keys.question = {&no, &yes};
+    }
+    question.setActive(false);
+  }
+
+  // The single-player board: the level chooser. Gives its start button's behaviour and its
+  // right arrow's, which the launch screen and the online rows follow.
+  struct Single {
+    level::Basla& basla;
+    level::singleSagsol& sol;
+  };
+  Single singleStation() {
+    const View singleView = clearOfGround(scene, viewAt(home, homeYaw + 85, 2.5f, 9.5f, 0.2f), {6.6f, 4.4f});
+    cam.SinglePos = &scene.createRoot("SinglePos");
+    cam.SinglePos->setPosition(singleView.eye);
+    cam.SingleBak = &scene.createRoot("SingleBak");
+    cam.SingleBak->setPosition(singleView.centre);
+    Node& singleSt = station(kit, scene, "Station.single", singleView.centre, singleView.eye, {6.6f, 4.4f});
+    const std::vector<std::shared_ptr<Material>> previews = levelPreviewMaterials();
+    const std::vector<int> prices = levelPrices();
+    // The start glyph lets the map show through.
+    Node& start = button(kit, singleSt, "Basla", "\u25B6", {0, 0.15f}, {3.2f, 2.0f}, 0.7f, {1, 1, 1, 0.5f});
+    // The preview is the start button's own renderer: the arrows give it each level's material,
+    // whose map the painter keeps drawn for the level shown and its neighbours.
+    start.addComponent<MeshRenderer>(previewPlate({3.0f, 1.8f, 0.01f}, 0.01f), previews[0]).castShadows = false;
+    auto& basla = start.addComponent<level::Basla>();
+    // The lock: a tinted glass over the whole map (the level stays recognisable while it is
+    // locked, and a tap anywhere on it buys), with "Buy" on a darker band along its foot that
+    // still lets the map show.
+    Node& lock = button(kit, singleSt, "satinAl", "", {0, 0.15f}, {3.2f, 2.0f}, 0.42f, kGold);
+    lock.setLocalPosition({0, 0.15f, -0.12f});
+    lock.find("plate")->getComponent<MeshRenderer>()->setSharedMaterial(
+        std::make_shared<Material>(shaders::Unlit, Color{0.03f, 0.03f, 0.05f, 0.4f}));
+    Node& band = lock.addChild("band");
+    band.setLocalPosition({0, -0.7f, 0.01f});
+    band.addComponent<MeshRenderer>(Mesh::box({3.0f, 0.4f, 0.01f}),
+                                    std::make_shared<Material>(shaders::Unlit, Color{0.02f, 0.02f, 0.03f, 0.55f}))
+        .castShadows = false;
+    Node& buyCaption = lock.addChild("caption");
+    buyCaption.setLocalPosition({0, -0.7f, -0.01f});
+    text3d(buyCaption, "Buy", 0.32f, kGold);
+    lock.addComponent<level::satinAl>();
+    lock.setActive(false);
+    basla.Lock = &lock;
+    items.buy = &buyCaption;
+    Node& pro = label(singleSt, "pro", "1/" + std::to_string(previews.size()), {0, 1.7f}, 0.36f);
+    Node& tag = singleSt.addChild("LevelPara");
+    tag.setLocalPosition({0, -1.3f, -0.06f});
+    text3d(tag.addChild("price"), std::to_string(prices[0]), 0.34f, kGold, TextAnchor::MiddleLeft)
+        .node()
+        .setLocalPosition({-0.15f, 0, 0});
+    coin(kit, tag, {-0.4f, 0}, 0.14f);
+    tag.setActive(false);
+    // The weather signs, one shown at a time.
+    struct Sign {
+      const char* name;
+      const char* glyph;
+      Color colour;
+    };
+    const Sign signs[] = {{"Gunesli", "\u2600", kGold},
+                          {"Yagmurlu", "\u2602", {0.55f, 0.75f, 1, 1}},
+                          {"Karli", "\u2744", {0.85f, 0.95f, 1, 1}},
+                          {"Gace", "\u263E", {0.80f, 0.80f, 1, 1}}};
+    Node* signNodes[4];
+    for (int i = 0; i < 4; ++i) {
+      signNodes[i] = &label(singleSt, signs[i].name, signs[i].glyph, {2.45f, 1.7f}, 0.5f, signs[i].colour);
+      signNodes[i]->setActive(i == 0);
+    }
+    Node& left = button(kit, singleSt, "singleSagsol.sol", "\u25C0", {-2.55f, 0.15f}, {0.9f, 0.9f}, 0.5f);
+    Node& right = button(kit, singleSt, "singleSagsol.sag", "\u25B6", {2.55f, 0.15f}, {0.9f, 0.9f}, 0.5f);
+    auto& sol = left.addComponent<level::singleSagsol>();
+    auto& sag = right.addComponent<level::singleSagsol>();
+    sag.sag = true;
+    for (level::singleSagsol* a : {&sol, &sag}) {
+      a->Sİngle = &start;
+      a->leveller = previews;
+      a->paralar = prices;
+      a->LevelPara = &tag;
+      a->pro = &pro;
+      a->Lock = &lock;
+      a->Gunesli = signNodes[0], a->Yagmurlu = signNodes[1], a->Karli = signNodes[2], a->Gace = signNodes[3];
+    }
+    sol.Diger = &right;
+    sag.Diger = &left;
+    start.addComponent<LevelPreviewPainter>().shown = [&sag] { return sag.sayi; };
+    Node& backSingle = button(kit, singleSt, "backk.single", "\u2302", {-2.55f, -1.7f}, {0.9f, 0.6f}, 0.42f);
+    backSingle.addComponent<menus::backk>();
+    keys.single = {&start, &lock, &right, &left, &backSingle};
+    return {basla, sol};
+  }
+
+  // The online board; its rows follow the level selector `sol` of the single-player board.
+  void onlineStation(level::singleSagsol& sol) {
+    const View onlineView = clearOfGround(scene, viewAt(home, homeYaw + 150, 2.5f, 9.5f, 1.2f), {6.0f, 4.8f});
+    cam.MulitplayerPos = &scene.createRoot("MultiPos");
+    cam.MulitplayerPos->setPosition(onlineView.eye);
+    cam.MultiBak = &scene.createRoot("MultiBak");
+    cam.MultiBak->setPosition(onlineView.centre);
+    Node& onlineSt = station(kit, scene, "Station.online", onlineView.centre, onlineView.eye, {6.0f, 4.8f});
+    Node& quick = button(kit, onlineSt, "quickMatch", "Quick Match", {0, 1.55f}, {4.4f, 0.6f}, 0.34f);
+    Node& friends = button(kit, onlineSt, "playWitfFriends", "Invite a Friend", {0, 0.85f}, {4.4f, 0.6f}, 0.34f);
+    Node& inbox = button(kit, onlineSt, "invations", "Invitations", {0, 0.15f}, {4.4f, 0.6f}, 0.34f);
+    items.hizlioyun = &quick;
+    items.arkadasoyun = &friends;
+    items.gelendavet = &inbox;
+    label(onlineSt, "te", "", {0, -0.45f}, 0.24f, kGold);
+    for (int i = 0; i < 3; ++i)
+      label(onlineSt, "Sira" + std::to_string(i + 1), "", {-2.6f, -0.85f - 0.34f * float(i)}, 0.24f, kInk,
+            TextAnchor::MiddleLeft);
+    // The services' leaderboard screen (every level's best of the week).
+    Node& boards = button(kit, onlineSt, "SkorTahtasi", "Leaderboards", {1.5f, -2.05f}, {2.6f, 0.5f}, 0.24f);
+    boards.addComponent<menus::TableText>().key = "online.leaderboards";
+    Node& backOnline = button(kit, onlineSt, "backk.online", "\u2302", {-2.45f, -2.05f}, {0.9f, 0.5f}, 0.4f);
+    backOnline.addComponent<menus::backk>();
+    keys.online = {&quick, &friends, &inbox, &backOnline};
+    // The manager, the matchmaking panel and the buttons' links; the rows follow the level
+    // selector of the single-player board.
+    addOnlineStation(onlineSt, &sol);
+    if (Node* searching = onlineSt.find("Panel"))
+      if (Node* stop = searching->find("BackMulti")) keys.overlays.push_back({searching, {stop}});
+    keys.online.insert(keys.online.end() - 1, &boards);
+  }
+
+  // The settings board, and the wind over the lake whose reeds it stirs.
+  void settingsStation() {
+    const View settingsView = clearOfGround(scene, viewAt(home, homeYaw - 85, 2.5f, 9.5f, 0.2f), {7.4f, 5.6f});
+    cam.SettingsPos = &scene.createRoot("SettingsPos");
+    cam.SettingsPos->setPosition(settingsView.eye);
+    cam.SettingBak = &scene.createRoot("SettingBak");
+    cam.SettingBak->setPosition(settingsView.centre);
+    Node& setSt = station(kit, scene, "Station.settings", settingsView.centre, settingsView.eye, {7.4f, 5.6f});
+    Node* terrain = scene.find("Terrain");
+    if (terrain && terrain->getComponent<Terrain>()) terrain->addComponent<playerdata::terraindetail>();
+    // The station's name on a tab above the board, in the stored language.
+    {
+      Node& tab = setSt.addChild("tab");
+      tab.setLocalPosition({0, 3.1f, 0.05f});
+      tab.addComponent<MeshRenderer>(Mesh::box({3.0f, 0.62f, 0.04f}), kit.board).castShadows = false;
+      items.settings2 = &label(setSt, "settings2", "Settings", {0, 3.1f}, 0.34f, kGold);
+    }
+    const SettingsOptions options = settingsOptions(setSt, terrain);
+    float y = options.y;
+    y -= 0.62f;
+    items.language = &rowLabel(setSt, "language", "Language", y);
+    // The language button is the loader's own object, made first: put it in its place.
+    // It spans the first two option columns; the reset stands in the third.
+    loaderNode.setPosition(setSt.transformPoint({(kColumn[0] + kColumn[1]) * 0.5f, y, -0.06f}));
+    loaderNode.setRotation(setSt.rotation());
+    text3d(loaderNode, "English", 0.23f);
+    {
+      auto& box = loaderNode.addComponent<BoxCollider>();
+      box.isTrigger = true;
+      box.size = {2.5f, kOption.y, 0.06f};
+      Node& plate = loaderNode.addChild("plate");
+      plate.setLocalPosition({0, 0, 0.03f});
+      plate.addComponent<MeshRenderer>(Mesh::box({2.5f, kOption.y, 0.02f}), kit.plate).castShadows = false;
+    }
+    Node& reset = button(kit, setSt, "onmouse", "\u27F2 0", {kColumn[2], y}, kOption, kOptEm, {1, 0.45f, 0.4f, 1});
+    reset.addComponent<menus::onmouse>();
+    Node& backSettings = button(kit, setSt, "backk.settings", "\u2302", {kLabelX + 0.45f, -2.35f}, {0.9f, 0.45f}, 0.36f);
+    backSettings.addComponent<menus::backk>();
+    // The store's hooks along the foot of the board, beside the way back: rate the game, and
+    // the publisher's privacy policy. Their captions are the stored language's.
+    Node& rate = button(kit, setSt, "RateButton", "", {-0.55f, -2.35f}, {1.9f, 0.45f}, 0.2f);
+    Node& policy = button(kit, setSt, "PolicyLink", "", {1.95f, -2.35f}, {2.9f, 0.45f}, 0.2f);
+    addRateAndPolicy(rate, policy);
+    keys.settings = options.nodes;
+    keys.settings.insert(keys.settings.end(), {&loaderNode, &reset, &rate, &policy, &backSettings});
+    // Above low quality the wind stirs the lake's reeds; at low it stays still.
+    if (Node* water = scene.find("Water")) {
+      Node& wind = scene.createRoot("windzonee");
+      wind.setPosition(water->position());
+      wind.addChild("WindZone");
+      wind.addComponent<playerdata::windzonee>();
+    }
+  }
+
+  // The settings' option rows, from quality to controls: their buttons in the keys' order,
+  // and the last row's height.
+  struct SettingsOptions {
+    std::vector<Node*> nodes;
+    float y;
+  };
+  Node& rowLabel(Node& setSt, const char* name, const char* s, float y) {
+    return label(setSt, name, s, {kLabelX, y}, 0.25f, kInk, TextAnchor::MiddleLeft);
+  }
+  Node& option(Node& setSt, const char* name, const char* s, int column, float y) {
+    return button(kit, setSt, name, s, {kColumn[column], y}, kOption, kOptEm, kGrey);
+  }
+  SettingsOptions settingsOptions(Node& setSt, Node* terrain) {
+    float y = 2.25f;
+    items.quality = &rowLabel(setSt, "quality", "Quality", y);
+    Node& low = option(setSt, "loww", "Low", 0, y);
+    Node& normal = option(setSt, "golgeli", "Normal", 1, y);
+    Node& high = option(setSt, "highh", "High", 2, y);
+    auto& lowB = low.addComponent<playerdata::loww>();
+    auto& normalB = normal.addComponent<playerdata::golgeli>();
+    auto& highB = high.addComponent<playerdata::highh>();
+    lowB.Terainn = normalB.Terainn = highB.Terainn = terrain;
+    lowB.normal = &normal, lowB.high = &high;
+    normalB.low = &low, normalB.high = &high;
+    highB.normal = &normal, highB.low = &low;
+    items.low = &low, items.normal = &normal, items.high = &high;
+    y -= 0.62f;
+    items.music = &rowLabel(setSt, "music", "Music", y);
+    Node& mOn = option(setSt, "musicOn", "On", 0, y);
+    Node& mOff = option(setSt, "musicOff", "Off", 1, y);
+    mOn.addComponent<playerdata::musicOn>().off = &mOff;
+    mOff.addComponent<playerdata::musicOff>().off = &mOn;
+    items.onn = &mOn, items.off = &mOff;
+    y -= 0.62f;
+    items.sound = &rowLabel(setSt, "sound", "Sound", y);
+    Node& sOn = option(setSt, "soundon", "On", 0, y);
+    Node& sOff = option(setSt, "soundoff", "Off", 1, y);
+    sOn.addComponent<playerdata::soundon>().off = &sOff;
+    sOff.addComponent<playerdata::soundoff>().off = &sOn;
+    items.onn2 = &sOn, items.off2 = &sOff;
+    y -= 0.62f;
+    items.vibration = &rowLabel(setSt, "vibration", "Vibration", y);
+    Node& vOn = option(setSt, "vibirationOn", "\u2713", 0, y);
+    Node& vOff = option(setSt, "vibirationOff", "\u2715", 1, y);
+    vOn.addComponent<playerdata::vibirationOn>().Off = &vOff;
+    vOff.addComponent<playerdata::vibirationOff>().On = &vOn;
+    y -= 0.62f;
+    items.diffuculty = &rowLabel(setSt, "diffuculty", "Sensitivity", y);
+    Node& s0 = option(setSt, "sensitivity", "\u00D70.5", 0, y);
+    Node& s1 = option(setSt, "sens1", "\u00D71", 1, y);
+    Node& s2 = option(setSt, "sens2", "\u00D72", 2, y);
+    auto& s0b = s0.addComponent<playerdata::sensitivity>();
+    auto& s1b = s1.addComponent<playerdata::sens1>();
+    auto& s2b = s2.addComponent<playerdata::sens2>();
+    s0b.button = &s1, s0b.button1 = &s2;
+    s1b.button = &s0, s1b.button1 = &s2;
+    s2b.button = &s0, s2b.button1 = &s1;
+    y -= 0.62f;
+    items.control = &rowLabel(setSt, "control", "Controls", y);
+    Node& cButtons = option(setSt, "buttonn", "Buttons", 0, y);
+    Node& cTilt = option(setSt, "aceloo", "Tilt", 1, y);
+    Node& cJoy = option(setSt, "JoyStickk", "Joystick", 2, y);
+    auto& cb = cButtons.addComponent<riding::buttonn>();
+    auto& ct = cTilt.addComponent<riding::aceloo>();
+    auto& cj = cJoy.addComponent<riding::JoyStickk>();
+    // The localisation asset has no word for the joystick: the strings table gives it.
+    cJoy.addComponent<menus::TableText>().key = "control.joystick";
+    cb.tilt = &cTilt, cb.button1 = &cJoy;
+    ct.button = &cButtons, ct.button1 = &cJoy;
+    cj.button = &cButtons, cj.button1 = &cTilt;
+    items.button = &cButtons, items.tilt = &cTilt;
+    return {{&low, &normal, &high, &mOn, &mOff, &sOn, &sOff, &vOn, &vOff, &s0, &s1, &s2, &cButtons, &cTilt, &cJoy},
+            y};
+  }
+
+
+  // The screen: the balance, the loading screen, the launch panel.
+  void screen(level::Basla& basla) {
+    Node& canvas = scene.createRoot("MenuCanvas");
+    canvas.tag = "canvas";
+    canvas.layer = layers::UI;
+    canvas.addComponent<Canvas>();
+    canvas.addComponent<RectTransform>().stretch();
+
+    Node& balance = uiNode(canvas, "monney", {1, 0}, {-120, 40}, {200, 56});
+    balance.addComponent<Panel>().color = {0.02f, 0.04f, 0.08f, 0.7f};
+    uiText(balance, "250", 30, kGold);
+    balance.addComponent<garage::monney>();
+
+    Node& loading = uiNode(canvas, "Loading", {0.5f, 0.5f}, {0, 0}, {4000, 3000});
+    loading.addComponent<Panel>().color = {0.02f, 0.03f, 0.05f, 1};
+    uiText(uiNode(loading, "text", {0.5f, 0.5f}, {0, 0}, {600, 100}), "Loading", 48);
+    loading.setActive(false);
+    basla.canvas = &loading;
+
+    launchPanel(canvas, loading);
+  }
+
+  // At the very start of a launch: how to ride, in one choice (the control mode). It and the
+  // loading screen block the keys while they show.
+  void launchPanel(Node& canvas, Node& loading) {
+    Node& launch = uiNode(canvas, "LaunchPanel", {0.5f, 0.5f}, {0, 0}, {4000, 3000});
+    launch.addComponent<Panel>().color = {0.02f, 0.03f, 0.05f, 0.82f};
+    Node& choice = uiNode(launch, "control1", {0.5f, 0.5f}, {0, -150}, {900, 80});
+    uiText(choice, "Controls", 52);
+    auto& choose = launch.addComponent<riding::choose>();
+    choose.Panel = &launch;
+    struct Choice {
+      const char* name;
+      const char* caption;
+      const char* key;
+      Key k;
+      float x;
+      void (riding::choose::*pick)();
+    };
+    const Choice choices[] = {{"choose.button", "Buttons", "1", Key::Alpha1, -340, &riding::choose::button},
+                              {"choose.accelo", "Tilt", "2", Key::Alpha2, 0, &riding::choose::accelo},
+                              {"choose.joy", "Joystick", "3", Key::Alpha3, 340, &riding::choose::joy}};
+    for (const Choice& c : choices) {
+      Node& b = uiNode(launch, c.name, {0.5f, 0.5f}, {c.x, 20}, {300, 120});
+      b.addComponent<Panel>().color = {0.10f, 0.34f, 0.14f, 0.9f};
+      Node& caption = uiNode(b, "caption", {0.5f, 0.5f}, {0, -10}, {300, 70});
+      uiText(caption, c.caption, 36);
+      uiText(uiNode(b, "key", {0.5f, 1}, {0, -18}, {300, 30}), c.key, 22, {0.8f, 0.9f, 0.8f, 1});
+      auto& press = b.addComponent<PressableControl>();
+      press.keys = {c.k};
+      // Return takes the joystick, the mode a first launch starts in.
+      if (c.k == Key::Alpha3) press.keys.push_back(Key::Return);
+      press.bind([&choose, pick = c.pick] { (choose.*pick)(); });
+      if (c.k == Key::Alpha3) caption.addComponent<menus::TableText>().key = "control.joystick";
+      if (c.k == Key::Alpha1) items.button1 = &caption;
+      if (c.k == Key::Alpha2) items.til1t = &caption;
+    }
+    items.control1 = &choice;
+    launch.setActive(false);
+    items.Panel = &launch;
+    keys.blockers = {&launch, &loading};
+    keys.blockerNames = {"RatingDialog"};
+  }
+};
+
 }  // namespace
 
 void buildMainMenu(Scene& scene) {
@@ -308,505 +532,16 @@ void buildMainMenu(Scene& scene) {
   frame.setActive(false);
   keys.highlight = &frame;
 
-  // ---- home: the title and the way to every station ----
-  const View homeView = viewAt(home, homeYaw, 0, 11, -0.9f);
-  Node& homeSt = station(kit, scene, "Station.home", homeView.centre, home, {5.2f, 5.4f});
-  label(homeSt, "Title", "TRELVAN", {0, 1.75f}, 1.0f, kInk);
-  auto homeButton = [&](const char* name, const char* caption, float y) -> Node& {
-    return button(kit, homeSt, name, caption, {0, y}, {3.6f, 0.62f}, 0.36f);
-  };
-  Node& single = homeButton("Singleplayerr", "Single Player", 0.75f);
-  single.addComponent<level::Singleplayerr>();
-  Node& multi = homeButton("multiplayerr", "Multiplayer", 0.0f);
-  multi.addComponent<online::multiplayerr>();
-  Node& settingsButton = homeButton("settingss", "Settings", -0.75f);
-  settingsButton.addComponent<menus::settingss>();
-  Node& shopButton = homeButton("shopp", "Shop", -1.5f);
-  shopButton.addComponent<menus::shopp>();
-  // Quit shares the last row with the information button, which pulses to be found.
-  Node& quit = button(kit, homeSt, "exitt", "Quit", {-0.4f, -2.25f}, {2.8f, 0.62f}, 0.36f);
-  quit.addComponent<menus::exitt>();
-  Node& infoButton = button(kit, homeSt, "buyuKucul", "i", {1.49f, -2.25f}, {0.62f, 0.62f}, 0.42f, kGold);
-  items.singleplayer = &single;
-  items.multiplayer = &multi;
-  items.settings = &settingsButton;
-  items.shop = &shopButton;
-  items.quit = &quit;
-  keys.home = {&single, &multi, &settingsButton, &shopButton, &quit, &infoButton};
-  addInformationPanel(kit, scene, camNode, infoButton, keys);
-
-  // The question before quitting from the keys: quit, or stay.
-  // It covers the whole column of home buttons, 1.2 m in front of the board, so that no
-  // second "Quit" shows beside its own and a tap on it reaches none of them.
-  Node& question = scene.createRoot("QuitPanel");
-  question.setPosition(homeView.centre + (home - homeView.centre).normalized() * 1.2f - homeSt.up() * 0.67f);
-  question.setRotation(homeSt.rotation());
-  {
-    Node& b = question.addChild("board");
-    b.setLocalPosition({0, 0, 0.05f});
-    b.addComponent<MeshRenderer>(Mesh::box({4.4f, 3.5f, 0.04f}), kit.lock).castShadows = false;
-    auto& shield = b.addComponent<BoxCollider>();
-    shield.isTrigger = true;
-    shield.size = {4.4f, 3.5f, 0.04f};
-    label(question, "ask", "?", {0, 0.7f}, 0.9f, kGold);
-    Node& yes = button(kit, question, "exitt.ask", "Quit", {-1.0f, -0.6f}, {1.8f, 0.6f}, 0.32f);
-    yes.addComponent<menus::exitt>();
-    Node& no = button(kit, question, "kapat.ask", "\u2715", {1.0f, -0.6f}, {1.8f, 0.6f}, 0.36f);
-    auto& close = no.addComponent<menus::kapat>();
-    close.Panel = &question;
-    items.exit = &yes;
-    keys.QuitPanel = &question;
-    keys.question = {&no, &yes};
-  }
-  question.setActive(false);
-
-  // ---- single player: the level chooser ----
-  const View singleView = clearOfGround(scene, viewAt(home, homeYaw + 85, 2.5f, 9.5f, 0.2f), {6.6f, 4.4f});
-  cam.SinglePos = &scene.createRoot("SinglePos");
-  cam.SinglePos->setPosition(singleView.eye);
-  cam.SingleBak = &scene.createRoot("SingleBak");
-  cam.SingleBak->setPosition(singleView.centre);
-  Node& singleSt = station(kit, scene, "Station.single", singleView.centre, singleView.eye, {6.6f, 4.4f});
-  const std::vector<std::shared_ptr<Material>> previews = levelPreviewMaterials();
-  const std::vector<int> prices = levelPrices();
-  // The start glyph lets the map show through.
-  Node& start = button(kit, singleSt, "Basla", "\u25B6", {0, 0.15f}, {3.2f, 2.0f}, 0.7f, {1, 1, 1, 0.5f});
-  // The preview is the start button's own renderer: the arrows give it each level's material,
-  // whose map the painter keeps drawn for the level shown and its neighbours.
-  start.addComponent<MeshRenderer>(previewPlate({3.0f, 1.8f, 0.01f}, 0.01f), previews[0]).castShadows = false;
-  auto& basla = start.addComponent<level::Basla>();
-  // The lock: a tinted glass over the whole map (the level stays recognisable while it is
-  // locked, and a tap anywhere on it buys), with "Buy" on a darker band along its foot that
-  // still lets the map show.
-  Node& lock = button(kit, singleSt, "satinAl", "", {0, 0.15f}, {3.2f, 2.0f}, 0.42f, kGold);
-  lock.setLocalPosition({0, 0.15f, -0.12f});
-  lock.find("plate")->getComponent<MeshRenderer>()->setSharedMaterial(
-      std::make_shared<Material>(shaders::Unlit, Color{0.03f, 0.03f, 0.05f, 0.4f}));
-  Node& band = lock.addChild("band");
-  band.setLocalPosition({0, -0.7f, 0.01f});
-  band.addComponent<MeshRenderer>(Mesh::box({3.0f, 0.4f, 0.01f}),
-                                  std::make_shared<Material>(shaders::Unlit, Color{0.02f, 0.02f, 0.03f, 0.55f}))
-      .castShadows = false;
-  Node& buyCaption = lock.addChild("caption");
-  buyCaption.setLocalPosition({0, -0.7f, -0.01f});
-  text3d(buyCaption, "Buy", 0.32f, kGold);
-  lock.addComponent<level::satinAl>();
-  lock.setActive(false);
-  basla.Lock = &lock;
-  items.buy = &buyCaption;
-  Node& pro = label(singleSt, "pro", "1/" + std::to_string(previews.size()), {0, 1.7f}, 0.36f);
-  Node& tag = singleSt.addChild("LevelPara");
-  tag.setLocalPosition({0, -1.3f, -0.06f});
-  text3d(tag.addChild("price"), std::to_string(prices[0]), 0.34f, kGold, TextAnchor::MiddleLeft)
-      .node()
-      .setLocalPosition({-0.15f, 0, 0});
-  coin(kit, tag, {-0.4f, 0}, 0.14f);
-  tag.setActive(false);
-  // The weather signs, one shown at a time.
-  struct Sign {
-    const char* name;
-    const char* glyph;
-    Color colour;
-  };
-  const Sign signs[] = {{"Gunesli", "\u2600", kGold},
-                        {"Yagmurlu", "\u2602", {0.55f, 0.75f, 1, 1}},
-                        {"Karli", "\u2744", {0.85f, 0.95f, 1, 1}},
-                        {"Gace", "\u263E", {0.80f, 0.80f, 1, 1}}};
-  Node* signNodes[4];
-  for (int i = 0; i < 4; ++i) {
-    signNodes[i] = &label(singleSt, signs[i].name, signs[i].glyph, {2.45f, 1.7f}, 0.5f, signs[i].colour);
-    signNodes[i]->setActive(i == 0);
-  }
-  Node& left = button(kit, singleSt, "singleSagsol.sol", "\u25C0", {-2.55f, 0.15f}, {0.9f, 0.9f}, 0.5f);
-  Node& right = button(kit, singleSt, "singleSagsol.sag", "\u25B6", {2.55f, 0.15f}, {0.9f, 0.9f}, 0.5f);
-  auto& sol = left.addComponent<level::singleSagsol>();
-  auto& sag = right.addComponent<level::singleSagsol>();
-  sag.sag = true;
-  for (level::singleSagsol* a : {&sol, &sag}) {
-    a->Sİngle = &start;
-    a->leveller = previews;
-    a->paralar = prices;
-    a->LevelPara = &tag;
-    a->pro = &pro;
-    a->Lock = &lock;
-    a->Gunesli = signNodes[0], a->Yagmurlu = signNodes[1], a->Karli = signNodes[2], a->Gace = signNodes[3];
-  }
-  sol.Diger = &right;
-  sag.Diger = &left;
-  start.addComponent<LevelPreviewPainter>().shown = [&sag] { return sag.sayi; };
-  Node& backSingle = button(kit, singleSt, "backk.single", "\u2302", {-2.55f, -1.7f}, {0.9f, 0.6f}, 0.42f);
-  backSingle.addComponent<menus::backk>();
-  keys.single = {&start, &lock, &right, &left, &backSingle};
-
-  // ---- online ----
-  const View onlineView = clearOfGround(scene, viewAt(home, homeYaw + 150, 2.5f, 9.5f, 1.2f), {6.0f, 4.8f});
-  cam.MulitplayerPos = &scene.createRoot("MultiPos");
-  cam.MulitplayerPos->setPosition(onlineView.eye);
-  cam.MultiBak = &scene.createRoot("MultiBak");
-  cam.MultiBak->setPosition(onlineView.centre);
-  Node& onlineSt = station(kit, scene, "Station.online", onlineView.centre, onlineView.eye, {6.0f, 4.8f});
-  Node& quick = button(kit, onlineSt, "quickMatch", "Quick Match", {0, 1.55f}, {4.4f, 0.6f}, 0.34f);
-  Node& friends = button(kit, onlineSt, "playWitfFriends", "Invite a Friend", {0, 0.85f}, {4.4f, 0.6f}, 0.34f);
-  Node& inbox = button(kit, onlineSt, "invations", "Invitations", {0, 0.15f}, {4.4f, 0.6f}, 0.34f);
-  items.hizlioyun = &quick;
-  items.arkadasoyun = &friends;
-  items.gelendavet = &inbox;
-  label(onlineSt, "te", "", {0, -0.45f}, 0.24f, kGold);
-  for (int i = 0; i < 3; ++i)
-    label(onlineSt, "Sira" + std::to_string(i + 1), "", {-2.6f, -0.85f - 0.34f * float(i)}, 0.24f, kInk,
-          TextAnchor::MiddleLeft);
-  // The services' leaderboard screen (every level's best of the week).
-  Node& boards = button(kit, onlineSt, "SkorTahtasi", "Leaderboards", {1.5f, -2.05f}, {2.6f, 0.5f}, 0.24f);
-  boards.addComponent<menus::TableText>().key = "online.leaderboards";
-  Node& backOnline = button(kit, onlineSt, "backk.online", "\u2302", {-2.45f, -2.05f}, {0.9f, 0.5f}, 0.4f);
-  backOnline.addComponent<menus::backk>();
-  keys.online = {&quick, &friends, &inbox, &backOnline};
-  // The manager, the matchmaking panel and the buttons' links; the rows follow the level
-  // selector of the single-player board.
-  addOnlineStation(onlineSt, &sol);
-  if (Node* searching = onlineSt.find("Panel"))
-    if (Node* stop = searching->find("BackMulti")) keys.overlays.push_back({searching, {stop}});
-  keys.online.insert(keys.online.end() - 1, &boards);
-
-  // ---- settings ----
-  const View settingsView = clearOfGround(scene, viewAt(home, homeYaw - 85, 2.5f, 9.5f, 0.2f), {7.4f, 5.6f});
-  cam.SettingsPos = &scene.createRoot("SettingsPos");
-  cam.SettingsPos->setPosition(settingsView.eye);
-  cam.SettingBak = &scene.createRoot("SettingBak");
-  cam.SettingBak->setPosition(settingsView.centre);
-  Node& setSt = station(kit, scene, "Station.settings", settingsView.centre, settingsView.eye, {7.4f, 5.6f});
-  Node* terrain = scene.find("Terrain");
-  if (terrain && terrain->getComponent<Terrain>()) terrain->addComponent<playerdata::terraindetail>();
-  // The station's name on a tab above the board, in the stored language.
-  {
-    Node& tab = setSt.addChild("tab");
-    tab.setLocalPosition({0, 3.1f, 0.05f});
-    tab.addComponent<MeshRenderer>(Mesh::box({3.0f, 0.62f, 0.04f}), kit.board).castShadows = false;
-    items.settings2 = &label(setSt, "settings2", "Settings", {0, 3.1f}, 0.34f, kGold);
-  }
-  const float labelX = -3.4f;
-  const float col[3] = {0.35f, 1.65f, 2.95f};
-  const Vec2 opt{1.2f, 0.48f};
-  constexpr float kOptEm = 0.2f;
-  auto rowLabel = [&](const char* name, const char* s, float y) -> Node& {
-    return label(setSt, name, s, {labelX, y}, 0.25f, kInk, TextAnchor::MiddleLeft);
-  };
-  auto option = [&](const char* name, const char* s, int column, float y) -> Node& {
-    return button(kit, setSt, name, s, {col[column], y}, opt, kOptEm, kGrey);
-  };
-  float y = 2.25f;
-  items.quality = &rowLabel("quality", "Quality", y);
-  Node& low = option("loww", "Low", 0, y);
-  Node& normal = option("golgeli", "Normal", 1, y);
-  Node& high = option("highh", "High", 2, y);
-  auto& lowB = low.addComponent<playerdata::loww>();
-  auto& normalB = normal.addComponent<playerdata::golgeli>();
-  auto& highB = high.addComponent<playerdata::highh>();
-  lowB.Terainn = normalB.Terainn = highB.Terainn = terrain;
-  lowB.normal = &normal, lowB.high = &high;
-  normalB.low = &low, normalB.high = &high;
-  highB.normal = &normal, highB.low = &low;
-  items.low = &low, items.normal = &normal, items.high = &high;
-  y -= 0.62f;
-  items.music = &rowLabel("music", "Music", y);
-  Node& mOn = option("musicOn", "On", 0, y);
-  Node& mOff = option("musicOff", "Off", 1, y);
-  mOn.addComponent<playerdata::musicOn>().off = &mOff;
-  mOff.addComponent<playerdata::musicOff>().off = &mOn;
-  items.onn = &mOn, items.off = &mOff;
-  y -= 0.62f;
-  items.sound = &rowLabel("sound", "Sound", y);
-  Node& sOn = option("soundon", "On", 0, y);
-  Node& sOff = option("soundoff", "Off", 1, y);
-  sOn.addComponent<playerdata::soundon>().off = &sOff;
-  sOff.addComponent<playerdata::soundoff>().off = &sOn;
-  items.onn2 = &sOn, items.off2 = &sOff;
-  y -= 0.62f;
-  items.vibration = &rowLabel("vibration", "Vibration", y);
-  Node& vOn = option("vibirationOn", "\u2713", 0, y);
-  Node& vOff = option("vibirationOff", "\u2715", 1, y);
-  vOn.addComponent<playerdata::vibirationOn>().Off = &vOff;
-  vOff.addComponent<playerdata::vibirationOff>().On = &vOn;
-  y -= 0.62f;
-  items.diffuculty = &rowLabel("diffuculty", "Sensitivity", y);
-  Node& s0 = option("sensitivity", "\u00D70.5", 0, y);
-  Node& s1 = option("sens1", "\u00D71", 1, y);
-  Node& s2 = option("sens2", "\u00D72", 2, y);
-  auto& s0b = s0.addComponent<playerdata::sensitivity>();
-  auto& s1b = s1.addComponent<playerdata::sens1>();
-  auto& s2b = s2.addComponent<playerdata::sens2>();
-  s0b.button = &s1, s0b.button1 = &s2;
-  s1b.button = &s0, s1b.button1 = &s2;
-  s2b.button = &s0, s2b.button1 = &s1;
-  y -= 0.62f;
-  items.control = &rowLabel("control", "Controls", y);
-  Node& cButtons = option("buttonn", "Buttons", 0, y);
-  Node& cTilt = option("aceloo", "Tilt", 1, y);
-  Node& cJoy = option("JoyStickk", "Joystick", 2, y);
-  auto& cb = cButtons.addComponent<riding::buttonn>();
-  auto& ct = cTilt.addComponent<riding::aceloo>();
-  auto& cj = cJoy.addComponent<riding::JoyStickk>();
-  // The localisation asset has no word for the joystick: the strings table gives it.
-  cJoy.addComponent<menus::TableText>().key = "control.joystick";
-  cb.tilt = &cTilt, cb.button1 = &cJoy;
-  ct.button = &cButtons, ct.button1 = &cJoy;
-  cj.button = &cButtons, cj.button1 = &cTilt;
-  items.button = &cButtons, items.tilt = &cTilt;
-  y -= 0.62f;
-  items.language = &rowLabel("language", "Language", y);
-  // The language button is the loader's own object, made first: put it in its place.
-  // It spans the first two option columns; the reset stands in the third.
-  loaderNode.setPosition(setSt.transformPoint({(col[0] + col[1]) * 0.5f, y, -0.06f}));
-  loaderNode.setRotation(setSt.rotation());
-  text3d(loaderNode, "English", 0.23f);
-  {
-    auto& box = loaderNode.addComponent<BoxCollider>();
-    box.isTrigger = true;
-    box.size = {2.5f, opt.y, 0.06f};
-    Node& plate = loaderNode.addChild("plate");
-    plate.setLocalPosition({0, 0, 0.03f});
-    plate.addComponent<MeshRenderer>(Mesh::box({2.5f, opt.y, 0.02f}), kit.plate).castShadows = false;
-  }
-  Node& reset = button(kit, setSt, "onmouse", "\u27F2 0", {col[2], y}, opt, kOptEm, {1, 0.45f, 0.4f, 1});
-  reset.addComponent<menus::onmouse>();
-  Node& backSettings = button(kit, setSt, "backk.settings", "\u2302", {labelX + 0.45f, -2.35f}, {0.9f, 0.45f}, 0.36f);
-  backSettings.addComponent<menus::backk>();
-  // The store's hooks along the foot of the board, beside the way back: rate the game, and
-  // the publisher's privacy policy. Their captions are the stored language's.
-  Node& rate = button(kit, setSt, "RateButton", "", {-0.55f, -2.35f}, {1.9f, 0.45f}, 0.2f);
-  Node& policy = button(kit, setSt, "PolicyLink", "", {1.95f, -2.35f}, {2.9f, 0.45f}, 0.2f);
-  addRateAndPolicy(rate, policy);
-  keys.settings = {&low, &normal, &high,     &mOn,   &mOff, &sOn,        &sOff,  &vOn,  &vOff,   &s0,
-                   &s1,  &s2,     &cButtons, &cTilt, &cJoy, &loaderNode, &reset, &rate, &policy, &backSettings};
-  // Above low quality the wind stirs the lake's reeds; at low it stays still.
-  if (Node* water = scene.find("Water")) {
-    Node& wind = scene.createRoot("windzonee");
-    wind.setPosition(water->position());
-    wind.addChild("WindZone");
-    wind.addComponent<playerdata::windzonee>();
-  }
-
-  // ---- garage: a bicycle and its rider on a stand of their own, seen side on ----
-  View garageView = viewAt(home, homeYaw - 150, 2.5f, 6.6f);
-  const Vec3 toStand = (garageView.centre - garageView.eye).normalized();
-  const Vec3 viewRight = platform::cross(Vec3::up(), toStand).normalized();
-  // The bicycle stands across the view, facing left, level on a low plinth of its own: the
-  // slope here rises about 1 in 4, and a bicycle parked across it on bare grass reads as
-  // hovering. The plinth's top lies a little above the highest ground under it and its foot
-  // below the lowest, so that it stands in the slope on every side.
-  Node& bikeNode = scene.createRoot("garage_bike");
-  {
-    const Vec3 foot = garageView.centre - viewRight * 0.7f;
-    // Turned a little towards the viewer, so that the rider shows a three-quarter front.
-    const Vec3 heading = (viewRight * -1.0f - toStand * 0.6f).normalized();
-    constexpr float kPlinthLength = 1.9f, kPlinthWidth = 1.5f;  // m, along and across the bicycle
-    float high = -1e9f, low = 1e9f;
-    for (float along : {-0.5f, 0.0f, 0.5f})
-      for (float across : {-0.5f, 0.0f, 0.5f}) {
-        const float g =
-            groundAt(scene, foot + heading * (along * kPlinthLength) + viewRight * (across * kPlinthWidth), foot.y);
-        high = std::max(high, g), low = std::min(low, g);
-      }
-    const float top = high + 0.12f;
-    const float bottom = low - 0.3f;
-    Node& plinth = scene.createRoot("garage_stand");
-    plinth.setPosition({foot.x, (top + bottom) * 0.5f, foot.z});
-    plinth.setEulerAngles({0, std::atan2(heading.x, heading.z) * 57.29578f, 0});
-    auto stone = std::make_shared<Material>(shaders::Standard, Color{0.42f, 0.40f, 0.37f, 1});
-    plinth.addComponent<MeshRenderer>(Mesh::box({kPlinthWidth, top - bottom, kPlinthLength}), stone);
-    plinth.addComponent<BoxCollider>().size = {kPlinthWidth, top - bottom, kPlinthLength};
-    // The origin at axle height: the parked bicycle's visual wheels sit 0.02 m above it (the
-    // suspension at rest), and the tyres give 0.01 m under the rider's weight.
-    BicycleSettings settings;
-    bikeNode.setPosition({foot.x, top + settings.wheelRadius - 0.03f, foot.z});
-    bikeNode.setEulerAngles({0, std::atan2(heading.x, heading.z) * 57.29578f, 0});
-    riding::KelboTest& parked = buildBicycle(bikeNode, settings);
-    bikeNode.getComponent<RigidBody>()->isKinematic = true;
-    if (Node* chase = bikeNode.find("chase_camera")) {
-      chase->tag = "Untagged";
-      chase->setActive(false);
-    }
-    parked.cameraAgain = nullptr;
-    // The parked bicycle's centre of mass follows its marker, as the riding one's does.
-    if (parked.CoM) bikeNode.addComponent<menus::ComNoktasi>().Com = parked.CoM;
-  }
-  Node* bike = &bikeNode;
-  const Vec3 bikeAt = bikeNode.position();
-  garageView.eye.y = std::max(garageView.eye.y, bikeAt.y + 1.3f);
-  const Vec3 garageEye = garageView.eye;
-  const Vec3 garageLook = bikeAt + Vec3{0, 0.55f, 0} + viewRight * 0.55f;
-  cam.ShopPos = &scene.createRoot("ShopPos");
-  cam.ShopPos->setPosition(garageEye);
-  cam.ShopBak = &scene.createRoot("ShopBak");
-  cam.ShopBak->setPosition(garageLook);
-  // The garage's view looks at a point on the bicycle, wherever the bicycle stands.
-  Node& lookPoint = bikeNode.addChild("lookPoint");
-  lookPoint.setPosition(garageLook);
-  cam.ShopBak->addComponent<menus::izle>().izlenecek = &lookPoint;
-  // The controls stand to the right of the bicycle in the garage's view.
-  const Vec3 toLook = (garageLook - garageEye).normalized();
-  const Vec3 lookRight = platform::cross(Vec3::up(), toLook).normalized();
-  const Vec3 panelAt = bikeAt + lookRight * 1.85f + Vec3{0, 0.75f, 0};
-  Node& shopSt = station(kit, scene, "Station.garage", panelAt, garageEye, {1.55f, 2.25f});
-  auto small = [&](const char* name, const char* s, Vec2 at, Vec2 size) -> Node& {
-    return button(kit, shopSt, name, s, at, size, 0.15f);
-  };
-  // Two rows, each under its caption: the arrows with the price tag between them, and the
-  // buy button below.
-  struct Row {
-    Node *caption, *prev, *next, *tag, *price, *buy;
-  };
-  auto row = [&](const char* arrows, const char* kind, float y) {
-    Row r;
-    r.caption = &label(shopSt, std::string(kind) + "Caption", "", {0, y + 0.25f}, 0.12f, {0.8f, 0.85f, 0.95f, 1});
-    r.prev = &small((std::string(arrows) + ".sol").c_str(), "\u25C0", {-0.6f, y}, {0.3f, 0.3f});
-    r.next = &small((std::string(arrows) + ".sag").c_str(), "\u25B6", {0.6f, y}, {0.3f, 0.3f});
-    r.tag = &shopSt.addChild(std::string(kind) + "Price");
-    r.tag->setLocalPosition({0, y, -0.06f});
-    r.price = &r.tag->addChild("price");
-    r.price->setLocalPosition({-0.08f, 0, 0});
-    text3d(*r.price, "0", 0.14f, kGold, TextAnchor::MiddleLeft);
-    coin(kit, *r.tag, {-0.2f, 0}, 0.07f);
-    r.tag->setActive(false);
-    r.buy = &small((std::string("AdamAl.") + kind).c_str(), "\u2714", {0, y - 0.3f}, {0.9f, 0.24f});
-    return r;
-  };
-  const Row riders = row("adamSec", "adam", 0.38f);
-  const Row colours = row("PisikletSec", "renk", -0.5f);
-  Node& riderPrev = *riders.prev;
-  Node& riderNext = *riders.next;
-  Node& riderPrice = *riders.price;
-  Node& buyRider = *riders.buy;
-  auto& riderBuy = buyRider.addComponent<garage::AdamAl>();
-  riderBuy.Dollar = riders.tag;
-  Node& colourPrev = *colours.prev;
-  Node& colourNext = *colours.next;
-  Node& colourPrice = *colours.price;
-  Node& buyColour = *colours.buy;
-  auto& colourBuy = buyColour.addComponent<garage::AdamAl>();
-  colourBuy.BisikletRengi = true;
-  colourBuy.Dollar = colours.tag;
-  // The balance, with its coin, beside the way back.
-  coin(kit, shopSt, {-0.12f, 0.92f}, 0.07f);
-  Node& wallet = label(shopSt, "money", "0", {0.0f, 0.92f}, 0.14f, kGold, TextAnchor::MiddleLeft);
-  wallet.addComponent<garage::money>();
-  Node& backGarage = small("backk.garage", "\u2302", {-0.6f, 0.92f}, {0.3f, 0.24f});
-  backGarage.addComponent<menus::backk>();
-  // The arrows start on the items in use, so that the captions name what the models wear.
-  const Prefs* stored = scene.engine().services().prefs;
-  const int riderInUse = stored ? stored->getInt(playerdata::keys::acilanAdam) : 0;
-  const int colourInUse = stored ? stored->getInt(playerdata::keys::secilenRenk) : 0;
-  {
-    auto& next = riderNext.addComponent<garage::adamSec>();
-    auto& prev = riderPrev.addComponent<garage::adamSec>();
-    prev.sag = false;
-    for (garage::adamSec* a : {&next, &prev}) {
-      // The garage's wardrobe is the one its bicycle's rider is dressed from.
-      if (Node* rider = bike->find("rider"))
-        if (auto* dress = rider->getComponent<garage::adamMat>()) {
-          a->mat = dress->mat;
-          a->Adam = dress->Adam;
-        }
-      a->Para.assign(kRiderPrices.begin(), kRiderPrices.end());
-      a->ParaText = &riderPrice;
-      a->SatinAlButton = &buyRider;
-    }
-    next.diger = &riderPrev;
-    prev.diger = &riderNext;
-    next.deger = prev.deger = riderInUse;
-    riders.caption->addComponent<garage::RowCaption>().rider = &next;
-  }
-  {
-    auto& next = colourNext.addComponent<garage::PisikletSec>();
-    auto& prev = colourPrev.addComponent<garage::PisikletSec>();
-    next.sag = true;
-    prev.sag = false;
-    std::shared_ptr<Material> frameMat;
-    if (bike)
-      if (Material* m = bicycleFrameMaterial(*bike))
-        for (MeshRenderer* r : bike->getComponentsInChildren<MeshRenderer>(true))
-          if (r->sharedMaterial().get() == m) frameMat = r->sharedMaterial();
-    for (garage::PisikletSec* a : {&next, &prev}) {
-      a->col.assign(kBikeColours.begin(), kBikeColours.end());
-      a->mat = frameMat;
-      a->text = &colourPrice;
-      a->Para.assign(kBikeColourPrices.begin(), kBikeColourPrices.end());
-      a->SatinAlButton = &buyColour;
-    }
-    next.Diger = &colourPrev;
-    prev.Diger = &colourNext;
-    next.deger = prev.deger = colourInUse;
-    colours.caption->addComponent<garage::RowCaption>().colour = &next;
-  }
-  keys.garage = {&riderNext, &riderPrev, &buyRider, &colourNext, &colourPrev, &buyColour, &backGarage};
-
-  // ---- the screen: the balance, the loading screen, the launch panel ----
-  Node& canvas = scene.createRoot("MenuCanvas");
-  canvas.tag = "canvas";
-  canvas.layer = layers::UI;
-  canvas.addComponent<Canvas>();
-  canvas.addComponent<RectTransform>().stretch();
-
-  Node& balance = uiNode(canvas, "monney", {1, 0}, {-120, 40}, {200, 56});
-  balance.addComponent<Panel>().color = {0.02f, 0.04f, 0.08f, 0.7f};
-  uiText(balance, "250", 30, kGold);
-  balance.addComponent<garage::monney>();
-
-  Node& loading = uiNode(canvas, "Loading", {0.5f, 0.5f}, {0, 0}, {4000, 3000});
-  loading.addComponent<Panel>().color = {0.02f, 0.03f, 0.05f, 1};
-  uiText(uiNode(loading, "text", {0.5f, 0.5f}, {0, 0}, {600, 100}), "Loading", 48);
-  loading.setActive(false);
-  basla.canvas = &loading;
-
-  // At the very start of a launch: how to ride, in one choice (the control mode).
-  Node& launch = uiNode(canvas, "LaunchPanel", {0.5f, 0.5f}, {0, 0}, {4000, 3000});
-  launch.addComponent<Panel>().color = {0.02f, 0.03f, 0.05f, 0.82f};
-  Node& choice = uiNode(launch, "control1", {0.5f, 0.5f}, {0, -150}, {900, 80});
-  uiText(choice, "Controls", 52);
-  auto& choose = launch.addComponent<riding::choose>();
-  choose.Panel = &launch;
-  struct Choice {
-    const char* name;
-    const char* caption;
-    const char* key;
-    Key k;
-    float x;
-    void (riding::choose::*pick)();
-  };
-  const Choice choices[] = {{"choose.button", "Buttons", "1", Key::Alpha1, -340, &riding::choose::button},
-                            {"choose.accelo", "Tilt", "2", Key::Alpha2, 0, &riding::choose::accelo},
-                            {"choose.joy", "Joystick", "3", Key::Alpha3, 340, &riding::choose::joy}};
-  for (const Choice& c : choices) {
-    Node& b = uiNode(launch, c.name, {0.5f, 0.5f}, {c.x, 20}, {300, 120});
-    b.addComponent<Panel>().color = {0.10f, 0.34f, 0.14f, 0.9f};
-    Node& caption = uiNode(b, "caption", {0.5f, 0.5f}, {0, -10}, {300, 70});
-    uiText(caption, c.caption, 36);
-    uiText(uiNode(b, "key", {0.5f, 1}, {0, -18}, {300, 30}), c.key, 22, {0.8f, 0.9f, 0.8f, 1});
-    auto& press = b.addComponent<PressableControl>();
-    press.keys = {c.k};
-    // Return takes the joystick, the mode a first launch starts in.
-    if (c.k == Key::Alpha3) press.keys.push_back(Key::Return);
-    press.bind([&choose, pick = c.pick] { (choose.*pick)(); });
-    if (c.k == Key::Alpha3) caption.addComponent<menus::TableText>().key = "control.joystick";
-    if (c.k == Key::Alpha1) items.button1 = &caption;
-    if (c.k == Key::Alpha2) items.til1t = &caption;
-  }
-  items.control1 = &choice;
-  launch.setActive(false);
-  items.Panel = &launch;
-  keys.blockers = {&launch, &loading};
-  keys.blockerNames = {"RatingDialog"};
+  MenuBuilder menu{scene, kit, loaderNode, items, camNode, home, homeYaw, cam, keys};
+  menu.homeStation();
+  const MenuBuilder::Single single = menu.singleStation();
+  menu.onlineStation(single.sol);
+  menu.settingsStation();
+  addGarageStation(kit, scene, cam, keys, home, homeYaw);
+  menu.screen(single.basla);
 
   // The run's one advert manager: kept from the first menu, each later menu's copy goes.
   addAdvertManager(scene);
-}
-
-ads::HouseCatalogue houseCatalogue() {
-  ads::HouseCatalogue stock;
-  stock.levels = kLevelTableSize;
-  stock.riders = int(kRiderPrices.size());
-  stock.bikeColours.assign(kBikeColours.begin(), kBikeColours.end());
-  return stock;
 }
 
 }  // namespace scenes
