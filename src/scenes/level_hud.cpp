@@ -179,200 +179,250 @@ void addCrashView(platform::Scene& scene, Node& bike) {
   view.ridingView = bike.find("chase_camera");
 }
 
-void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, riding::KelboTest& bike,
-                   level::finish& finishLine, Node& crashSensor, bool raceTrack) {
-  const Kit kit;
-  RidingHud ride = buildRidingHud(scene, controls, &bike);
-  Node& canvas = *ride.canvas;
-  Node& game = controls.node();
-  // The words of the level's screens, bound to the player's language once the scene wakes.
-  LevelLabels words;
+namespace {
+
+// The level's screens being built on the riding canvas: what they hang on and the words
+// they bind to the player's language.
+struct LevelHudBuilder {
+  platform::Scene& scene;
+  const Kit& kit;
+  riding::keyboardControls& controls;
+  riding::KelboTest& bike;
+  level::finish& finishLine;
+  Node& crashSensor;
+  bool raceTrack;
+  RidingHud& ride;
+  Node& canvas;
+  LevelLabels& words;
 
   // The race canvas's panels sit at child indices 14 and 15: straight after the riding
   // controls, in front of the pause panel (which moves to the end below). A loser sees both
   // at the end of a race, one under the other.
-  Node* opponentDone = nullptr;
-  if (raceTrack) {
-    Node& over = panel(canvas, "MatchOverPanel", {kW * 0.5f - 320, 560}, {640, 130}, {0.03f, 0.04f, 0.06f, 0.8f});
-    words.matchOver = &element(over, "text", {0, 25}, {640, 80});
-    label(*words.matchOver, "MATCH OVER", 56);
-    over.setActive(false);
-    // The opponent is through: the race's outcome in words (RaceOutcome writes them).
-    Node& done = panel(canvas, "OpponentFinishedPanel", {kW * 0.5f - 320, 160}, {640, 100}, {0.03f, 0.04f, 0.06f, 1});
-    label(element(done, "text", {0, 10}, {640, 80}), "", 52).wrap = false;
-    done.setActive(false);
-    opponentDone = &done;
-    // The lead display's text ("1st :12.m"), under the run timer; multiMesafe writes it.
-    label(element(canvas, "LeadText", {kW * 0.5f - 200, 90}, {400, 60}), "", 40);
-    ride.pausePanel->setParent(nullptr, false);
-    ride.pausePanel->setParent(&canvas, false);
+  // Gives the opponent-finished panel, or null off the race track.
+  Node* racePanels() {
+    Node* opponentDone = nullptr;
+    if (raceTrack) {
+      Node& over = panel(canvas, "MatchOverPanel", {kW * 0.5f - 320, 560}, {640, 130}, {0.03f, 0.04f, 0.06f, 0.8f});
+      words.matchOver = &element(over, "text", {0, 25}, {640, 80});
+      label(*words.matchOver, "MATCH OVER", 56);
+      over.setActive(false);
+      // The opponent is through: the race's outcome in words (RaceOutcome writes them).
+      Node& done = panel(canvas, "OpponentFinishedPanel", {kW * 0.5f - 320, 160}, {640, 100}, {0.03f, 0.04f, 0.06f, 1});
+      label(element(done, "text", {0, 10}, {640, 80}), "", 52).wrap = false;
+      done.setActive(false);
+      opponentDone = &done;
+      // The lead display's text ("1st :12.m"), under the run timer; multiMesafe writes it.
+      label(element(canvas, "LeadText", {kW * 0.5f - 200, 90}, {400, 60}), "", 40);
+      ride.pausePanel->setParent(nullptr, false);
+      ride.pausePanel->setParent(&canvas, false);
+    }
+    return opponentDone;
   }
 
   // The countdown: a big number in the middle of the screen, then the "GO".
-  auto& voice = canvas.addComponent<platform::AudioSource>();
-  voice.playOnAwake = false;
-  Node& countdownPanel = element(canvas, "Countdown", {kW * 0.5f - 110, kH * 0.5f - 170}, {220, 200});
-  Node& count = element(countdownPanel, "count", {0, 0}, {220, 200});
-  auto& countText = label(count, "9", 150, Color(1, 0.86f, 0.2f, 1));
-  countText.raycastTarget = false;
-  auto& countdown = canvas.addComponent<level::gerisay>();
-  countdown.te = &count;
-  clip(scene, countdown.uc, "sounds/count_three");
-  clip(scene, countdown.iki, "sounds/count_two");
-  clip(scene, countdown.bir, "sounds/count_one");
-  clip(scene, countdown.go, "sounds/count_go");
-  if (raceTrack) countdown.Basla = false;
-  Node& goText = element(canvas, "GoText", {kW * 0.5f - 200, kH * 0.5f - 170}, {400, 200});
-  label(goText, "GO", 150, Color(0.35f, 1, 0.35f, 1));
-  goText.setActive(false);
-  auto& flash = canvas.addComponent<GoFlash>();
-  flash.countdown = &countdown;
-  flash.text = &goText;
+  void countdown() {
+    auto& voice = canvas.addComponent<platform::AudioSource>();
+    voice.playOnAwake = false;
+    Node& countdownPanel = element(canvas, "Countdown", {kW * 0.5f - 110, kH * 0.5f - 170}, {220, 200});
+    Node& count = element(countdownPanel, "count", {0, 0}, {220, 200});
+    auto& countText = label(count, "9", 150, Color(1, 0.86f, 0.2f, 1));
+    countText.raycastTarget = false;
+    auto& countdown = canvas.addComponent<level::gerisay>();
+    countdown.te = &count;
+    clip(scene, countdown.uc, "sounds/count_three");
+    clip(scene, countdown.iki, "sounds/count_two");
+    clip(scene, countdown.bir, "sounds/count_one");
+    clip(scene, countdown.go, "sounds/count_go");
+    if (raceTrack) countdown.Basla = false;
+    Node& goText = element(canvas, "GoText", {kW * 0.5f - 200, kH * 0.5f - 170}, {400, 200});
+    label(goText, "GO", 150, Color(0.35f, 1, 0.35f, 1));
+    goText.setActive(false);
+    auto& flash = canvas.addComponent<GoFlash>();
+    flash.countdown = &countdown;
+    flash.text = &goText;
+  }
 
   // The run timer, top middle.
-  Node& timeBack = panel(canvas, "RunTimeBack", {kW * 0.5f - 130, kMargin}, {260, 58}, {0.04f, 0.05f, 0.07f, 0.55f});
-  Node& runTime = element(timeBack, "RunTime", {0, 0}, {260, 58});
-  label(runTime, "00:00:00", 40);
-  controls.zaman = &runTime;
-  controls.Canvas = &canvas;
+  Node& runTimer() {
+    Node& timeBack = panel(canvas, "RunTimeBack", {kW * 0.5f - 130, kMargin}, {260, 58}, {0.04f, 0.05f, 0.07f, 0.55f});
+    Node& runTime = element(timeBack, "RunTime", {0, 0}, {260, 58});
+    label(runTime, "00:00:00", 40);
+    controls.zaman = &runTime;
+    controls.Canvas = &canvas;
+    return runTime;
+  }
 
   // Slow motion, left under the drink: the button, its charges and the bar of the one running.
-  Node& slow = roundButton(kit, canvas, "SlowButton", {kMargin, kDrinkTop + 80}, 68, "◷", {0.18f, 0.16f, 0.42f, 0.6f});
-  Node& slowCount = element(canvas, "SlowCount", {kMargin + 76, kDrinkTop + 80}, {90, 68});
-  label(slowCount, "x3", 28, Color::white(), platform::TextAnchor::MiddleLeft);
-  Node& slowFrame = panel(canvas, "SlowFrame", {kMargin, kDrinkTop + 154}, {200, 12}, {0.04f, 0.05f, 0.07f, 0.6f});
-  Node& slowBar = slowFrame.addChild("SlowBar");
-  slowBar.layer = platform::layers::UI;
-  auto& barRect = slowBar.addComponent<platform::RectTransform>();
-  barRect.stretch(2);
-  barRect.pivot = {0, 0.5f};
-  barRect.anchoredPosition = {2, 0};
-  auto& barImage = slowBar.addComponent<platform::RawImage>();
-  barImage.color = {0.62f, 0.55f, 1.0f, 0.95f};
-  barImage.raycastTarget = false;
-  slowBar.setLocalScale({0, 1, 1});
-  auto& slowMotion = slow.addComponent<level::zaman>();
-  slowMotion.te = &slowCount;
-  slowMotion.image = &slowBar;
-  control(slow).bind([z = &slowMotion] { z->SlowMotion(); });
-  control(slow).keys = {platform::Key::Q};
+  void slowMotion() {
+    Node& slow = roundButton(kit, canvas, "SlowButton", {kMargin, kDrinkTop + 80}, 68, "◷", {0.18f, 0.16f, 0.42f, 0.6f});
+    Node& slowCount = element(canvas, "SlowCount", {kMargin + 76, kDrinkTop + 80}, {90, 68});
+    label(slowCount, "x3", 28, Color::white(), platform::TextAnchor::MiddleLeft);
+    Node& slowFrame = panel(canvas, "SlowFrame", {kMargin, kDrinkTop + 154}, {200, 12}, {0.04f, 0.05f, 0.07f, 0.6f});
+    Node& slowBar = slowFrame.addChild("SlowBar");
+    slowBar.layer = platform::layers::UI;
+    auto& barRect = slowBar.addComponent<platform::RectTransform>();
+    barRect.stretch(2);
+    barRect.pivot = {0, 0.5f};
+    barRect.anchoredPosition = {2, 0};
+    auto& barImage = slowBar.addComponent<platform::RawImage>();
+    barImage.color = {0.62f, 0.55f, 1.0f, 0.95f};
+    barImage.raycastTarget = false;
+    slowBar.setLocalScale({0, 1, 1});
+    auto& slowMotion = slow.addComponent<level::zaman>();
+    slowMotion.te = &slowCount;
+    slowMotion.image = &slowBar;
+    control(slow).bind([z = &slowMotion] { z->SlowMotion(); });
+    control(slow).keys = {platform::Key::Q};
+  }
 
   // The checkpoint notice, shown after a crash past a checkpoint while adverts are on: the
   // restart brings the rider back to the checkpoint (its title, beside the restart glyph),
   // and the notice offers an advert (a short video) or OK to carry on.
-  Node& notice = panel(canvas, "CheckpointNotice", {kW * 0.5f - 320, 96}, {640, 150}, {0.95f, 0.62f, 0.08f, 0.88f});
-  const Color ink{0.08f, 0.08f, 0.1f, 1};
-  label(element(notice, "icon", {16, 10}, {56, 56}), "↻", 40, ink);
-  words.checkpoint = &element(notice, "checkpoint", {72, 10}, {496, 56});
-  label(*words.checkpoint, "Checkpoint", 36, ink).wrap = false;
-  const Color dark{0.08f, 0.08f, 0.1f, 0.88f};
-  Node& watch = smallButton(notice, "watchForCheack", {24, 78}, {260, 56}, "Watch Video", dark);
-  words.watchForCheack = watch.find("label");
-  words.watchForCheack->getComponent<platform::UIText>()->fontSize = 26;
-  words.kisavideo = &element(notice, "kisavideo", {294, 78}, {194, 56});
-  label(*words.kisavideo, "Short Video", 20, ink, platform::TextAnchor::MiddleLeft).wrap = false;
-  Node& ok = smallButton(notice, "ok", {496, 78}, {120, 56}, "OK", dark);
-  words.ok = ok.find("label");
-  words.ok->getComponent<platform::UIText>()->fontSize = 28;
-  Node* shown = &notice;
-  platform::Engine* engine = &scene.engine();
-  control(watch).bind([shown, engine] {
-    if (platform::Interstitials* ads = engine->services().interstitials) ads->InsterstitialGoster();
-    shown->setActive(false);
-  });
-  control(ok).bind([shown] { shown->setActive(false); });
-  notice.setActive(false);
-  auto& timeout = canvas.addComponent<NoticeTimeout>();
-  timeout.notice = &notice;
-  timeout.seconds = 6;
-  if (auto* detector = crashSensor.getComponent<level::carpAlgila>()) detector->Checkkk = &notice;
+  void checkpointNotice() {
+    Node& notice = panel(canvas, "CheckpointNotice", {kW * 0.5f - 320, 96}, {640, 150}, {0.95f, 0.62f, 0.08f, 0.88f});
+    const Color ink{0.08f, 0.08f, 0.1f, 1};
+    label(element(notice, "icon", {16, 10}, {56, 56}), "↻", 40, ink);
+    words.checkpoint = &element(notice, "checkpoint", {72, 10}, {496, 56});
+    label(*words.checkpoint, "Checkpoint", 36, ink).wrap = false;
+    const Color dark{0.08f, 0.08f, 0.1f, 0.88f};
+    Node& watch = smallButton(notice, "watchForCheack", {24, 78}, {260, 56}, "Watch Video", dark);
+    words.watchForCheack = watch.find("label");
+    words.watchForCheack->getComponent<platform::UIText>()->fontSize = 26;
+    words.kisavideo = &element(notice, "kisavideo", {294, 78}, {194, 56});
+    label(*words.kisavideo, "Short Video", 20, ink, platform::TextAnchor::MiddleLeft).wrap = false;
+    Node& ok = smallButton(notice, "ok", {496, 78}, {120, 56}, "OK", dark);
+    words.ok = ok.find("label");
+    words.ok->getComponent<platform::UIText>()->fontSize = 28;
+    Node* shown = &notice;
+    platform::Engine* engine = &scene.engine();
+    control(watch).bind([shown, engine] {
+      if (platform::Interstitials* ads = engine->services().interstitials) ads->InsterstitialGoster();
+      shown->setActive(false);
+    });
+    control(ok).bind([shown] { shown->setActive(false); });
+    notice.setActive(false);
+    auto& timeout = canvas.addComponent<NoticeTimeout>();
+    timeout.notice = &notice;
+    timeout.seconds = 6;
+    if (auto* detector = crashSensor.getComponent<level::carpAlgila>()) detector->Checkkk = &notice;
+  }
 
-  // The pause panel's actions, on "gameScenario".
-  auto& menu = game.addComponent<level::resettt>();
-  menu.PuasePanel = ride.pausePanel;
-  menu.GameScenerio = &game;
-  menu.finis = &finishLine.node();
-  level::resettt* m = &menu;
-  riding::KelboTest* k = &bike;
-  auto& resume = control(*ride.resume);
-  resume.onPress.clear();
-  resume.bind([m] { m->Play(); });
-  Node& pp = *ride.pausePanel;
-  const float row = kH * 0.5f + 150;
-  control(wordButton(kit, pp, "ReloadButton", {kW * 0.5f - 410, row}, "\u27F2", {0.15f, 0.2f, 0.3f, 0.85f}, kGlyph))
-      .bind([m] { m->Reserr(); });
-  // A run again in the same scene: the finish line switched the crash detector off, and the
-  // new run needs it back.
-  Node* sensor = &crashSensor;
-  Node& fromStart =
-      wordButton(kit, pp, "FromStartButton", {kW * 0.5f - 130, row}, "Restart", {0.15f, 0.2f, 0.3f, 0.85f});
-  words.resstart = fromStart.find("label");
-  control(fromStart).bind([m, k, sensor] {
-    m->PlayerRes();
-    m->finisSifirla();
-    sensor->setActive(true);
-    k->Restart();
-  });
-  control(wordButton(kit, pp, "PauseMenuButton", {kW * 0.5f + 150, row}, "\u2302", {0.3f, 0.12f, 0.1f, 0.85f}, kGlyph))
-      .bind([m] { m->MainMenu(); });
+  // The pause panel's actions, on "gameScenario": its manager, which the finish panel's
+  // buttons share.
+  level::resettt& pauseActions() {
+    Node& game = controls.node();
+    auto& menu = game.addComponent<level::resettt>();
+    menu.PuasePanel = ride.pausePanel;
+    menu.GameScenerio = &game;
+    menu.finis = &finishLine.node();
+    level::resettt* m = &menu;
+    riding::KelboTest* k = &bike;
+    auto& resume = control(*ride.resume);
+    resume.onPress.clear();
+    resume.bind([m] { m->Play(); });
+    Node& pp = *ride.pausePanel;
+    const float row = kH * 0.5f + 150;
+    control(wordButton(kit, pp, "ReloadButton", {kW * 0.5f - 410, row}, "\u27F2", {0.15f, 0.2f, 0.3f, 0.85f}, kGlyph))
+        .bind([m] { m->Reserr(); });
+    // A run again in the same scene: the finish line switched the crash detector off, and the
+    // new run needs it back.
+    Node* sensor = &crashSensor;
+    Node& fromStart =
+        wordButton(kit, pp, "FromStartButton", {kW * 0.5f - 130, row}, "Restart", {0.15f, 0.2f, 0.3f, 0.85f});
+    words.resstart = fromStart.find("label");
+    control(fromStart).bind([m, k, sensor] {
+      m->PlayerRes();
+      m->finisSifirla();
+      sensor->setActive(true);
+      k->Restart();
+    });
+    control(wordButton(kit, pp, "PauseMenuButton", {kW * 0.5f + 150, row}, "\u2302", {0.3f, 0.12f, 0.1f, 0.85f}, kGlyph))
+        .bind([m] { m->MainMenu(); });
+    return menu;
+  }
 
   // The finish panel: the final time, the balance, ride again or back to the menu. The race
   // track's is the race's end, without balance or level chooser, in the band between the
   // opponent-finished panel above and the match-over panel below, so that all three show.
   // A level's stands below the run timer.
-  struct FinishLayout {
-    Vec2 at, size;
-    float title, time, balance, buttons, chooser;  // tops of the rows, pixels from the panel's top
-  };
-  const FinishLayout fl = raceTrack ? FinishLayout{{kW * 0.5f - 340, 270}, {680, 280}, 10, 80, 0, 190, 0}
-                                    : FinishLayout{{kW * 0.5f - 340, 96}, {680, 548}, 10, 78, 158, 222, 300};
-  Node& fin = panel(canvas, "FinishPanel", fl.at, fl.size, {0.03f, 0.04f, 0.06f, 0.78f});
-  Node& finTime = element(fin, "time", {0, fl.time}, {680, 80});
-  label(finTime, "00:00:00", 64);
-  Node* balance = nullptr;
-  if (raceTrack) {
-    // The race's end: the outcome instead of the title, and no balance (a race pays nothing).
-    words.youwin = &element(fin, "youwin", {0, fl.title}, {680, 70});
-    label(*words.youwin, "You Win!", 60, Color(0.45f, 1, 0.4f, 1)).wrap = false;
-    words.youwin->setActive(false);
-    words.youlose = &element(fin, "youlose", {0, fl.title}, {680, 70});
-    label(*words.youlose, "You Lose", 60, Color(1, 0.3f, 0.25f, 1)).wrap = false;
-    words.youlose->setActive(false);
-  } else {
-    words.finishTitle = &element(fin, "title", {0, fl.title}, {680, 70});
-    label(*words.finishTitle, "FINISH", 60, Color(1, 0.3f, 0.25f, 1));
-    label(element(fin, "balanceLabel", {60, fl.balance}, {300, 56}), "$", 40, Color(0.6f, 0.95f, 0.5f, 1),
-          platform::TextAnchor::MiddleRight);
-    balance = &element(fin, "balance", {370, fl.balance}, {260, 56});
-    label(*balance, "0", 40, Color(0.6f, 0.95f, 0.5f, 1), platform::TextAnchor::MiddleLeft);
+  void finishPanel(level::resettt& menu, Node* opponentDone, Node& runTime) {
+    level::resettt* m = &menu;
+    riding::KelboTest* k = &bike;
+    Node* sensor = &crashSensor;
+    struct FinishLayout {
+      Vec2 at, size;
+      float title, time, balance, buttons, chooser;  // tops of the rows, pixels from the panel's top
+    };
+    const FinishLayout fl = raceTrack ? FinishLayout{{kW * 0.5f - 340, 270}, {680, 280}, 10, 80, 0, 190, 0}
+                                      : FinishLayout{{kW * 0.5f - 340, 96}, {680, 548}, 10, 78, 158, 222, 300};
+    Node& fin = panel(canvas, "FinishPanel", fl.at, fl.size, {0.03f, 0.04f, 0.06f, 0.78f});
+    Node& finTime = element(fin, "time", {0, fl.time}, {680, 80});
+    label(finTime, "00:00:00", 64);
+    Node* balance = nullptr;
+    if (raceTrack) {
+      // The race's end: the outcome instead of the title, and no balance (a race pays nothing).
+      words.youwin = &element(fin, "youwin", {0, fl.title}, {680, 70});
+      label(*words.youwin, "You Win!", 60, Color(0.45f, 1, 0.4f, 1)).wrap = false;
+      words.youwin->setActive(false);
+      words.youlose = &element(fin, "youlose", {0, fl.title}, {680, 70});
+      label(*words.youlose, "You Lose", 60, Color(1, 0.3f, 0.25f, 1)).wrap = false;
+      words.youlose->setActive(false);
+    } else {
+      words.finishTitle = &element(fin, "title", {0, fl.title}, {680, 70});
+      label(*words.finishTitle, "FINISH", 60, Color(1, 0.3f, 0.25f, 1));
+      label(element(fin, "balanceLabel", {60, fl.balance}, {300, 56}), "$", 40, Color(0.6f, 0.95f, 0.5f, 1),
+            platform::TextAnchor::MiddleRight);
+      balance = &element(fin, "balance", {370, fl.balance}, {260, 56});
+      label(*balance, "0", 40, Color(0.6f, 0.95f, 0.5f, 1), platform::TextAnchor::MiddleLeft);
+    }
+    control(wordButton(kit, fin, "AgainButton", {60, fl.buttons}, "\u21BB", {0.10f, 0.34f, 0.14f, 0.85f}, kGlyph))
+        .bind([m, k, sensor] {
+          m->PlayerRes();
+          m->finisSifirla();
+          sensor->setActive(true);
+          k->Restart();
+          m->Play();
+        });
+    control(wordButton(kit, fin, "MenuButton", {360, fl.buttons}, "\u2302", {0.3f, 0.12f, 0.1f, 0.85f}, kGlyph))
+        .bind([m] { m->MainMenu(); });
+    Node* finPanel = &fin;
+    control(*fin.find("AgainButton")).bind([finPanel] { finPanel->setActive(false); });
+    if (!raceTrack) words.buy = &addLevelChooser(scene, fin, kit, fl.chooser);
+    fin.setActive(false);
+    finishLine.BitisPanel = &fin;
+    finishLine.zaman = &finTime;
+    finishLine.Dollar = balance;
+    if (raceTrack) {
+      auto& outcome = canvas.addComponent<RaceOutcome>();
+      outcome.finishPanel = &fin;
+      outcome.opponentFinished = opponentDone;
+      outcome.opponentText = opponentDone->find("text");
+      outcome.youwin = words.youwin;
+      outcome.youlose = words.youlose;
+      outcome.runTime = &runTime;
+      outcome.finishTime = &finTime;
+    }
   }
-  control(wordButton(kit, fin, "AgainButton", {60, fl.buttons}, "\u21BB", {0.10f, 0.34f, 0.14f, 0.85f}, kGlyph))
-      .bind([m, k, sensor] {
-        m->PlayerRes();
-        m->finisSifirla();
-        sensor->setActive(true);
-        k->Restart();
-        m->Play();
-      });
-  control(wordButton(kit, fin, "MenuButton", {360, fl.buttons}, "\u2302", {0.3f, 0.12f, 0.1f, 0.85f}, kGlyph))
-      .bind([m] { m->MainMenu(); });
-  Node* finPanel = &fin;
-  control(*fin.find("AgainButton")).bind([finPanel] { finPanel->setActive(false); });
-  if (!raceTrack) words.buy = &addLevelChooser(scene, fin, kit, fl.chooser);
-  fin.setActive(false);
-  finishLine.BitisPanel = &fin;
-  finishLine.zaman = &finTime;
-  finishLine.Dollar = balance;
-  if (raceTrack) {
-    auto& outcome = canvas.addComponent<RaceOutcome>();
-    outcome.finishPanel = &fin;
-    outcome.opponentFinished = opponentDone;
-    outcome.opponentText = opponentDone->find("text");
-    outcome.youwin = words.youwin;
-    outcome.youlose = words.youlose;
-    outcome.runTime = &runTime;
-    outcome.finishTime = &finTime;
-  }
+};
+
+}  // namespace
+
+void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, riding::KelboTest& bike,
+                   level::finish& finishLine, Node& crashSensor, bool raceTrack) {
+  const Kit kit;
+  RidingHud ride = buildRidingHud(scene, controls, &bike);
+  Node& canvas = *ride.canvas;
+  // The words of the level's screens, bound to the player's language once the scene wakes.
+  LevelLabels words;
+
+  LevelHudBuilder hud{scene, kit, controls, bike, finishLine, crashSensor, raceTrack, ride, canvas, words};
+  Node* opponentDone = hud.racePanels();
+  hud.countdown();
+  Node& runTime = hud.runTimer();
+  hud.slowMotion();
+  hud.checkpointNotice();
+  level::resettt& menu = hud.pauseActions();
+  hud.finishPanel(menu, opponentDone, runTime);
 
   words.stamina = ride.staminaLabel;
   addLevelTexts(scene, words);
@@ -381,5 +431,6 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
   ride.pausePanel->setParent(nullptr, false);
   ride.pausePanel->setParent(&canvas, false);
 }
+
 
 }  // namespace scenes

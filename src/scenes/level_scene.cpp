@@ -51,140 +51,6 @@ using platform::mathf::lerp;
 
 namespace {
 
-constexpr float kStep = 2;               // m between centre-line points
-constexpr float kRunOut = 70;            // m of line beyond the finish gate, to stop in
-constexpr float kMaxHeading = 50;        // degrees either side of +z: the line never turns back
-constexpr float kDriftLimit = 70;        // m either side of x = 0 before the curves lean back
-constexpr float kCheckpointEvery = 270;  // m: about 25 s of riding
-
-// ---- the plan ----
-
-// One piece of the centre line: `length` m turning at `curvature` 1/m (positive right).
-struct Piece {
-  float length;
-  float curvature;
-  bool calm;  // a straight where jumps and rock gardens may go
-};
-
-std::vector<Piece> pieces(const LevelRow& row, float total) {
-  const kit::Dice dice{row.seed};
-  const float d = row.difficulty;
-  std::vector<Piece> out;
-  out.push_back({60, 0, false});  // the start: straight, in view of the first curve
-  float along = 60, heading = 0, x = 0;
-  float side = dice.sign(0, 1);
-  for (int i = 1; along < total; ++i) {
-    // A calm straight, shorter on the harder levels.
-    const float calm = dice.range(i, 2, 30, 70) * (1 - 0.35f * d);
-    out.push_back({calm, 0, true});
-    along += calm;
-    x += std::sin(heading * platform::kDeg2Rad) * calm;
-    // One curve, or an S-bend of two.
-    const int bends = dice.chance(i, 3, 0.35f + 0.45f * d) ? 2 : 1;
-    for (int b = 0; b < bends; ++b) {
-      const float radius = dice.range(i * 4 + b, 4, lerp(110, 62, d), lerp(170, 95, d));
-      float angle = dice.range(i * 4 + b, 5, 25, lerp(50, 75, d));
-      if (b == 0 && dice.chance(i, 6, 0.7f)) side = -side;
-      if (b == 1) side = -side;
-      // Lean back towards the valley's middle, and never past the heading limit.
-      if (x > kDriftLimit) side = -1;
-      if (x < -kDriftLimit) side = 1;
-      if (std::fabs(heading + side * angle) > kMaxHeading) {
-        side = -side;
-        angle = std::min(angle, kMaxHeading + std::fabs(heading) * (heading * side < 0 ? 1 : -1));
-      }
-      angle = std::max(angle, 10.0f);
-      const float len = radius * angle * platform::kDeg2Rad;
-      out.push_back({len, side / radius, false});
-      heading += side * angle;
-      along += len;
-      x += std::sin(heading * platform::kDeg2Rad) * len * 0.5f;
-    }
-  }
-  out.push_back({kRunOut + 20, 0, false});  // the finish straight and the run-out
-  return out;
-}
-
-// A hump of height h over `len` m centred at s0 (cosine), for a jump.
-float hump(float s, float s0, float len, float h) {
-  const float u = (s - s0) / len;
-  return u > -0.5f && u < 0.5f ? h * 0.5f * (1 + std::cos(2 * platform::kPi * u)) : 0;
-}
-
-}  // namespace
-
-LevelPlan planLevel(const LevelRow& row) {
-  LevelPlan plan;
-  const float d = row.difficulty;
-  const kit::Dice dice{row.seed ^ 0x5eedu};
-  const float total = plan.runUp + row.length;
-  const std::vector<Piece> line = pieces(row, total);
-
-  // Features along the calm straights, away from the start and the finish.
-  struct Span {
-    float from, to;
-  };
-  std::vector<Span> calms;
-  float at = 0;
-  for (const Piece& p : line) {
-    if (p.calm) calms.push_back({at, at + p.length});
-    if (p.curvature != 0 && std::fabs(p.curvature) > 1 / lerp(85, 100, d)) {
-      const float side = p.curvature > 0 ? -1.0f : 1.0f;  // the outside of the bend
-      plan.features.push_back({LevelFeature::Kind::Fence, at, at + p.length, side, 0});
-    }
-    at += p.length;
-  }
-  int k = 0;
-  for (const Span& c : calms) {
-    ++k;
-    if (c.from < plan.runUp + 80 || c.to > total - 60 || c.to - c.from < 28) continue;
-    const float mid = (c.from + c.to) * 0.5f;
-    if (dice.chance(k, 1, 0.45f + 0.35f * d)) {
-      plan.features.push_back({LevelFeature::Kind::Jump, mid - 7, mid + 7, 0, dice.range(k, 2, 0.4f, 0.5f + 0.2f * d)});
-    } else if (c.to - c.from >= 45 && dice.chance(k, 3, 0.45f + 0.5f * d)) {
-      // Late in the straight, where a rider out of the bend before has settled on a line.
-      plan.features.push_back({LevelFeature::Kind::RockGarden, c.from + 25, c.to - 3, dice.sign(k, 4), 0});
-    }
-  }
-
-  // The line itself, every kStep m: heading, height and the dirt's width and banking.
-  const float grade = 0.10f + 0.035f * d;
-  float heading = 0, s = 0, y = 0;
-  Vec3 p{0, 0, 0};
-  plan.shape.step = kStep;
-  plan.shape.smooth = false;
-  for (const Piece& piece : line) {
-    for (float u = 0; u < piece.length; u += kStep) {
-      float extra = 0;
-      for (const LevelFeature& f : plan.features)
-        if (f.kind == LevelFeature::Kind::Jump) extra += hump(s, (f.from + f.to) * 0.5f, f.to - f.from, f.size);
-      const float width = lerp(5.8f, 4.3f, d) + 0.5f * kit::valueNoise(s * 0.02f, 3.5f, row.seed);
-      // Berms: the curve's outside raised, more in the tighter ones.
-      const float bank = clamp(piece.curvature * 650, -13, 13);
-      plan.shape.points.push_back({{p.x, y + extra, p.z}, width, bank});
-      heading += piece.curvature * kStep;
-      // The slope eases in the curves and steepens a little on the straights between.
-      const float g =
-          grade * (piece.curvature != 0 ? 0.8f : 1.1f) * (1 + 0.25f * kit::valueNoise(s * 0.01f, 7.5f, row.seed));
-      p.x += std::sin(heading) * kStep;
-      p.z += std::cos(heading) * kStep;
-      y -= g * kStep;
-      s += kStep;
-    }
-  }
-  plan.finishAt = total;
-  for (float c = plan.runUp + kCheckpointEvery; c < total - 120; c += kCheckpointEvery) {
-    // Never on a jump: the spawn must stand on even dirt.
-    float place = c;
-    for (const LevelFeature& f : plan.features)
-      if (f.kind == LevelFeature::Kind::Jump && place > f.from - 12 && place < f.to + 12) place = f.to + 14;
-    plan.checkpoints.push_back(place);
-  }
-  return plan;
-}
-
-namespace {
-
 // ---- the ground ----
 
 // The line by z: the track never turns back, so each z has one centre and one height.
@@ -521,19 +387,10 @@ struct Built {
   Node* sensor = nullptr;
 };
 
-Built buildRun(platform::Scene& scene, const LevelRow& row, bool raceTrack) {
-  const LevelPlan plan = planLevel(row);
-  const kit::Track track(plan.shape);
-  const kit::WeatherLook& look = kit::weatherLook(row.weather);
-  kit::applyLook(scene, look);
-
-  auto heights = levelGround(track, row.seed);
-  kit::buildTerrain(scene, heights, look.palette, &track, {.coarsestFrom = kit::coarsestGroundFrom(look.fogDensity)});
-  kit::buildTrack(scene, track, look.palette);
-  kit::Scatter scatter(*heights, &track, row.seed);
-  keepStartViewClear(scatter, track, plan);
-
-  const bool night = row.weather == kit::Weather::Night;
+// The start, checkpoint and finish gates with the finish's markers; at night a lamp beside
+// each gate.
+void addGates(platform::Scene& scene, const kit::Track& track, const LevelPlan& plan, bool night,
+              kit::Scatter& scatter) {
   const kit::GateStyle startStyle{.banner = {0.10f, 0.22f, 0.48f}, .ink = {1, 1, 1}};
   const kit::GateStyle checkStyle{.banner = {0.95f, 0.62f, 0.08f}, .ink = {0.08f, 0.08f, 0.10f}};
   const kit::GateStyle finishStyle{.banner = {0.86f, 0.10f, 0.08f}, .ink = {1, 1, 1}, .height = 4.6f};
@@ -551,12 +408,10 @@ Built buildRun(platform::Scene& scene, const LevelRow& row, bool raceTrack) {
       const kit::Place pl = track.place(along, track.at(along).width * 0.5f + 1.6f);
       kit::lamp(scene, "GateLamp" + std::to_string(g), pl.at, 4.2f, 20, 2.4f, &scatter);
     }
-  buildObstacles(scene, track, plan, row, look.palette, *heights, scatter);
+}
 
-  plantLevelForest(scatter, track, row);
-  scatter.cardsFrom = kit::fogLeaves(0.25f, look.fogDensity);
-  scatter.build(scene, look.palette);
-
+// "gameScenario" with the controls, the spawn points and the bicycle on the first of them.
+Built addRider(platform::Scene& scene, const kit::Track& track, const LevelPlan& plan) {
   Built b;
   Node& game = scene.createRoot("gameScenario");
   addSound(scene, game.addChild("exhausted"), "sounds/exhausted");
@@ -584,9 +439,12 @@ Built buildRun(platform::Scene& scene, const LevelRow& row, bool raceTrack) {
   controls.kalk = &kalk;
   b.bike = &bike;
   b.kelbo = &kelbo;
+  return b;
+}
 
   // The crash detector: a volume around bicycle and rider, so that a tree, rock or post that
   // the frame, a wheel or the rider meets counts.
+void addCrashSensor(Node& bike, Built& b) {
   Node& sensor = bike.addChild("crashSensor");
   sensor.layer = platform::layers::Bike;
   sensor.setLocalPosition({0, 0.55f, 0});
@@ -597,8 +455,10 @@ Built buildRun(platform::Scene& scene, const LevelRow& row, bool raceTrack) {
   detector.bikeRigid = bike.getComponent<platform::RigidBody>();
   detector.test = bike.find("signal");
   b.sensor = &sensor;
+}
 
   // Sounds of the ride.
+void addRideSounds(platform::Scene& scene, Node& bike, Node& game) {
   auto& ses = bike.addComponent<level::sesControl>();
   ses.bike = bike.getComponent<platform::RigidBody>();
   ses.test = bike.find("signal");
@@ -613,8 +473,13 @@ Built buildRun(platform::Scene& scene, const LevelRow& row, bool raceTrack) {
                     &soundChild(scene, bike, "crash2", "sounds/crash2"),
                     &soundChild(scene, bike, "crash3", "sounds/crash3")};
   scene.createRoot("sound").addComponent<level::sess>();
+}
 
   // The finish trigger across the gate.
+void addFinishTrigger(platform::Scene& scene, const kit::Track& track, const LevelPlan& plan, const LevelRow& row,
+                      Built& b) {
+  Node& sensor = *b.sensor;
+  riding::keyboardControls& controls = *b.controls;
   Node& finishNode = scene.createRoot("finish");
   const kit::Place fp = track.place(plan.finishAt, 0);
   finishNode.setPosition(fp.at + Vec3{0, 1.5f, 0});
@@ -634,6 +499,44 @@ Built buildRun(platform::Scene& scene, const LevelRow& row, bool raceTrack) {
   line.EnKotuPara = row.EnKotuPara;
   b.finish = &line;
   b.finishNode = &finishNode;
+}
+
+// The crowns near the dirt that the riding camera keeps out of (their trunks collide, the
+// crowns do not).
+void keepChaseOutOfCrowns(Node& bike, const kit::Track& track, const kit::Scatter& scatter) {
+  if (Node* cam = bike.find("chase_camera"))
+    if (auto* chase = cam->getComponent<ChaseCamera>())
+      for (const kit::Scatter::Tree& t : scatter.trees())
+        if (track.clearance(t.at) < 14)
+          chase->occluders.push_back({t.at.x, t.at.z, kit::Scatter::kCrownRadius * t.scale * 1.1f,
+                                      t.at.y + 1.6f * t.scale, t.at.y + 8.5f * t.scale});
+}
+
+Built buildRun(platform::Scene& scene, const LevelRow& row) {
+  const LevelPlan plan = planLevel(row);
+  const kit::Track track(plan.shape);
+  const kit::WeatherLook& look = kit::weatherLook(row.weather);
+  kit::applyLook(scene, look);
+
+  auto heights = levelGround(track, row.seed);
+  kit::buildTerrain(scene, heights, look.palette, &track, {.coarsestFrom = kit::coarsestGroundFrom(look.fogDensity)});
+  kit::buildTrack(scene, track, look.palette);
+  kit::Scatter scatter(*heights, &track, row.seed);
+  keepStartViewClear(scatter, track, plan);
+
+  const bool night = row.weather == kit::Weather::Night;
+  addGates(scene, track, plan, night, scatter);
+  buildObstacles(scene, track, plan, row, look.palette, *heights, scatter);
+
+  plantLevelForest(scatter, track, row);
+  scatter.cardsFrom = kit::fogLeaves(0.25f, look.fogDensity);
+  scatter.build(scene, look.palette);
+
+  Built b = addRider(scene, track, plan);
+  Node& bike = *b.bike;
+  addCrashSensor(bike, b);
+  addRideSounds(scene, bike, *b.game);
+  addFinishTrigger(scene, track, plan, row, b);
 
   if (row.weather == kit::Weather::Rain) rain(scene, bike);
   if (row.weather == kit::Weather::Snow) snow(scene, bike);
@@ -642,16 +545,9 @@ Built buildRun(platform::Scene& scene, const LevelRow& row, bool raceTrack) {
     stars(scene, bike);
   }
 
-  // The view of the crash once the riding camera is off; and the crowns near the dirt that the
-  // riding camera keeps out of (their trunks collide, the crowns do not).
+  // The view of the crash once the riding camera is off.
   addCrashView(scene, bike);
-  if (Node* cam = bike.find("chase_camera"))
-    if (auto* chase = cam->getComponent<ChaseCamera>())
-      for (const kit::Scatter::Tree& t : scatter.trees())
-        if (track.clearance(t.at) < 14)
-          chase->occluders.push_back({t.at.x, t.at.z, kit::Scatter::kCrownRadius * t.scale * 1.1f,
-                                      t.at.y + 1.6f * t.scale, t.at.y + 8.5f * t.scale});
-  (void)raceTrack;
+  keepChaseOutOfCrowns(bike, track, scatter);
   return b;
 }
 
@@ -659,14 +555,14 @@ Built buildRun(platform::Scene& scene, const LevelRow& row, bool raceTrack) {
 
 void buildLevel(platform::Scene& scene, int index) {
   const LevelRow& row = levelTable()[size_t(std::clamp(index, 0, kLevelTableSize - 1))];
-  Built b = buildRun(scene, row, false);
+  Built b = buildRun(scene, row);
   buildLevelHud(scene, *b.controls, *b.kelbo, *b.finish, *b.sensor, false);
 }
 
 void buildRaceTrack(platform::Scene& scene) {
   // The race track: a sunny course of its own, the length of a mid-table level.
   static const LevelRow kRace{kit::Weather::Sunny, 0, 0, 0, 0, 0, 0, "CgkIt9rv3lYQEAIQ22", 2222u, 1100, 0.35f};
-  Built b = buildRun(scene, kRace, true);
+  Built b = buildRun(scene, kRace);
   buildLevelHud(scene, *b.controls, *b.kelbo, *b.finish, *b.sensor, true);
 
   // The opponent: a second bicycle beside the start under the root tagged "iki" (its first

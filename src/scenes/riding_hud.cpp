@@ -253,22 +253,12 @@ void ControlsFade::dump(nlohmann::json& out) const {
   out["hidden"] = hidden();
 }
 
-RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& controls, riding::KelboTest* bike) {
-  const Kit kit;
-  RidingHud hud;
-  riding::keyboardControls* kc = &controls;
+namespace {
 
-  Node& canvas = scene.createRoot("RidingCanvas");
-  canvas.tag = "canvas";
-  canvas.layer = platform::layers::UI;
-  canvas.addComponent<platform::Canvas>().referenceResolution = {kW, kH};
-  canvas.addComponent<platform::RectTransform>().stretch();
-  canvas.addComponent<KeyboardTilt>();
-  hud.canvas = &canvas;
-
-  // Stamina: a dark frame, the fill (shrinks towards its left end), a bolt on a small dark
-  // disc just left of the frame, the percentage. The icon is the frame's child: the race
-  // track finds its panels by the canvas's child indices.
+// Stamina: a dark frame, the fill (shrinks towards its left end), a bolt on a small dark
+// disc just left of the frame, the percentage. The icon is the frame's child: the race
+// track finds its panels by the canvas's child indices.
+void addStamina(const Kit& kit, Node& canvas, RidingHud& hud) {
   constexpr float kIcon = 36, kBar = kMargin + kIcon + 8;  // the bar starts right of the icon
   Node& frame = element(canvas, "StaminaFrame", {kBar, kMargin + 6}, {300, 24});
   frame.addComponent<platform::Panel>().color = {0.04f, 0.05f, 0.07f, 0.6f};
@@ -308,8 +298,10 @@ RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& contr
   label(*hud.staminaText, "100", 28, Color::white(), platform::TextAnchor::MiddleRight);
   label(element(canvas, "percent", {kBar + 370, kMargin}, {30, 36}), "%", 22, {1, 1, 1, 0.85f},
         platform::TextAnchor::MiddleLeft);
+}
 
-  // The drink: a round button with a bottle drawn in it, and the count beside it.
+// The drink: a round button with a bottle drawn in it, and the count beside it.
+void addDrink(const Kit& kit, Node& canvas, RidingHud& hud, riding::keyboardControls* kc) {
   hud.drink = &roundButton(kit, canvas, "DrinkButton", {kMargin, kDrinkTop}, 68, "");
   {
     Node& bottle = element(*hud.drink, "bottle", {26, 22}, {16, 32});
@@ -322,16 +314,21 @@ RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& contr
   control(*hud.drink).bind([kc] { kc->icecek(); });
   hud.drinkCount = &element(canvas, "İcecekSayisi", {kMargin + 76, kDrinkTop}, {90, 68});
   label(*hud.drinkCount, "x0", 28, Color::white(), platform::TextAnchor::MiddleLeft);
+}
 
-  // Pause and restart, top right.
+// Pause and restart, top right.
+void addPauseAndRestart(const Kit& kit, Node& canvas, RidingHud& hud, riding::keyboardControls* kc,
+                        riding::KelboTest* bike) {
   hud.pause = &roundButton(kit, canvas, "PauseButton", {kW - kMargin - 68, kMargin}, 68, "II");
   control(*hud.pause).bind([kc] { kc->Pausee(); });
   control(*hud.pause).keys = {Key::Escape};
   hud.restart = &roundButton(kit, canvas, "RestartButton", {kW - kMargin - 68 - 16 - 68, kMargin}, 68, "↻");
   if (bike) control(*hud.restart).bind([bike] { bike->Restart(); });
   control(*hud.restart).keys = {Key::R};
+}
 
-  // Steering, bottom left: two buttons, or the joystick in their place.
+// Steering, bottom left: two buttons, or the joystick in their place. Gives the joystick's knob.
+Node& addSteering(const Kit& kit, Node& canvas, RidingHud& hud, riding::keyboardControls* kc) {
   constexpr float kSteer = 132;
   const float steerTop = kH - kMargin - kSteer;
   hud.left = &roundButton(kit, canvas, "SolBut", {kMargin, steerTop}, kSteer, "◀");
@@ -361,8 +358,11 @@ RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& contr
   js.movementRange = (kStick - kKnob) * 0.5f;
   stick.addComponent<KnobFollowsAxes>().joystick = &js;
   hud.joystick = &stick;
+  return knob;
+}
 
-  // Pedal and brake, bottom right; the pitch controls above them.
+// Pedal and brake, bottom right; the pitch controls above them.
+void addPedals(const Kit& kit, Node& canvas, RidingHud& hud, riding::keyboardControls* kc) {
   constexpr float kPedal = 150, kBrake = 118, kPitch = 88;
   hud.pedal = &roundButton(kit, canvas, "PedalButton", {kW - kMargin - kPedal, kH - kMargin - kPedal}, kPedal, "▲",
                            {0.10f, 0.34f, 0.14f, 0.6f});
@@ -377,10 +377,12 @@ RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& contr
   control(*hud.pullUp).bind([kc] { kc->Yukari(); }, [kc] { kc->yukariKalk(); });
   hud.pushDown = &roundButton(kit, canvas, "AsagiBut", {kW - kMargin - 2 * kPitch - 30 - 18, pitchTop}, kPitch, "↷");
   control(*hud.pushDown).bind([kc] { kc->Asagi(); }, [kc] { kc->AsagiKalk(); });
+}
 
-  // The pause panel, last so that it draws over the controls and shields them from
-  // presses; Escape on its resume button closes it (the pause button's Escape, earlier in
-  // the tree, does nothing more while paused).
+// The pause panel, last so that it draws over the controls and shields them from
+// presses; Escape on its resume button closes it (the pause button's Escape, earlier in
+// the tree, does nothing more while paused).
+void addPausePanel(const Kit& kit, Node& canvas, RidingHud& hud) {
   Node& panel = fillChild(canvas, "PausePanel");
   panel.addComponent<platform::Panel>().color = {0.02f, 0.03f, 0.05f, 0.62f};
   label(element(panel, "title", {kW * 0.5f - 200, kH * 0.5f - 150}, {400, 110}), "II", 96);
@@ -392,6 +394,29 @@ RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& contr
   control(*hud.resume).keys = {Key::Escape};
   panel.setActive(false);
   hud.pausePanel = &panel;
+}
+
+}  // namespace
+
+RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& controls, riding::KelboTest* bike) {
+  const Kit kit;
+  RidingHud hud;
+  riding::keyboardControls* kc = &controls;
+
+  Node& canvas = scene.createRoot("RidingCanvas");
+  canvas.tag = "canvas";
+  canvas.layer = platform::layers::UI;
+  canvas.addComponent<platform::Canvas>().referenceResolution = {kW, kH};
+  canvas.addComponent<platform::RectTransform>().stretch();
+  canvas.addComponent<KeyboardTilt>();
+  hud.canvas = &canvas;
+
+  addStamina(kit, canvas, hud);
+  addDrink(kit, canvas, hud, kc);
+  addPauseAndRestart(kit, canvas, hud, kc, bike);
+  Node& knob = addSteering(kit, canvas, hud, kc);
+  addPedals(kit, canvas, hud, kc);
+  addPausePanel(kit, canvas, hud);
 
   auto& steering = canvas.addComponent<KeySteering>();
   steering.controls = kc;
