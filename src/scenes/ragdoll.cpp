@@ -68,8 +68,10 @@ float angleAboutX(Quat q) {
 // The rider's bones as they are now, in the frame of `root`; the seated riding pose with
 // level cranks when there is no rider to copy.
 std::array<BoneFrame, platform::kHumanBoneCount> startFrames(const Node& root, const RiderRig& rig,
-                                                             const platform::Animator* rider) {
+                                                             platform::Animator* rider) {
   if (!rider || !rider->skeleton.complete()) return boneFrames(RiderPoses(rig).riding(0, 0, 0));
+  // Posed now, drawn or not: the bodies' start is part of the simulation.
+  rider->poseNow();
   std::array<BoneFrame, platform::kHumanBoneCount> f{};
   const Quat toRoot = root.rotation().inverse();
   for (int b = 0; b < platform::kHumanBoneCount; ++b) {

@@ -59,7 +59,7 @@ struct RagdollSettings {
   // animator whose bones it starts on (null: the seated pose). Both must outlive the
   // template, as the bicycle's own body and rider do.
   platform::RigidBody* bike = nullptr;
-  const platform::Animator* rider = nullptr;
+  platform::Animator* rider = nullptr;
 };
 
 // The template ("adam3-"; copies "adam3-(Clone)").

@@ -61,20 +61,35 @@ void Animator::clearGoals() {
 }
 
 void Animator::animate(float dt, bool buildPoses) {
-  const bool poses = buildPoses && evaluatePoses && source && skeleton.complete();
-  if (poses) {
-    source->advance(*this, dt);
-    if (!source->layerPose(*this, 0, pose_)) pose_ = skeleton.current();
-    for (int l = 1; l < kLayerCount; ++l)
-      if (layers_[size_t(l)].weight > 0 && source->layerPose(*this, l, layerPose_))
-        blendPose(pose_, layerPose_, layers_[size_t(l)].weight);
-    skeleton.apply(pose_);
-  }
+  const bool posable = evaluatePoses && source && skeleton.complete();
+  // The clock (the cranks' angle) runs in every run: a pose built later, when the
+  // simulation asks for one, is the one a drawn run has.
+  if (posable) source->advance(*this, dt);
+  const bool poses = buildPoses && posable;
+  if (poses) applyLayers();
+  ikPasses(poses);
+}
+
+void Animator::poseNow() {
+  if (!evaluatePoses || !source || !skeleton.complete()) return;
+  applyLayers();
+  ikPasses(true);
+}
+
+void Animator::applyLayers() {
+  if (!source->layerPose(*this, 0, pose_)) pose_ = skeleton.current();
+  for (int l = 1; l < kLayerCount; ++l)
+    if (layers_[size_t(l)].weight > 0 && source->layerPose(*this, l, layerPose_))
+      blendPose(pose_, layerPose_, layers_[size_t(l)].weight);
+  skeleton.apply(pose_);
+}
+
+void Animator::ikPasses(bool solve) {
   for (int l = 0; l < kLayerCount; ++l) {
     if (!layers_[size_t(l)].ikPass) continue;
     clearGoals();
     EngineInternals::dispatchAnimatorIK(node().engine(), node(), l);
-    if (poses) solveGoals();
+    if (solve) solveGoals();
   }
 }
 

@@ -83,9 +83,14 @@ class Animator : public Component {
   Vec3 lookAtPosition() const { return lookAt_; }
   float lookAtWeight() const { return lookAtWeight_; }
 
-  // Runs one frame of this animator (called by the system): the pose when `buildPoses` and
-  // evaluatePoses are set, then the IK passes.
+  // Runs one frame of this animator (called by the system): the source's clock always, the
+  // pose when `buildPoses` and evaluatePoses are set, then the IK passes.
   void animate(float dt, bool buildPoses = true);
+  // Poses the skeleton now from the source's state, the parameters and the IK passes, as a
+  // drawn frame would. For what the simulation reads from the bones (the ragdoll starts
+  // where they are): it is called at that moment with and without drawing, so that a run
+  // comes out the same either way.
+  void poseNow();
 
   const char* typeName() const override { return "Animator"; }
   void dump(nlohmann::json& out) const override;
@@ -103,6 +108,10 @@ class Animator : public Component {
   };
   void clearGoals();
   void solveGoals();
+  // The layers laid over each other and written into the skeleton; then the IK passes,
+  // solved when `solve` is set.
+  void applyLayers();
+  void ikPasses(bool solve);
 
   std::vector<std::pair<std::string, float>> parameters_;
   std::array<Layer, kLayerCount> layers_{};
