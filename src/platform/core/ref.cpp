@@ -11,9 +11,11 @@ struct Table {
   std::vector<uint32_t> free;
   size_t used = 0;
 };
+// Never destroyed: objects held by statics (a room listener) release their slots during exit,
+// after every function-local static would be gone.
 Table& table() {
-  static Table t;
-  return t;
+  static Table* t = new Table;
+  return *t;
 }
 void publish(const Table& t) {
   gSlots = t.slots.data();
