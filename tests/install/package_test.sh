@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian packages as CPack builds them, trelvan and trelvan-services: their control
 # fields, their dependencies (read from the executables by dpkg-shlibdeps, plus what they load
-# or need at run time), their files, their maintainer scripts, and lintian's verdict (no error
-# and no warning, pedantic tags included). Installing them for real is scripts/fresh-debian's.
+# or need at run time), their files and their maintainer scripts. lintian's verdict and
+# installing them for real are scripts/fresh-debian's.
 #   package_test.sh CPACK BUILD_DIR SOURCE_DIR
 source "$(dirname "$0")/common.sh"
 cpack="$1" build="$2" src="$3"
@@ -122,8 +122,4 @@ grep -q 'systemd-sysusers trelvan-services.conf' "$s/DEBIAN/postinst" || fail "p
 # The state directory exists outside systemd too, for the server run by hand as its user.
 grep -q 'systemd-tmpfiles --create trelvan-services.conf' "$s/DEBIAN/postinst" ||
   fail "postinst does not make /var/lib/trelvan"
-# lintian, pedantic: no error and no warning (info tags pass: the README explains them).
-lint="$(lintian --pedantic --display-info --fail-on error,warning "${games[0]}" \
-  "$scratch/trelvan-services_${deb_version}_${arch}.deb" 2>&1)" || fail "lintian: $(grep -E '^[EW]: ' <<<"$lint" | tr '\n' ' ')"
-echo "$lint"
 finish
