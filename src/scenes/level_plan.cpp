@@ -136,6 +136,24 @@ LevelPlan planLevel(const LevelRow& row) {
       s += kStep;
     }
   }
+  // The berms rise and fall over some 12 m either side of a curve's ends: a bank that steps
+  // from one point to the next twists the dirt, its edges rising faster than the ground
+  // beside them follows.
+  {
+    std::vector<float> bank(plan.shape.points.size());
+    for (size_t i = 0; i < bank.size(); ++i) {
+      float sum = 0;
+      int n = 0;
+      for (int k = -6; k <= 6; ++k) {
+        const long j = long(i) + k;
+        if (j < 0 || j >= long(bank.size())) continue;
+        sum += plan.shape.points[size_t(j)].bank;
+        ++n;
+      }
+      bank[i] = sum / float(n);
+    }
+    for (size_t i = 0; i < bank.size(); ++i) plan.shape.points[i].bank = bank[i];
+  }
   plan.finishAt = total;
   for (float c = plan.runUp + kCheckpointEvery; c < total - 120; c += kCheckpointEvery) {
     // Never on a jump: the spawn must stand on even dirt.

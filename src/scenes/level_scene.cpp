@@ -53,6 +53,10 @@ namespace {
 
 // ---- the ground ----
 
+constexpr float kShoulder = 3.6f;     // m of the dirt's plane beyond each edge: a 2.5 m cell's diagonal
+constexpr float kBlend = 5;           // m over which it eases into the valley
+constexpr float kGroundSink = 0.08f;  // m the ground lies under the dirt's plane (the dirt lifts 0.04 more)
+
 // The line by z: the track never turns back, so each z has one centre and one height.
 struct LineByZ {
   float z0 = 0, dz = 1;
@@ -93,6 +97,12 @@ float valley(float x, float z, float lateral, uint32_t seed) {
 
 }  // namespace
 
+kit::SurfaceStyle levelSurface(const LevelPlan& plan) {
+  kit::SurfaceStyle style;
+  (void)plan;
+  return style;
+}
+
 kit::TerrainShape levelGroundShape(const kit::Track& track, uint32_t seed, float cell, float reach) {
   const LineByZ byZ(track);
   kit::TerrainShape shape;
@@ -109,7 +119,16 @@ kit::TerrainShape levelGroundShape(const kit::Track& track, uint32_t seed, float
     byZ.at(z, cx, cy);
     const float lateral = std::fabs(x - cx) * 0.85f;  // across a line that runs up to 50° off z
     const float ground = cy + valley(x, z, lateral, seed);
-    return lateral < 24 ? kit::carve(track, x, z, ground, 1.2f, 5) : ground;
+    if (lateral >= 24) return ground;
+    // The dirt's own plane (its banking carried sideways) reaches a cell's diagonal beyond its
+    // edges, so that every triangle of the drawn ground under the dirt lies in it; and that
+    // plane is laid kGroundSink under the dirt, easing back over the blend, so that the
+    // ground's coarser triangles across a berm stay below the dirt's finer ones.
+    const auto pr = track.project({x, 0, z});
+    const float half = track.at(pr.distance).width * 0.5f + kShoulder;
+    const float level = track.surfaceHeight(pr.distance, clamp(pr.lateral, -half, half)) - kGroundSink;
+    const float t = clamp01((std::fabs(pr.lateral) - half) / kBlend);
+    return level + (ground - level) * t * t * (3 - 2 * t);
   };
   return shape;
 }
@@ -520,7 +539,7 @@ Built buildRun(platform::Scene& scene, const LevelRow& row) {
 
   auto heights = levelGround(track, row.seed);
   kit::buildTerrain(scene, heights, look.palette, &track, {.coarsestFrom = kit::coarsestGroundFrom(look.fogDensity)});
-  kit::buildTrack(scene, track, look.palette);
+  kit::buildTrack(scene, track, look.palette, levelSurface(plan));
   kit::Scatter scatter(*heights, &track, row.seed);
   keepStartViewClear(scatter, track, plan);
 

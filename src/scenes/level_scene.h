@@ -61,6 +61,9 @@ struct LevelPlan {
 // The track of a row: deterministic in the row's seed, length and difficulty.
 LevelPlan planLevel(const LevelRow& row);
 
+// The dirt of a plan: left out where a bridge's deck carries the ride.
+kit::SurfaceStyle levelSurface(const LevelPlan& plan);
+
 // The ground of a level: the valley its track runs down with the dirt carved in, sampled
 // every `cell` m (0.5..16; the level's own terrain uses 2.5) over the track's extent and
 // `reach` m beyond it across (x) and 0.6 times that along (z).

@@ -165,6 +165,12 @@ float drawnHeight(const Heightfield& hf, float x, float z, int stride) {
 
 }  // namespace
 
+float groundDrawn(const Heightfield& hf, float x, float z, int level) {
+  if (level <= 0) return drawnHeight(hf, x, z, 1);
+  if (level == 1) return drawnHeight(hf, x, z, 2) - kCoarseSink;
+  return drawnHeight(hf, x, z, 4) - kCoarsestSink;
+}
+
 float lowestGroundDrawn(const Heightfield& hf, float x, float z, float from, float to) {
   // Drawing picks a level per 16 m square, and a point near a square's border may be drawn
   // at its neighbour's level: a square away the camera is up to that much nearer or farther.

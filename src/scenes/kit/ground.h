@@ -46,6 +46,11 @@ float coarsestGroundFrom(float fogDensity);
 platform::Node& buildTerrain(platform::Scene& scene, std::shared_ptr<platform::Heightfield> heights,
                              const Palette& palette, const Track* track = nullptr, const GroundStyle& style = {});
 
+// Where buildTerrain draws the ground at (x, z) (m, world height) at detail level `level`: 0
+// the fine ground (nearer than 70 m), 1 the coarse (every second sample, sunk 0.15 m), 2 the
+// coarsest (every fourth, sunk 0.4 m).
+float groundDrawn(const platform::Heightfield& heights, float x, float z, int level);
+
 // The lowest that the ground buildTerrain draws lies at (x, z) while the camera is `from`
 // to `to` m from the square holding it (m, world height): the lowest of its detail levels
 // drawn in that range, as their triangles lie. What lies lower is under the ground there.

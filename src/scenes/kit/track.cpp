@@ -141,11 +141,8 @@ float Track::clearance(Vec3 p) const {
   return std::hypot(beyond, std::max(0.0f, side));
 }
 
-platform::Node& buildTrack(platform::Scene& scene, const Track& track, const Palette& palette,
-                           const SurfaceStyle& style) {
-  platform::Node& pathNode = scene.createRoot("track");
-  pathNode.addComponent<TrackPath>().points = track.centreLine();
-
+std::shared_ptr<platform::Mesh> dirtRibbon(const Track& track, const Palette& palette, const SurfaceStyle& style,
+                                           int every, int columns) {
   // Rows every metre at most, so that the mottling and the worn line have vertices to show on;
   // a gap ends one strip and the next begins after it.
   const float length = track.length();
@@ -161,63 +158,65 @@ platform::Node& buildTrack(platform::Scene& scene, const Track& track, const Pal
     }
     if (from < length) strips.push_back({from, length});
   }
-  // The dirt with a row of vertices every `every` steps of rowStep (and at each strip's end)
-  // and `columns` across: 13 for the ridden surface; far away 5 (the edges, the dirt beside
-  // the worn line and its middle: 5 m of dirt 100 m away are some 30 pixels wide) or 3 (the
-  // edges and the worn line: 10 pixels 300 m away).
-  auto dirt = [&](int every, int columns) {
-    auto mesh = std::make_shared<platform::Mesh>();
-    int r = 0;  // rows so far, all strips
-    for (auto [from, to] : strips) {
-      const int steps = std::max(2, int(std::ceil((to - from) / rowStep)) + 1);
-      const uint32_t first = uint32_t(mesh->positions.size());
-      int rows = 0;
-      for (int k = 0; k < steps; ++k, ++r) {
-        if (k % every != 0 && k != steps - 1) continue;
-        ++rows;
-        const float d = std::min(to, from + float(k) * rowStep);
-        const Track::Sample s = track.at(d);
-        const float half = s.width * 0.5f;
-        // The worn line wanders slowly about the centre, never onto the edges.
-        const float wornHalf = std::min(style.wornWidth * 0.5f, half * 0.45f);
-        const float wander = std::min(style.wornWander, std::max(0.0f, half * 0.55f - wornHalf - 0.15f));
-        const float wc = wander * valueNoise(d * 0.025f, 0.5f, style.seed);
-        std::vector<float> lat;
-        if (columns == 13)
-          lat = {-half, -0.88f * half,        -0.62f * half, wc - wornHalf - 0.15f, wc - wornHalf, wc - 0.5f * wornHalf,
-                 wc,    wc + 0.5f * wornHalf, wc + wornHalf, wc + wornHalf + 0.15f, 0.62f * half,  0.88f * half,
-                 half};
-        else if (columns == 5)
-          lat = {-half, -0.62f * half, wc, 0.62f * half, half};
-        else
-          lat = {-half, wc, half};
-        std::sort(lat.begin(), lat.end());
-        const float tanBank = std::tan(s.bank * platform::kDeg2Rad);
-        for (float l : lat) {
-          Vec3 p = s.centre + s.right * l;
-          p.y = s.centre.y - l * tanBank + style.lift;
-          const float edge = platform::mathf::clamp01((std::fabs(l) / half - 0.6f) / 0.4f);
-          const float worn = 1 - platform::mathf::clamp01((std::fabs(l - wc) - wornHalf * 0.5f) / (wornHalf * 0.6f));
-          Color c = blend(palette.dirt, palette.dirtEdge, edge * edge);
-          c = blend(c, palette.worn, worn * (0.6f + 0.4f * valueNoise(d * 0.11f, 3.5f, style.seed + 1)));
-          // Mottling: patches a few metres long, and a fine grain of stones and clods.
-          const float mottle = 1 + 0.10f * fractalNoise(d * 0.3f, l * 0.8f, 2, style.seed + 2) +
-                               0.07f * (hash01(style.seed + 3, r, int(std::lround(l * 10))) - 0.5f);
-          mesh->positions.push_back(p);
-          mesh->colors.push_back(shade(c, mottle));
-          mesh->uvs.push_back({(l + half) / s.width, d});
-        }
+  auto mesh = std::make_shared<platform::Mesh>();
+  int r = 0;  // rows so far, all strips
+  for (auto [from, to] : strips) {
+    const int steps = std::max(2, int(std::ceil((to - from) / rowStep)) + 1);
+    const uint32_t first = uint32_t(mesh->positions.size());
+    int rows = 0;
+    for (int k = 0; k < steps; ++k, ++r) {
+      if (k % every != 0 && k != steps - 1) continue;
+      ++rows;
+      const float d = std::min(to, from + float(k) * rowStep);
+      const Track::Sample s = track.at(d);
+      const float half = s.width * 0.5f;
+      // The worn line wanders slowly about the centre, never onto the edges.
+      const float wornHalf = std::min(style.wornWidth * 0.5f, half * 0.45f);
+      const float wander = std::min(style.wornWander, std::max(0.0f, half * 0.55f - wornHalf - 0.15f));
+      const float wc = wander * valueNoise(d * 0.025f, 0.5f, style.seed);
+      std::vector<float> lat;
+      if (columns == 13)
+        lat = {-half, -0.88f * half,        -0.62f * half, wc - wornHalf - 0.15f, wc - wornHalf, wc - 0.5f * wornHalf,
+               wc,    wc + 0.5f * wornHalf, wc + wornHalf, wc + wornHalf + 0.15f, 0.62f * half,  0.88f * half,
+               half};
+      else if (columns == 5)
+        lat = {-half, -0.62f * half, wc, 0.62f * half, half};
+      else
+        lat = {-half, wc, half};
+      std::sort(lat.begin(), lat.end());
+      const float tanBank = std::tan(s.bank * platform::kDeg2Rad);
+      for (float l : lat) {
+        Vec3 p = s.centre + s.right * l;
+        p.y = s.centre.y - l * tanBank + style.lift;
+        const float edge = platform::mathf::clamp01((std::fabs(l) / half - 0.6f) / 0.4f);
+        const float worn = 1 - platform::mathf::clamp01((std::fabs(l - wc) - wornHalf * 0.5f) / (wornHalf * 0.6f));
+        Color c = blend(palette.dirt, palette.dirtEdge, edge * edge);
+        c = blend(c, palette.worn, worn * (0.6f + 0.4f * valueNoise(d * 0.11f, 3.5f, style.seed + 1)));
+        // Mottling: patches a few metres long, and a fine grain of stones and clods.
+        const float mottle = 1 + 0.10f * fractalNoise(d * 0.3f, l * 0.8f, 2, style.seed + 2) +
+                             0.07f * (hash01(style.seed + 3, r, int(std::lround(l * 10))) - 0.5f);
+        mesh->positions.push_back(p);
+        mesh->colors.push_back(shade(c, mottle));
+        mesh->uvs.push_back({(l + half) / s.width, d});
       }
-      for (int k = 0; k + 1 < rows; ++k)
-        for (int c = 0; c + 1 < columns; ++c) {
-          const uint32_t a = first + uint32_t(k * columns + c), b = a + 1, d = a + columns, e = d + 1;
-          // Clockwise seen from above (left-handed, y up): left, right, then the next row.
-          mesh->indices.insert(mesh->indices.end(), {a, b, e, a, e, d});
-        }
     }
-    mesh->recalculateNormals();
-    return mesh;
-  };
+    for (int k = 0; k + 1 < rows; ++k)
+      for (int c = 0; c + 1 < columns; ++c) {
+        const uint32_t a = first + uint32_t(k * columns + c), b = a + 1, d = a + columns, e = d + 1;
+        // Clockwise seen from above (left-handed, y up): left, right, then the next row.
+        mesh->indices.insert(mesh->indices.end(), {a, b, e, a, e, d});
+      }
+  }
+  mesh->recalculateNormals();
+  return mesh;
+}
+
+platform::Node& buildTrack(platform::Scene& scene, const Track& track, const Palette& palette,
+                           const SurfaceStyle& style) {
+  platform::Node& pathNode = scene.createRoot("track");
+  pathNode.addComponent<TrackPath>().points = track.centreLine();
+
+  auto dirt = [&](int every, int columns) { return dirtRibbon(track, palette, style, every, columns); };
   auto mesh = dirt(1, 13);
 
   platform::Node& surface = scene.createRoot("TrackSurface");

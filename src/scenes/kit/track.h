@@ -10,6 +10,7 @@
 // on it is no crash).
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,13 @@ struct SurfaceStyle {
   // Stretches (from, to: m along the line) with no dirt: where a bridge's deck carries the ride.
   std::vector<std::pair<float, float>> gaps = {};
 };
+
+// The dirt as drawn: a row of vertices every metre at most (every `every`-th row, and each
+// strip's last) and `columns` across: 13 for the ridden surface; far away 5 (the edges, the
+// dirt beside the worn line and its middle: 5 m of dirt 100 m away are some 30 pixels wide) or
+// 3 (the edges and the worn line: 10 pixels 300 m away).
+std::shared_ptr<platform::Mesh> dirtRibbon(const Track& track, const Palette& palette, const SurfaceStyle& style = {},
+                                           int every = 1, int columns = 13);
 
 // Adds "track" (TrackPath) and "TrackSurface" (the dirt, drawn and collided); returns the
 // surface node.
