@@ -4,15 +4,19 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/anim/skeleton.h"
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/input/input.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/wheel_collider.h"
+#include "platform/render/camera.h"
 #include "riding/control_hub.h"
 #include "riding/countdown_go.h"
 #include "riding/kelbo_test.h"
 #include "riding/keyboard_controls.h"
+#include "scenes/chase_camera.h"
 #include "scenes/test_track.h"
 
 namespace app {
@@ -38,6 +42,67 @@ constexpr float kStoppedKmh = 0.5f;     // slower than this counts as standing s
 constexpr float kStoppedFor = 0.5f;     // ... once it has lasted this long (s of game time)
 constexpr int kRaceTrack = 22;          // scene of the online race track
 constexpr float kLongestRide = 600;     // s of game time: the ride ends here whatever happens
+constexpr float kCrownCore = 1 / 1.1f;  // the crown itself, of the riding view's occluder (1.1 times it)
+
+// How long the rider stays hidden from the view on screen: a bone is hidden when a collider
+// or a crown lies on the line from the view to it, the rider when over half of the bones are
+// (the riding rider's, or the ragdoll's once it lies in its place).
+class ViewWatch {
+ public:
+  void frame(platform::Engine& engine, platform::Node& bike, float t) {
+    const bool hidden = riderHidden(engine, bike);
+    if (hidden && !hiddenNow_) since_ = t;
+    hiddenNow_ = hidden;
+    if (hidden) longest_ = std::max(longest_, t - since_);
+  }
+  float longest() const { return longest_; }
+
+ private:
+  bool riderHidden(platform::Engine& engine, platform::Node& bike) {
+    const platform::Node* eye = nullptr;
+    platform::Node* riding = bike.find("chase_camera");
+    if (riding && riding->activeInHierarchy()) {
+      eye = riding;
+    } else if (platform::Node* crash = engine.find("CrashCamera")) {
+      if (auto* cam = crash->getComponent<platform::Camera>(); cam && cam->enabled()) eye = crash;
+    }
+    if (!eye) return false;
+    // The crowns of the level's riding view, read again when a new scene brings a new view.
+    if (auto* chase = riding ? riding->getComponent<scenes::ChaseCamera>() : nullptr; chase && chase != crownsOf_) {
+      crownsOf_ = chase;
+      cores_.clear();
+      for (scenes::ViewOccluder o : chase->occluders) {
+        o.radius *= kCrownCore;
+        cores_.push_back(o);
+      }
+    }
+    platform::Node* body = bike.findDeep("Hips");
+    if (!body || !body->activeInHierarchy()) body = engine.find("char_ragDoll(Clone)");
+    if (!body) return false;
+    const platform::PhysicsWorld* physics = engine.services().physics;
+    const Vec3 from = eye->position();
+    int bones = 0, hidden = 0;
+    for (int b = 0; b < platform::kHumanBoneCount; ++b) {
+      const std::string_view name = platform::boneName(platform::HumanBone(b));
+      const platform::Node* bone = body->name == name ? body : body->findDeep(name);
+      if (!bone) continue;
+      ++bones;
+      Vec3 ray = bone->position() - from;
+      const float length = ray.length() - 0.1f;
+      if (length <= 0) continue;
+      ray = ray.normalized();
+      platform::RaycastHit hit;
+      if ((physics && physics->raycast(from, ray, length, hit, scenes::viewLookThroughMask())) ||
+          scenes::firstOccluder(cores_, from, ray, length) < length)
+        ++hidden;
+    }
+    return bones > 0 && hidden * 2 > bones;
+  }
+  const scenes::ChaseCamera* crownsOf_ = nullptr;
+  std::vector<scenes::ViewOccluder> cores_;
+  bool hiddenNow_ = false;
+  float since_ = 0, longest_ = 0;
+};
 
 float signedRoll(const platform::Node& n) {
   float z = n.localEulerAngles().z;
@@ -77,6 +142,7 @@ class Autopilot final : public Extension, public AutopilotSwitch {
     }
     lastTime_ = t;
     measure();
+    view_.frame(engine, bike_->node(), t);
     // The ride is over once the bicycle stands still past the finish, or after the longest
     // ride (a crash far from the finish never restarts by itself).
     if (finished_ && std::fabs(riding::KelboTest::bikeSpeed) < kStoppedKmh) {
@@ -107,7 +173,8 @@ class Autopilot final : public Extension, public AutopilotSwitch {
     if (!everEngaged_) return;
     // After the level was left, the ride as it was last seen there.
     if (bike_) measure();
-    const bool upright = bike_ ? !bike_->crashed && std::fabs(signedRoll(bike_->node())) < kUprightDegrees : lastUpright_;
+    const bool upright =
+        bike_ ? !bike_->crashed && std::fabs(signedRoll(bike_->node())) < kUprightDegrees : lastUpright_;
     const float speed = bike_ ? std::fabs(riding::KelboTest::bikeSpeed) : lastSpeed_;
     std::printf("ride: distance=%.1f speed=%.1f upright=%s crashed=%s finished=%s time=%.2f", double(distance_),
                 double(speed), upright ? "yes" : "no", everCrashed_ ? "yes" : "no", finished_ ? "yes" : "no",
@@ -116,6 +183,7 @@ class Autopilot final : public Extension, public AutopilotSwitch {
     if (level_ >= 1 && level_ <= 21) std::printf(" level=%d", level_);
     if (controls_) lastRun_ = controls_->Timer;
     if (controls_ || runSeen_) std::printf(" run=%.2f", double(lastRun_));
+    std::printf(" hidden=%.2f", double(view_.longest()));
     std::printf("\n");
     std::fflush(stdout);
   }
@@ -276,6 +344,7 @@ class Autopilot final : public Extension, public AutopilotSwitch {
     if (input_) input_->setAxis("Horizontal", platform::AxisSource::Script, 0);
   }
 
+  ViewWatch view_;
   bool lastUpright_ = false, runSeen_ = false;
   float lastSpeed_ = 0, lastRun_ = 0;
   // The level's objects: each reads as missing once its scene is gone, and the next frame

@@ -6,9 +6,12 @@
 // game time), and prints one ride line at quit:
 //   ride: distance=<m along the track> speed=<km/h> upright=<yes|no> crashed=<yes|no>
 //         finished=<yes|no> time=<ride seconds> [level=<N>] run=<run timer, s>
+//         hidden=<s>
 // On a level it waits out the countdown (the canvas's go) before it presses anything; time
 // counts from then. level= names the level (scenes 1 to 21); run= is the run timer of
-// keyboardControls, which the finish line stops at the finish.
+// keyboardControls, which the finish line stops at the finish. hidden= is the longest time
+// (game time, s) the rider stayed hidden from the view on screen, riding, crashed or past the
+// finish: over half of the rider's bones behind a collider or a tree's crown.
 
 #include <memory>
 

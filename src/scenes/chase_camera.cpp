@@ -23,6 +23,8 @@ constexpr uint32_t kGroundMask =
 constexpr float kProbeHeight = 60;  // m above the camera the ground probe starts
 }  // namespace
 
+uint32_t viewLookThroughMask() { return kGroundMask; }
+
 void ChaseCamera::targetPose(Vec3& position, Quat& rotation) const {
   position = target->position();
   rotation = target->rotation();
@@ -79,31 +81,54 @@ void ChaseCamera::lateUpdate() {
   apply();
 }
 
-bool ChaseCamera::inOccluder(Vec3 p) const {
+float firstOccluder(const std::vector<ViewOccluder>& occluders, Vec3 from, Vec3 dir, float length) {
+  float first = length;
   for (const ViewOccluder& o : occluders) {
-    const float dx = p.x - o.x, dz = p.z - o.z;
-    if (dx * dx + dz * dz < o.radius * o.radius && p.y > o.bottom && p.y < o.top) return true;
+    // The line against the upright cylinder: where it is within the radius seen from above ...
+    const float fx = from.x - o.x, fz = from.z - o.z;
+    const float a = dir.x * dir.x + dir.z * dir.z, b = fx * dir.x + fz * dir.z,
+                c = fx * fx + fz * fz - o.radius * o.radius;
+    float t0 = 0, t1 = first;
+    if (a < 1e-8f) {
+      if (c > 0) continue;
+    } else {
+      const float disc = b * b - a * c;
+      if (disc <= 0) continue;
+      const float root = std::sqrt(disc);
+      t0 = std::max(t0, (-b - root) / a);
+      t1 = std::min(t1, (-b + root) / a);
+    }
+    // ... and between its bottom and top.
+    if (std::fabs(dir.y) < 1e-8f) {
+      if (from.y <= o.bottom || from.y >= o.top) continue;
+    } else {
+      const float ta = (o.bottom - from.y) / dir.y, tb = (o.top - from.y) / dir.y;
+      t0 = std::max(t0, std::min(ta, tb));
+      t1 = std::min(t1, std::max(ta, tb));
+    }
+    if (t0 < t1) first = std::min(first, t0);
   }
-  return false;
+  return first;
 }
 
-void ChaseCamera::keepClear(Vec3 from) {
-  auto* physics = engine().services().physics;
-  Vec3 ray = eye_ - from;
+Vec3 clearView(const platform::PhysicsWorld* physics, const std::vector<ViewOccluder>& occluders, Vec3 from, Vec3 eye,
+               uint32_t mask, float margin, float nearest) {
+  Vec3 ray = eye - from;
   const float length = ray.length();
-  if (length < 1e-3f) return;
+  if (length < 1e-3f) return eye;
   ray = ray / length;
   float reach = length;
   // A trunk, rock, post, gate or the ground between the rider and the view: stand in front of it.
   platform::RaycastHit hit;
-  if (physics && physics->raycast(from, ray, length, hit, kGroundMask))
-    reach = std::max(0.5f, hit.distance - std::max(0.0f, obstacleMargin));
-  // A crown: step in until the view is out of it (a tenth of the way at a time).
-  if (!occluders.empty()) {
-    const float step = std::max(0.1f, reach * 0.1f);
-    while (reach > 0.5f && inOccluder(from + ray * reach)) reach -= step;
-  }
-  eye_ = from + ray * std::max(reach, 0.5f);
+  if (physics && physics->raycast(from, ray, length, hit, mask)) reach = hit.distance - std::max(0.0f, margin);
+  // A crown: stand on the rider's side of it.
+  const float crown = firstOccluder(occluders, from, ray, length);
+  if (crown < length) reach = std::min(reach, crown - std::max(0.0f, margin));
+  return from + ray * std::max(reach, nearest);
+}
+
+void ChaseCamera::keepClear(Vec3 from) {
+  eye_ = clearView(engine().services().physics, occluders, from, eye_, kGroundMask, obstacleMargin);
 }
 
 void ChaseCamera::apply() {

@@ -13,6 +13,7 @@
 // bicycle's drawing interpolation, which carries its children along, lands the view exactly
 // where it was meant to be.
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -20,6 +21,7 @@
 
 namespace platform {
 class Node;
+class PhysicsWorld;
 }
 
 namespace scenes {
@@ -31,6 +33,18 @@ struct ViewOccluder {
   float radius = 0;           // horizontal
   float bottom = 0, top = 0;  // heights
 };
+
+// Layers a view looks through: the bicycle and rider, the ragdoll, and "Ignore Raycast".
+uint32_t viewLookThroughMask();
+
+// Where a view from `eye` of `from` must stand so that nothing lies between them: in front of
+// the first collider the line meets (`mask` its layers; `margin` m short of it) and outside
+// every occluder it passes through; never nearer than `nearest` m to `from`.
+platform::Vec3 clearView(const platform::PhysicsWorld* physics, const std::vector<ViewOccluder>& occluders,
+                         platform::Vec3 from, platform::Vec3 eye, uint32_t mask, float margin, float nearest = 0.5f);
+// How far along the line from `from` (unit `dir`, `length` m) it first enters an occluder;
+// `length` when it meets none.
+float firstOccluder(const std::vector<ViewOccluder>& occluders, platform::Vec3 from, platform::Vec3 dir, float length);
 
 class ChaseCamera : public platform::Behaviour {
  public:
@@ -46,7 +60,8 @@ class ChaseCamera : public platform::Behaviour {
   float baseFieldOfView = 62;        // degrees at rest, 20..120
   float fieldOfViewPerKmh = 0.12f;   // degrees wider per km/h up to 60 km/h, 0..1
   float obstacleMargin = 0.35f;      // m kept in front of a trunk, rock or post in the way, 0..2
-  // Crowns and the like that the view keeps out of by pulling in towards the rider.
+  // Crowns and the like that the view keeps out of, and never looks through at the rider, by
+  // pulling in towards the rider.
   std::vector<ViewOccluder> occluders;
 
   // The view this frame (world), after smoothing and the ground check.
@@ -65,9 +80,8 @@ class ChaseCamera : public platform::Behaviour {
   void follow(float dt);
   float groundBelow(platform::Vec3 p, bool& found) const;
   void apply();
-  // Pulls eye_ in towards `from` until nothing collides between them and it is in no occluder.
+  // Pulls eye_ in towards `from` until nothing collides or hangs between them.
   void keepClear(platform::Vec3 from);
-  bool inOccluder(platform::Vec3 p) const;
   platform::Vec3 eye_{}, aim_{};
   platform::Vec3 heading_{0, 0, 1};  // smoothed, horizontal, unit
   float baseY_ = 0;                  // smoothed height of the bicycle, m

@@ -26,6 +26,7 @@
 #include "platform/ui/ui_text.h"
 #include "riding/kelbo_test.h"
 #include "riding/keyboard_controls.h"
+#include "scenes/chase_camera.h"
 #include "scenes/hud_parts.h"
 #include "scenes/level_labels.h"
 #include "scenes/level_previews.h"
@@ -154,15 +155,21 @@ void CrashView::lateUpdate() {
     return;
   }
   if (!cam->enabled()) {
-    node().setPosition(lastRidingEye_ + Vec3{0, lift, 0});
+    wanted_ = lastRidingEye_ + Vec3{0, lift, 0};
     cam->setEnabled(true);
   }
   const Vec3 at = target->position();
-  Vec3 eye = node().position();
+  Vec3 eye = wanted_;
   const Vec3 off = eye - at;
   if (off.length() > keepWithin) eye = at + off.normalized() * keepWithin;
-  node().setPosition(eye);
-  const Vec3 look = at - eye;
+  // The line to the rider clear; the place kept is the wanted one, so the view steps back out
+  // once the body has slid past what stood between.
+  const std::vector<ViewOccluder> none;
+  const Vec3 shown = clearView(engine().services().physics, ridingCamera ? ridingCamera->occluders : none, at + Vec3{0, 0.5f, 0},
+                               eye, viewLookThroughMask(), 0.35f, 1.0f);
+  wanted_ = eye;
+  node().setPosition(shown);
+  const Vec3 look = at - shown;
   if (look.lengthSquared() > 1e-4f) node().setRotation(platform::Quat::lookRotation(look, Vec3::up()));
 }
 
@@ -177,6 +184,7 @@ void addCrashView(platform::Scene& scene, Node& bike) {
   auto& view = n.addComponent<CrashView>();
   view.target = &bike;
   view.ridingView = bike.find("chase_camera");
+  if (view.ridingView) view.ridingCamera = view.ridingView->getComponent<ChaseCamera>();
 }
 
 namespace {

@@ -69,12 +69,14 @@ class NoticeTimeout : public platform::Behaviour {
 
 // The view of a crash: once the riding camera's object is off, this camera (tagged
 // "MainCamera") takes over from where the riding view was, lifted, and keeps the bicycle and
-// the rider in the middle of the picture; it gives the screen back when the riding view
-// returns at the spawn.
+// the rider in the middle of the picture, stepping in front of a trunk, rock or crown that
+// comes between; it gives the screen back when the riding view returns at the spawn.
+class ChaseCamera;
 class CrashView : public platform::Behaviour {
  public:
   platform::Node* target = nullptr;      // the bicycle
   platform::Node* ridingView = nullptr;  // the riding camera's object
+  const ChaseCamera* ridingCamera = nullptr;  // its view, whose occluders this one looks past too
   float lift = 2.5f;                     // m above the riding view's last place
   float keepWithin = 14;                 // m: the view follows a body that slides farther away
   void lateUpdate() override;
@@ -82,6 +84,7 @@ class CrashView : public platform::Behaviour {
 
  private:
   platform::Vec3 lastRidingEye_{};
+  platform::Vec3 wanted_{};  // where the view would stand with nothing in the way
 };
 
 // Adds the crash view for `bike` (whose "chase_camera" is the riding view).

@@ -13,5 +13,9 @@ echo "$line"
 grep -q " level=$level " <<<"$line" || { echo "no level=$level"; exit 1; }
 grep -q " finished=yes " <<<"$line" || { echo "level $level not finished"; exit 1; }
 grep -q " crashed=no " <<<"$line" || { echo "level $level: a crash"; exit 1; }
+# The rider never hidden from the view for more than 0.3 s in a row.
+hidden="$(sed -n 's/.* hidden=\([0-9.]*\).*/\1/p' <<<"$line")"
+[ -n "$hidden" ] || { echo "no hidden="; exit 1; }
+awk -v h="$hidden" 'BEGIN { exit !(h <= 0.3) }' || { echo "level $level: the rider hidden for $hidden s"; exit 1; }
 money="$("$game" --dump-prefs --data-dir "$dir" | awk -F'\t' '$1 == "money" { print $3 }')"
 [ "$money" -gt 250 ] || { echo "money $money: no reward"; exit 1; }

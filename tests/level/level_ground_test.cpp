@@ -65,8 +65,7 @@ TEST(LevelGround, LiesUnderTheWholeDirtRibbonOfEveryLevel) {
     const char* what;
     int level, every, columns;
     float margin;  // m the ground must lie below the dirt
-  } pairs[] = {{"fine ground under the dirt", 0, 1, 13, 0.01f},
-               {"coarse ground under the dirt", 1, 1, 13, 0.01f}};
+  } pairs[] = {{"fine ground under the dirt", 0, 1, 13, 0.01f}, {"coarse ground under the dirt", 1, 1, 13, 0.01f}};
   for (int i = 0; i < kLevelTableSize; ++i) {
     const LevelRow& row = levelTable()[size_t(i)];
     const LevelPlan plan = planLevel(row);

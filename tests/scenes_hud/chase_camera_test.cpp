@@ -1,5 +1,5 @@
 // The riding view keeps out of what stands behind the rider: in front of a trunk, rock or post
-// that collides, and out of a tree's crown that does not.
+// that collides, and out of a tree's crown that does not, nor looks through one at the rider.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +40,8 @@ View build(ridetest::RideWorld& w, int behind) {
     v.cam = &camera.addComponent<scenes::ChaseCamera>();
     v.cam->target = &rider;
     if (behind == 2) v.cam->occluders.push_back({0, -4.6f, 1.7f, 1.0f, 8.0f});
+    // A crown on the line from the rider to the view's place, which stays outside it.
+    if (behind == 3) v.cam->occluders.push_back({0, -2.5f, 0.8f, 1.2f, 8.0f});
   });
   w.frames(3);
   return v;
@@ -52,7 +54,8 @@ TEST(ChaseCameraView, PullsInFrontOfATrunkAndOutOfACrown) {
     const char* what;
   } cases[] = {{0, -4.7f, -4.5f, "nothing: the full distance"},
                {1, -3 + 0.3f, 0, "a trunk at 3 m: in front of it"},
-               {2, -4.6f + 1.7f, 0, "a crown round the view's place: out of it"}};
+               {2, -4.6f + 1.7f, 0, "a crown round the view's place: out of it"},
+               {3, -2.5f + 0.8f, 0, "a crown between the rider and the view: in front of it"}};
   for (const auto& c : cases) {
     ridetest::RideWorld w;
     View v = build(w, c.behind);
@@ -61,6 +64,28 @@ TEST(ChaseCameraView, PullsInFrontOfATrunkAndOutOfACrown) {
     EXPECT_LE(eye.z, c.farthestZ) << c.what;
     EXPECT_GT(eye.y, 0.4f) << c.what;
   }
+}
+
+TEST(ChaseCameraView, FirstOccluderAlongALine) {
+  // A crown 1 m round from 2 to 6 m up, 10 m along +z.
+  const std::vector<scenes::ViewOccluder> crowns = {{0, 10, 1, 2, 6}};
+  const struct {
+    Vec3 from, dir;
+    float length, first;
+    const char* what;
+  } cases[] = {{{0, 3, 0}, {0, 0, 1}, 20, 9, "level through it: enters 1 m short of its centre"},
+               {{0, 3, 0}, {0, 0, 1}, 8, 8, "ends before it"},
+               {{0, 1, 0}, {0, 0, 1}, 20, 20, "passes under it"},
+               {{2, 3, 0}, {0, 0, 1}, 20, 20, "passes beside it"},
+               {{0, 0, 0},
+                Vec3{0, 4, 10}.normalized(),
+                20,
+                0.9f * Vec3{0, 4, 10}.length(),
+                "rising: above its bottom before it, enters through its side"},
+               {{0, 8, 10}, {0, -1, 0}, 20, 2, "straight down: enters through its top"},
+               {{0, 4, 10}, {0, 0, 1}, 5, 0, "starts inside it"}};
+  for (const auto& c : cases)
+    EXPECT_NEAR(scenes::firstOccluder(crowns, c.from, c.dir, c.length), c.first, 0.01f) << c.what;
 }
 
 }  // namespace
