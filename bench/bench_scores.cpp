@@ -1,7 +1,9 @@
 // The weekly top-3 query of one board holding N scores (default 1 million), as the main menu
 // asks for it every two seconds: the store's query alone, and the whole request through the
-// server (decode, query, encode). Prints p50, p99 and max in microseconds.
-//   build/bench/bench_scores [--scores N] [--queries Q]
+// server (decode, query, encode). Prints p50, p99 and max in microseconds. On SQLite (a file in
+// a temporary folder) by default; --db names an empty PostgreSQL database instead
+// (scripts/bench-scores-postgresql starts a throwaway cluster for it).
+//   build/bench/bench_scores [--scores N] [--queries Q] [--db postgresql://...]
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include "services/secrets.h"
 #include "services/server.h"
 #include "services/spans.h"
+#include "services/pg_store.h"
 #include "services/sqlite_store.h"
 #include "support/temp_dir.h"
 
@@ -36,19 +39,25 @@ Figures summarise(std::vector<double>& us) {
 
 int main(int argc, char** argv) {
   long scores = 1000000, queries = 20000;
+  std::string db;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--scores")) scores = std::atol(argv[i + 1]);
     if (!std::strcmp(argv[i], "--queries")) queries = std::atol(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--db")) db = argv[i + 1];
   }
   if (scores < 1 || queries < 1) {
-    std::fprintf(stderr, "usage: bench_scores [--scores N] [--queries Q]\n");
+    std::fprintf(stderr, "usage: bench_scores [--scores N] [--queries Q] [--db postgresql://...]\n");
     return 2;
   }
   services::initSecrets();
   testsupport::TempDir dir;
   std::string error;
   // A file, as the server runs (WAL, synchronous=FULL), not an in-memory database.
-  auto store = services::SqliteStore::open((dir.path() / "scores.sqlite3").string(), error);
+  std::unique_ptr<services::Store> store;
+  if (db.empty())
+    store = services::SqliteStore::open((dir.path() / "scores.sqlite3").string(), error);
+  else
+    store = services::PgStore::open(db, error);
   if (!store) {
     std::fprintf(stderr, "bench_scores: %s\n", error.c_str());
     return 1;
@@ -60,7 +69,7 @@ int main(int argc, char** argv) {
   std::uniform_int_distribution<int64_t> value(30000, 600000), age(0, 28 * 86400);
   std::uniform_int_distribution<uint64_t> player(1, static_cast<uint64_t>(std::max(1L, scores / 4)));
   const auto fillStart = Clock::now();
-  std::vector<services::SqliteStore::Report> batch;
+  std::vector<services::ScoreReport> batch;
   for (long done = 0; done < scores;) {
     batch.clear();
     for (; done < scores && batch.size() < 50000; ++done) {
@@ -105,7 +114,8 @@ int main(int argc, char** argv) {
     }
   }
   const Figures s = summarise(storeUs), r = summarise(serverUs);
-  std::printf("board of %ld scores (filled in %.1f s), %ld weekly top-3 queries\n", scores, fillSeconds, queries);
+  std::printf("%s: board of %ld scores (filled in %.1f s), %ld weekly top-3 queries\n",
+              db.empty() ? "SQLite" : "PostgreSQL", scores, fillSeconds, queries);
   std::printf("store query:    p50 %.1f us  p99 %.1f us  max %.1f us\n", s.p50, s.p99, s.max);
   std::printf("server request: p50 %.1f us  p99 %.1f us  max %.1f us   (target p99 < 1000 us)\n", r.p50, r.p99, r.max);
   return 0;

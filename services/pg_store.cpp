@@ -290,6 +290,58 @@ void PgStore::submitScore(std::string_view board, uint64_t playerId, int64_t val
   run("submit_score", {board, starts[0], starts[1], starts[2], playerId, value, unixSeconds}, "record score");
 }
 
+void PgStore::submitMany(std::string_view board, const std::vector<ScoreReport>& reports) {
+  ensureConnected("record scores");
+  // COPY into a scratch table, then one upsert that keeps each player's lowest value (the
+  // earliest report of equal values) per span: what the same reports one by one would leave.
+  auto exec = [&](const std::string& sql, ExecStatusType want) {
+    Result r(PQexec(conn_, sql.c_str()));
+    if (PQresultStatus(r.get()) != want) throw StoreError("record scores: " + trimmed(PQerrorMessage(conn_)));
+  };
+  exec("BEGIN", PGRES_COMMAND_OK);
+  try {
+    exec("CREATE TEMP TABLE incoming(span SMALLINT, start BIGINT, player BIGINT, value BIGINT, at BIGINT) "
+         "ON COMMIT DROP",
+         PGRES_COMMAND_OK);
+    exec("COPY incoming FROM STDIN", PGRES_COPY_IN);
+    std::string chunk;
+    auto flush = [&] {
+      if (PQputCopyData(conn_, chunk.data(), static_cast<int>(chunk.size())) != 1)
+        throw StoreError("record scores: " + trimmed(PQerrorMessage(conn_)));
+      chunk.clear();
+    };
+    for (const auto& r : reports) {
+      for (int span = 0; span < 3; ++span)
+        chunk += std::to_string(span) + '\t' + std::to_string(r.starts[static_cast<size_t>(span)]) + '\t' +
+                 std::to_string(r.playerId) + '\t' + std::to_string(r.value) + '\t' + std::to_string(r.unixSeconds) +
+                 '\n';
+      if (chunk.size() > (1 << 20)) flush();
+    }
+    flush();
+    if (PQputCopyEnd(conn_, nullptr) != 1) throw StoreError("record scores: " + trimmed(PQerrorMessage(conn_)));
+    for (PGresult* r; (r = PQgetResult(conn_)) != nullptr;) {
+      const Result held(r);
+      if (PQresultStatus(r) != PGRES_COMMAND_OK) throw StoreError("record scores: " + trimmed(PQerrorMessage(conn_)));
+    }
+    const std::string boardText(board);
+    const char* values[] = {boardText.c_str()};
+    Result upsert(PQexecParams(
+        conn_,
+        "INSERT INTO best(board, span, start, player, value, at) "
+        "SELECT DISTINCT ON (span, start, player) $1, span, start, player, value, at FROM incoming "
+        "ORDER BY span, start, player, value, at "
+        "ON CONFLICT(board, span, start, player) DO UPDATE SET value = excluded.value, at = excluded.at "
+        "WHERE excluded.value < best.value",
+        1, nullptr, values, nullptr, nullptr, 0));
+    if (PQresultStatus(upsert.get()) != PGRES_COMMAND_OK)
+      throw StoreError("record scores: " + trimmed(PQerrorMessage(conn_)));
+    exec("COMMIT", PGRES_COMMAND_OK);
+  } catch (const StoreError&) {
+    Result(PQexec(conn_, "ROLLBACK"));
+    throw;
+  }
+}
+
 std::vector<BestScore> PgStore::top(std::string_view board, protocol::TimeSpan span, int64_t start, int limit,
                                     std::optional<uint64_t> socialOf) {
   const int64_t spanNo = static_cast<int64_t>(span);

@@ -38,6 +38,7 @@ class PgStore final : public Store {
   std::vector<FriendRow> friends(uint64_t owner) override;
   void submitScore(std::string_view board, uint64_t playerId, int64_t value, int64_t unixSeconds,
                    const std::array<int64_t, 3>& starts) override;
+  void submitMany(std::string_view board, const std::vector<ScoreReport>& reports) override;
   std::vector<BestScore> top(std::string_view board, protocol::TimeSpan span, int64_t start, int limit,
                              std::optional<uint64_t> socialOf) override;
 

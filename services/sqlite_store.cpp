@@ -208,7 +208,7 @@ std::vector<FriendRow> SqliteStore::friends(uint64_t owner) {
   return out;
 }
 
-void SqliteStore::insertBest(std::string_view board, const Report& r) {
+void SqliteStore::insertBest(std::string_view board, const ScoreReport& r) {
   for (int span = 0; span < 3; ++span) {
     Statement s(upsertBest_);
     s.bind(1, board)
@@ -221,7 +221,7 @@ void SqliteStore::insertBest(std::string_view board, const Report& r) {
   }
 }
 
-void SqliteStore::submitMany(std::string_view board, const std::vector<Report>& reports) {
+void SqliteStore::submitMany(std::string_view board, const std::vector<ScoreReport>& reports) {
   exec("BEGIN IMMEDIATE");
   try {
     for (const auto& r : reports) insertBest(board, r);
@@ -234,7 +234,7 @@ void SqliteStore::submitMany(std::string_view board, const std::vector<Report>& 
 
 void SqliteStore::submitScore(std::string_view board, uint64_t playerId, int64_t value, int64_t unixSeconds,
                               const std::array<int64_t, 3>& starts) {
-  submitMany(board, {Report{playerId, value, unixSeconds, starts}});
+  submitMany(board, {ScoreReport{playerId, value, unixSeconds, starts}});
 }
 
 std::vector<BestScore> SqliteStore::top(std::string_view board, protocol::TimeSpan span, int64_t start, int limit,

@@ -31,23 +31,14 @@ class SqliteStore final : public Store {
                    const std::array<int64_t, 3>& starts) override;
   std::vector<BestScore> top(std::string_view board, protocol::TimeSpan span, int64_t start, int limit,
                              std::optional<uint64_t> socialOf) override;
-
-  // Writes many scores in one transaction (for filling a benchmark's board); same rules as
-  // submitScore().
-  struct Report {
-    uint64_t playerId;
-    int64_t value;
-    int64_t unixSeconds;
-    std::array<int64_t, 3> starts;
-  };
-  void submitMany(std::string_view board, const std::vector<Report>& reports);
+  void submitMany(std::string_view board, const std::vector<ScoreReport>& reports) override;
 
  private:
   SqliteStore() = default;
   sqlite3_stmt* prepare(const char* sql);
   void exec(const char* sql);
   [[noreturn]] void fail(const char* what);
-  void insertBest(std::string_view board, const Report& r);
+  void insertBest(std::string_view board, const ScoreReport& r);
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insertAccount_ = nullptr;

@@ -8,6 +8,7 @@
 // submitScore() came back, so a crash right after the acknowledgement loses nothing.
 // Failures (I/O errors, a full disk) throw StoreError and leave the stored state unchanged.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -42,6 +43,15 @@ struct BestScore {
   int64_t value = 0;
 };
 
+// One score report: `value` of `playerId` at `unixSeconds`, for the spans that start at
+// `starts` (daily, weekly, all time).
+struct ScoreReport {
+  uint64_t playerId;
+  int64_t value;
+  int64_t unixSeconds;
+  std::array<int64_t, 3> starts;
+};
+
 class Store {
  public:
   virtual ~Store() = default;
@@ -62,6 +72,9 @@ class Store {
                            const std::array<int64_t, 3>& starts) = 0;
   // The best `limit` players of a board's span, best first. With `socialOf` set, only that
   // player and the friends they added by name.
+  // Records many reports in one transaction (for filling a benchmark's board); the same rules
+  // as submitScore().
+  virtual void submitMany(std::string_view board, const std::vector<ScoreReport>& reports) = 0;
   virtual std::vector<BestScore> top(std::string_view board, protocol::TimeSpan span, int64_t start, int limit,
                                      std::optional<uint64_t> socialOf) = 0;
 };

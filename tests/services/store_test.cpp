@@ -115,6 +115,21 @@ TEST_P(StoreTable, EqualTimesRankTheEarlierReportFirst) {
             (std::vector<std::pair<uint64_t, int64_t>>{{6, 1000}, {5, 1000}}));
 }
 
+TEST_P(StoreTable, ABatchOfReportsKeepsWhatTheReportsOneByOneWould) {
+  Store* s = &this->s();
+  const int64_t t = kMonday + 60;
+  s->submitScore("b", 1, 5000, t, startsAt(t));
+  s->submitMany("b", {{1, 6000, t + 1, startsAt(t + 1)},   // worse than the stored 5000
+                      {2, 4000, t + 5, startsAt(t + 5)},
+                      {3, 4000, t + 2, startsAt(t + 2)},   // equal and earlier: ranks first
+                      {2, 3000, t + 9, startsAt(t + 9)},   // the same player again, better
+                      {4, 7000, t + 3, startsAt(t + 3)}});
+  EXPECT_EQ(rows(s->top("b", TimeSpan::Weekly, kMonday, 5, std::nullopt)),
+            (std::vector<std::pair<uint64_t, int64_t>>{{2, 3000}, {3, 4000}, {1, 5000}, {4, 7000}}));
+  EXPECT_EQ(rows(s->top("b", TimeSpan::AllTime, 0, 2, std::nullopt)),
+            (std::vector<std::pair<uint64_t, int64_t>>{{2, 3000}, {3, 4000}}));
+}
+
 TEST_P(StoreTable, SocialCollectionIsThePlayerAndTheFriendsItAdded) {
   Store* s = &this->s();
   for (const char* n : {"Aaa", "Bbb", "Ccc", "Ddd"}) ASSERT_TRUE(s->createAccount(n, {}, {}));
