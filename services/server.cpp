@@ -22,6 +22,9 @@ constexpr float kCompleteProgress = 100.0f;
 // for what an honest client sends now and then (a burst over the rate, race messages still on
 // their way when its room ends) and costs little to drop.
 constexpr double kCheapStrike = 0.1;
+// Waiting players tried as the first of a quick-match group per arrival: bounds the work of a
+// long queue of players nobody fits.
+constexpr size_t kMatchOpeners = 64;
 
 std::string idText(uint64_t id) { return std::to_string(id); }
 
@@ -440,31 +443,39 @@ void Server::doQuickMatch(Session& s, const protocol::QuickMatch& m) {
   e.kind = RoomEventKind::SetupProgress;
   e.percent = kWaitingProgress;
   sendTo(s, e);
-  tryMatch(m.variant);
+  tryMatch(s);
 }
 
-void Server::tryMatch(uint32_t variant) {
-  // Oldest first: the longest-waiting player of the variant opens a group, later ones join
-  // while the group fits everyone's maximum; the group forms a room once it holds every
-  // member's minimum.
+void Server::tryMatch(const Session& newcomer) {
+  // Each waiting player of the variant, oldest first, may open a group; later ones join while
+  // every member's opponent range still holds the group (the ranges' overlap, lo to hi
+  // opponents). The first group that reaches its lo forms a room; one that cannot leaves its
+  // opener waiting without holding up anyone behind it. Only a group with the newcomer in it
+  // can be new, so openers whose range misses the newcomer's are passed over.
+  const uint32_t variant = newcomer.variant;
+  std::vector<Session*> waiting;
+  for (uint64_t id : queue_)
+    if (Session* p = sessionOf(id); p && p->variant == variant) waiting.push_back(p);
   std::vector<Session*> group;
-  size_t cap = 0;
-  for (uint64_t id : queue_) {
-    Session* p = sessionOf(id);
-    if (!p || p->variant != variant) continue;
-    if (group.empty()) {
-      group.push_back(p);
-      cap = p->maxOpponents + 1u;
+  size_t tried = 0;
+  for (size_t open = 0; open < waiting.size() && tried < kMatchOpeners; ++open) {
+    if (waiting[open]->minOpponents > newcomer.maxOpponents || waiting[open]->maxOpponents < newcomer.minOpponents)
       continue;
+    ++tried;
+    group = {waiting[open]};
+    size_t lo = waiting[open]->minOpponents, hi = waiting[open]->maxOpponents;
+    for (size_t i = open + 1; i < waiting.size() && group.size() < hi + 1; ++i) {
+      const size_t qlo = std::max<size_t>(lo, waiting[i]->minOpponents);
+      const size_t qhi = std::min<size_t>(hi, waiting[i]->maxOpponents);
+      if (qlo > qhi || group.size() > qhi) continue;
+      group.push_back(waiting[i]);
+      lo = qlo;
+      hi = qhi;
     }
-    if (group.size() < cap && group.size() < p->maxOpponents + 1u) {
-      group.push_back(p);
-      cap = std::min<size_t>(cap, p->maxOpponents + 1u);
-    }
+    if (group.size() >= 2 && group.size() >= lo + 1) break;
+    group.clear();
   }
-  size_t need = 0;
-  for (Session* p : group) need = std::max<size_t>(need, p->minOpponents + 1u);
-  if (group.size() < 2 || group.size() < need) return;
+  if (group.empty()) return;
   Room room;
   room.id = nextRoom_++;
   room.variant = variant;

@@ -156,7 +156,7 @@ class Server {
   // Takes the player out of its queue or room. `how` decides what the others hear.
   enum class Exit { Quiet, Left, Disconnected };
   void leaveCurrent(Session& s, Exit how);
-  void tryMatch(uint32_t variant);
+  void tryMatch(const Session& newcomer);
   void connectRoom(Room& room);
   void failRoom(Room& room);
   void removeInvitation(uint64_t id);

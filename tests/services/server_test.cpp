@@ -180,6 +180,32 @@ TEST(ServerRooms, QuickMatchPairsTwoOfTheSameVariantAndRelaysWithTheSessionsIds)
   EXPECT_TRUE(friends[0].recentOpponent);
 }
 
+TEST(ServerRooms, QuickMatchGroupsOnlyPlayersWhoseRangesFitAndNoneBlocksAnother) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint8_t, uint8_t>> ranges;  // min, max opponents, in order of arrival
+    std::vector<uint32_t> matched;                    // the peers in a connected room at the end
+  };
+  const Case cases[] = {
+      {"one waiting for seven does not stop a pair", {{7, 7}, {1, 1}, {1, 1}}, {2, 3}},
+      {"a pair waits while the seven-waiter sits in front", {{7, 7}, {1, 1}}, {}},
+      {"ranges that overlap make a three", {{1, 3}, {2, 3}, {2, 2}}, {1, 2, 3}},
+      {"a one-to-one never joins a group that needs two opponents", {{2, 2}, {1, 1}, {2, 3}, {1, 2}}, {1, 3, 4}},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    for (uint32_t p = 1; p <= c.ranges.size(); ++p) h.join(p, "P" + std::to_string(p) + "xx");
+    for (uint32_t p = 1; p <= c.ranges.size(); ++p)
+      h.send(p, QuickMatch{p, c.ranges[p - 1].first, c.ranges[p - 1].second, 0});
+    std::vector<uint32_t> matched;
+    for (uint32_t p = 1; p <= c.ranges.size(); ++p) {
+      const auto kinds = h.kinds(p);
+      if (std::find(kinds.begin(), kinds.end(), K::Connected) != kinds.end()) matched.push_back(p);
+    }
+    EXPECT_EQ(matched, c.matched) << c.what;
+  }
+}
+
 TEST(ServerRooms, RoomMessageLimitsPerChannel) {
   Harness h;
   h.join(1, "Aaa");
