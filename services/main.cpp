@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "cli/number_checks.h"
 
@@ -31,21 +32,34 @@ void logLine(const std::string& line) {
   std::fwrite(out.data(), 1, out.size(), stderr);
 }
 
-// Board identifiers, one per line; blank lines and lines starting with '#' are skipped.
-bool readBoards(const std::string& path, std::vector<std::string>& boards, std::string& error) {
+// Board identifiers, one per line, each optionally followed by its floor and ceiling in
+// milliseconds ("CgkIt9rv3lYQEAIQ01 20000 900000"); blank lines and lines starting with '#' are
+// skipped.
+bool readBoards(const std::string& path, services::ServerSettings& settings, std::string& error) {
   std::ifstream in(path);
   if (!in) {
     error = "cannot read the board list " + path;
     return false;
   }
   std::string line;
+  int number = 0;
   while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-    const auto first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') continue;
-    boards.push_back(line.substr(first));
+    ++number;
+    std::istringstream fields(line);
+    std::string id;
+    if (!(fields >> id) || id[0] == '#') continue;
+    settings.boards.push_back(id);
+    long long floor = 0, ceiling = 0;
+    if (!(fields >> floor)) continue;
+    if (!(fields >> ceiling)) ceiling = settings.scoreRange.ceiling;
+    std::string extra;
+    if (floor < 0 || ceiling < floor || (fields >> extra)) {
+      error = path + " line " + std::to_string(number) + ": want ID [FLOOR_MS [CEILING_MS]] with 0 <= floor <= ceiling";
+      return false;
+    }
+    settings.boardRanges[id] = {floor, ceiling};
   }
-  if (boards.empty()) {
+  if (settings.boards.empty()) {
     error = "the board list " + path + " names no board";
     return false;
   }
@@ -70,7 +84,8 @@ int main(int argc, char** argv) {
                  "the SQLite database file (created when missing), or a PostgreSQL database as "
                  "postgresql://USER@HOST/NAME")->capture_default_str();
   app.add_option("--boards", boardsFile,
-                 "file with the leaderboard identifiers, one per line (default: CgkIt9rv3lYQEAIQ01 to CgkIt9rv3lYQEAIQ21)");
+                 "file with the leaderboard identifiers, one per line, each optionally followed by its floor and ceiling in "
+                 "milliseconds (default: CgkIt9rv3lYQEAIQ01 to CgkIt9rv3lYQEAIQ21, 10000 to 3600000)");
   app.add_option("--idle-exit", idleExit, "stop after this many seconds without players (0: never)")
       ->check(checks::kNumber)
       ->check(CLI::NonNegativeNumber)
@@ -124,7 +139,7 @@ int main(int argc, char** argv) {
     std::cerr << "trelvan-services: --listen wants HOST:PORT, got \"" << listen << "\"\n";
     return 2;
   }
-  if (!boardsFile.empty() && !readBoards(boardsFile, settings.boards, error)) {
+  if (!boardsFile.empty() && !readBoards(boardsFile, settings, error)) {
     logLine(error);
     return 2;
   }

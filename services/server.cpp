@@ -675,6 +675,13 @@ void Server::doDecline(Session& s, const protocol::DeclineInvitation& m) {
 
 void Server::doSubmitScore(Session& s, const protocol::SubmitScore& m) {
   if (!boardKnown(m.board)) return sendTo(s, Result{m.request, Status::NotFound});
+  const auto r = settings_.boardRanges.find(m.board);
+  const auto& range = r == settings_.boardRanges.end() ? settings_.scoreRange : r->second;
+  if (m.value < range.floor || m.value > range.ceiling) {
+    log("score " + std::to_string(m.value) + " on " + m.board + " by player " + idText(s.playerId) +
+        " refused: outside " + std::to_string(range.floor) + " to " + std::to_string(range.ceiling) + " ms");
+    return sendTo(s, Result{m.request, Status::BadRequest});
+  }
   const int64_t now = settings_.clock();
   const std::array<int64_t, 3> starts = {spanStart(TimeSpan::Daily, now), spanStart(TimeSpan::Weekly, now), 0};
   try {

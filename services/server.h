@@ -47,6 +47,15 @@ class Transport {
 
 struct ServerSettings {
   std::vector<std::string> boards;  // the configured leaderboard identifiers
+  // The values a board takes, in milliseconds: below the floor no run can finish, above the
+  // ceiling no rider waits (and an i64 that holds a NaN or infinity bit pattern lies far above).
+  // Per board where given, else the defaults.
+  struct ScoreRange {
+    int64_t floor = 10'000;
+    int64_t ceiling = 3'600'000;
+  };
+  ScoreRange scoreRange;
+  std::map<std::string, ScoreRange> boardRanges;
   double rateLimit = 400;           // packets per second and player; the burst is one second's worth
   int64_t signInDeadlineMs = 5000;  // a connection without a session is closed after this long
   size_t maxUnsigned = 64;          // connections without a session at once; more are closed at once

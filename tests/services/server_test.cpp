@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 #include "services/fake_transport.h"
 #include "services/secrets.h"
 #include "services/server.h"
@@ -357,6 +360,44 @@ TEST(ServerLeaderboards, ReportsToConfiguredBoardsAndTopRows) {
   EXPECT_EQ(h.net.take<ScoreList>(1).at(0).rows, (std::vector<ScoreList::Row>{{b, 1, 65030}}));
   h.send(1, LoadProfiles{8, {b, 999, a}});
   EXPECT_EQ(h.net.take<ProfileList>(1).at(0).profiles, (std::vector<Participant>{{b, "Bbb"}, {a, "Aaa"}}));
+}
+
+TEST(ServerLeaderboards, ValuesNoRunCanHaveAreRefused) {
+  Harness h;
+  h.server.reset();
+  services::ServerSettings settings;
+  settings.clock = [&h] { return h.now; };
+  settings.boardRanges["CgkIt9rv3lYQEAIQ02"] = {30'000, 600'000};
+  h.server = std::make_unique<Server>(*h.store, h.net, settings);
+  const uint64_t a = h.join(1, "Aaa");
+  double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  int64_t nanBits, infBits;
+  std::memcpy(&nanBits, &nan, 8);
+  std::memcpy(&infBits, &inf, 8);
+  struct Case {
+    const char* board;
+    int64_t value;
+    Status status;
+  };
+  const Case cases[] = {
+      {"CgkIt9rv3lYQEAIQ01", 0, Status::BadRequest},
+      {"CgkIt9rv3lYQEAIQ01", 1, Status::BadRequest},
+      {"CgkIt9rv3lYQEAIQ01", 9'999, Status::BadRequest},
+      {"CgkIt9rv3lYQEAIQ01", 10'000, Status::Ok},  // the default floor
+      {"CgkIt9rv3lYQEAIQ01", 3'600'001, Status::BadRequest},
+      {"CgkIt9rv3lYQEAIQ01", std::numeric_limits<int64_t>::max(), Status::BadRequest},
+      {"CgkIt9rv3lYQEAIQ01", nanBits, Status::BadRequest},
+      {"CgkIt9rv3lYQEAIQ01", infBits, Status::BadRequest},
+      {"CgkIt9rv3lYQEAIQ02", 20'000, Status::BadRequest},  // under this board's own floor
+      {"CgkIt9rv3lYQEAIQ02", 30'000, Status::Ok},
+      {"CgkIt9rv3lYQEAIQ02", 600'001, Status::BadRequest},
+  };
+  for (const auto& c : cases) {
+    h.send(1, SubmitScore{1, c.board, c.value});
+    EXPECT_EQ(h.net.take<Result>(1).at(0).status, c.status) << c.board << " " << c.value;
+  }
+  h.send(1, LoadScores{2, "CgkIt9rv3lYQEAIQ01", 3, Collection::Public, TimeSpan::AllTime});
+  EXPECT_EQ(h.net.take<ScoreList>(1).at(0).rows, (std::vector<ScoreList::Row>{{a, 1, 10'000}}));
 }
 
 TEST(ServerRobustness, GarbageIsDroppedAndCounted) {
