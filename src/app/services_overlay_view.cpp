@@ -224,14 +224,14 @@ class OverlayCard final : public platform::Behaviour {
   }
 
   platform::ServicesClient& games_;
-  Node* card_ = nullptr;
-  Node* backdrop_ = nullptr;
-  Node* accent_ = nullptr;
-  Node* send_ = nullptr;
-  Node* close_ = nullptr;
-  platform::UIText* title_ = nullptr;
-  platform::UIText* hint_ = nullptr;
-  std::vector<platform::UIText*> entries_;
+  platform::Ref<Node> card_;
+  platform::Ref<Node> backdrop_;
+  platform::Ref<Node> accent_;
+  platform::Ref<Node> send_;
+  platform::Ref<Node> close_;
+  platform::Ref<platform::UIText> title_;
+  platform::Ref<platform::UIText> hint_;
+  std::vector<platform::Ref<platform::UIText>> entries_;
   std::vector<size_t> picks_;
   ServicesOverlay::Kind shownKind_ = ServicesOverlay::Kind::None;
   std::vector<std::string> shownLines_;
@@ -257,7 +257,7 @@ class ServicesOverlayView final : public Extension {
 
  private:
   platform::ServicesClient& games_;
-  OverlayCard* card_ = nullptr;  // on a root that lives as long as the run
+  platform::Ref<OverlayCard> card_;  // on a root that lives as long as the run
 };
 
 }  // namespace

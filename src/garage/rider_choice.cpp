@@ -15,7 +15,7 @@ namespace garage {
 namespace keys = playerdata::keys;
 using platform::Node;
 
-void dress(const std::vector<Node*>& parts, const std::vector<RiderMaterial>& mat, int index) {
+void dress(const std::vector<platform::Ref<Node>>& parts, const std::vector<RiderMaterial>& mat, int index) {
   if (index < 0 || index >= int(mat.size())) return;
   const RiderMaterial& to = mat[size_t(index)];
   for (Node* part : parts) {

@@ -34,7 +34,7 @@ struct RiderMaterial {
 
 // Dresses every body part of `parts` (and what hangs below them, shown or not) in rider
 // `index` of `mat`; an index outside the list dresses nothing.
-void dress(const std::vector<platform::Node*>& parts, const std::vector<RiderMaterial>& mat, int index);
+void dress(const std::vector<platform::Ref<platform::Node>>& parts, const std::vector<RiderMaterial>& mat, int index);
 // The index after one arrow step over `count` items: next wraps from the last to 0, previous
 // from 0 to the last.
 int stepIndex(int index, int count, bool next);
@@ -44,11 +44,11 @@ class adamSec : public platform::Behaviour {
   std::vector<RiderMaterial> mat;           // one per rider; its length is the number of riders
   bool sag = true;                          // true: the next arrow; false: the previous one
   int deger = 0;                            // index of the rider shown
-  std::vector<platform::Node*> Adam;        // the garage model's body parts
-  platform::Node* diger = nullptr;          // the other rider arrow
+  std::vector<platform::Ref<platform::Node>> Adam;        // the garage model's body parts
+  platform::Ref<platform::Node> diger;          // the other rider arrow
   std::vector<int> Para;                    // price of each rider
-  platform::Node* ParaText = nullptr;       // 3D text with the price; its parent is the price tag
-  platform::Node* SatinAlButton = nullptr;  // the buy button (AdamAl)
+  platform::Ref<platform::Node> ParaText;       // 3D text with the price; its parent is the price tag
+  platform::Ref<platform::Node> SatinAlButton;  // the buy button (AdamAl)
 
   const char* typeName() const override { return "adamSec"; }
   void start() override;
@@ -62,10 +62,10 @@ class PisikletSec : public platform::Behaviour {
   std::vector<platform::Color> col;         // one per bike colour
   std::shared_ptr<platform::Material> mat;  // the bicycle's material, shared by every bicycle
   int deger = 0;                            // index of the colour shown
-  platform::Node* Diger = nullptr;          // the other colour arrow
-  platform::Node* text = nullptr;           // 3D text with the price; its parent is the price tag
+  platform::Ref<platform::Node> Diger;          // the other colour arrow
+  platform::Ref<platform::Node> text;           // 3D text with the price; its parent is the price tag
   std::vector<int> Para;                    // price of each colour
-  platform::Node* SatinAlButton = nullptr;  // the buy button (AdamAl)
+  platform::Ref<platform::Node> SatinAlButton;  // the buy button (AdamAl)
 
   const char* typeName() const override { return "PisikletSec"; }
   void start() override;
@@ -76,7 +76,7 @@ class PisikletSec : public platform::Behaviour {
 class adamMat : public platform::Behaviour {
  public:
   std::vector<RiderMaterial> mat;     // one per rider, in the garage's order
-  std::vector<platform::Node*> Adam;  // the rider's body parts
+  std::vector<platform::Ref<platform::Node>> Adam;  // the rider's body parts
   const char* typeName() const override { return "adamMat"; }
   void start() override;
 };
@@ -84,7 +84,7 @@ class adamMat : public platform::Behaviour {
 class adamRagdoll : public platform::Behaviour {
  public:
   std::vector<RiderMaterial> mat;
-  std::vector<platform::Node*> Adam;  // the ragdoll's body parts
+  std::vector<platform::Ref<platform::Node>> Adam;  // the ragdoll's body parts
   const char* typeName() const override { return "adamRagdoll"; }
   void awake() override;
 };

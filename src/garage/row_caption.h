@@ -13,8 +13,8 @@ class PisikletSec;
 class RowCaption : public platform::Behaviour {
  public:
   // The row's arrow: exactly one of the two is set.
-  adamSec* rider = nullptr;
-  PisikletSec* colour = nullptr;
+  platform::Ref<adamSec> rider;
+  platform::Ref<PisikletSec> colour;
 
   const char* typeName() const override { return "RowCaption"; }
   void lateUpdate() override;

@@ -42,7 +42,7 @@ class AdamAl : public platform::Behaviour {
   int deger = 0;                     // index of the rider or colour shown; set by the arrows
   int Para = 0;                      // its price; set by the arrows
   bool BisikletRengi = false;        // true: deals in bike colours; false: in riders
-  platform::Node* Dollar = nullptr;  // the price tag, hidden after a purchase
+  platform::Ref<platform::Node> Dollar;  // the price tag, hidden after a purchase
 
   const char* typeName() const override { return "AdamAl"; }
   void onTap() override;

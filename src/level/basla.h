@@ -15,9 +15,9 @@ namespace level {
 class Basla : public platform::Behaviour {
  public:
   int Level = 0;                     // zero-based level index; scene Level + 1 is loaded
-  platform::Node* Lock = nullptr;    // the level selector's lock overlay: shown = locked
+  platform::Ref<platform::Node> Lock;    // the level selector's lock overlay: shown = locked
   bool once = true;                  // cleared by the first accepted tap
-  platform::Node* canvas = nullptr;  // the loading screen; its first child carries the text
+  platform::Ref<platform::Node> canvas;  // the loading screen; its first child carries the text
   int a = 0;                         // step of the loading animation, 0..3
 
   // Seconds of game time between two texts of the loading animation.

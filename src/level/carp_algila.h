@@ -15,9 +15,9 @@ namespace level {
 
 class carpAlgila : public platform::Behaviour {
  public:
-  platform::RigidBody* bikeRigid = nullptr;  // the bicycle's body
-  platform::Node* test = nullptr;            // signal node: x airborne, y crashed, z crash requested
-  platform::Node* Checkkk = nullptr;         // the checkpoint notice
+  platform::Ref<platform::RigidBody> bikeRigid;  // the bicycle's body
+  platform::Ref<platform::Node> test;            // signal node: x airborne, y crashed, z crash requested
+  platform::Ref<platform::Node> Checkkk;         // the checkpoint notice
 
   // Contacts at this rounded speed or slower are no crash, km/h.
   static constexpr float kCrashSpeed = 15.5f;

@@ -21,21 +21,21 @@ namespace level {
 class finish : public platform::Behaviour {
  public:
   bool once = true;                            // armed
-  platform::Node* CarpmaAliglaayci = nullptr;  // the crash detector's object
-  platform::Node* BitisPanel = nullptr;        // the finish panel
+  platform::Ref<platform::Node> CarpmaAliglaayci;  // the crash detector's object
+  platform::Ref<platform::Node> BitisPanel;        // the finish panel
   std::string ScoreTablo;                      // leaderboard identifier of the level
   float ZamanEniyi = 0;                        // s: a time below it earns EnIyiPara
   float NormalZaman = 0;                       // s: a time below it earns OrtaPara
   int EnIyiPara = 0;
   int OrtaPara = 0;
   int EnKotuPara = 0;
-  platform::Node* Dollar = nullptr;  // text: the balance after the reward
-  platform::Node* zaman = nullptr;   // text: the final time
+  platform::Ref<platform::Node> Dollar;  // text: the balance after the reward
+  platform::Ref<platform::Node> zaman;   // text: the final time
   float Timer = 0;                   // s, the final time
   // The run timer's behaviour. When the scene leaves it unset it is found where the level
   // layout puts it: on the child at index 18 of the crash detector's parent, else on
   // "gameScenario".
-  riding::keyboardControls* runTimer = nullptr;
+  platform::Ref<riding::keyboardControls> runTimer;
 
   // The app's package identifier as the rating dialog takes it.
   static constexpr const char* kPackageId = "com.Vornak.Trelvan";

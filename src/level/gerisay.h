@@ -21,7 +21,7 @@ class gerisay : public platform::Behaviour, public riding::CountdownGo {
  public:
   // Voice clips for three, two, one and go, played through this object's audio source.
   std::shared_ptr<platform::AudioClip> uc, iki, bir, go;
-  platform::Node* te = nullptr;  // text showing the count; its parent is the countdown panel
+  platform::Ref<platform::Node> te;  // text showing the count; its parent is the countdown panel
   bool Basladi = false;          // true from go on
   bool Basla = true;             // start request (false on the online race track until the start message)
 

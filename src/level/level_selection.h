@@ -39,19 +39,19 @@ class Singleplayerr : public platform::Behaviour {
 
 class singleSagsol : public platform::Behaviour {
  public:
-  platform::Node* Diger = nullptr;                            // the other arrow
-  platform::Node* Sİngle = nullptr;                           // the start button (Basla) and its preview
+  platform::Ref<platform::Node> Diger;                            // the other arrow
+  platform::Ref<platform::Node> Sİngle;                           // the start button (Basla) and its preview
   std::vector<std::shared_ptr<platform::Material>> leveller;  // one preview per level
   std::vector<int> paralar;                                   // price of each level
-  platform::Node* LevelPara = nullptr;                        // the price tag; child 0 has the text
+  platform::Ref<platform::Node> LevelPara;                        // the price tag; child 0 has the text
   bool sag = false;                                           // true: next; false: previous
   int sayi = 0;                                               // the level index shown
-  platform::Node* pro = nullptr;                              // 3D text "number/count"
-  platform::Node* Lock = nullptr;                             // the lock overlay (satinAl)
-  platform::Node* Gunesli = nullptr;                          // weather signs: sunny, rain, snow, night
-  platform::Node* Yagmurlu = nullptr;
-  platform::Node* Karli = nullptr;
-  platform::Node* Gace = nullptr;
+  platform::Ref<platform::Node> pro;                              // 3D text "number/count"
+  platform::Ref<platform::Node> Lock;                             // the lock overlay (satinAl)
+  platform::Ref<platform::Node> Gunesli;                          // weather signs: sunny, rain, snow, night
+  platform::Ref<platform::Node> Yagmurlu;
+  platform::Ref<platform::Node> Karli;
+  platform::Ref<platform::Node> Gace;
 
   const char* typeName() const override { return "singleSagsol"; }
   void onTap() override;
@@ -72,9 +72,9 @@ class levelSon : public platform::Behaviour {
  public:
   int deger = 0;                                              // the level index shown
   std::vector<std::shared_ptr<const platform::Image>> image;  // one preview per level
-  platform::Node* Tiklanacak = nullptr;                       // UI raw image showing the preview
-  platform::Node* text = nullptr;                             // UI text "number/count"
-  platform::Node* dollar = nullptr;                           // UI text with the price
+  platform::Ref<platform::Node> Tiklanacak;                       // UI raw image showing the preview
+  platform::Ref<platform::Node> text;                             // UI text "number/count"
+  platform::Ref<platform::Node> dollar;                           // UI text with the price
   std::vector<int> leveldeger;                                // price of each level
   bool once = true;                                           // Yukle loads once per scene
 

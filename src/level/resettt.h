@@ -15,9 +15,9 @@ namespace level {
 
 class resettt : public platform::Behaviour {
  public:
-  platform::Node* PuasePanel = nullptr;    // the pause panel
-  platform::Node* GameScenerio = nullptr;  // "gameScenario": keyboardControls and its run timer
-  platform::Node* finis = nullptr;         // the level's finish line
+  platform::Ref<platform::Node> PuasePanel;    // the pause panel
+  platform::Ref<platform::Node> GameScenerio;  // "gameScenario": keyboardControls and its run timer
+  platform::Ref<platform::Node> finis;         // the level's finish line
 
   void Reserr();
   void PlayerRes();

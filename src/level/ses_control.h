@@ -20,16 +20,16 @@ namespace level {
 
 class sesControl : public platform::Behaviour, public riding::CrashSoundReset {
  public:
-  platform::RigidBody* bike = nullptr;             // the bicycle; its controller tells the brake state
-  platform::Node* test = nullptr;                  // signal node: x front wheel off the ground, y crashed
-  platform::Node* gameSenario = nullptr;           // "gameScenario": its keyboardControls stops at a crash
-  platform::Camera* anaKamera = nullptr;           // the riding camera; its object is switched off at a crash
-  platform::AudioSource* temasSesi = nullptr;      // rolling
-  platform::AudioSource* rüzgarSesi = nullptr;     // wind, first layer
-  platform::AudioSource* rüzgarSesi2 = nullptr;    // wind, second layer
-  platform::AudioSource* zincirSesi = nullptr;     // chain
-  platform::AudioSource* kazaAdamSes = nullptr;    // the rider's cry after a crash
-  std::vector<platform::AudioSource*> carpmaSesi;  // impacts: entries 1 to 3 are used
+  platform::Ref<platform::RigidBody> bike;             // the bicycle; its controller tells the brake state
+  platform::Ref<platform::Node> test;                  // signal node: x front wheel off the ground, y crashed
+  platform::Ref<platform::Node> gameSenario;           // "gameScenario": its keyboardControls stops at a crash
+  platform::Ref<platform::Camera> anaKamera;           // the riding camera; its object is switched off at a crash
+  platform::Ref<platform::AudioSource> temasSesi;      // rolling
+  platform::Ref<platform::AudioSource> rüzgarSesi;     // wind, first layer
+  platform::Ref<platform::AudioSource> rüzgarSesi2;    // wind, second layer
+  platform::Ref<platform::AudioSource> zincirSesi;     // chain
+  platform::Ref<platform::AudioSource> kazaAdamSes;    // the rider's cry after a crash
+  std::vector<platform::Ref<platform::AudioSource>> carpmaSesi;  // impacts: entries 1 to 3 are used
   // Set when the crash has been sounded; cleared by the bicycle's spawn.
   bool crashed = false;
 

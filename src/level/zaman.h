@@ -15,8 +15,8 @@ class zaman : public platform::Behaviour {
  public:
   bool basla = false;               // slow motion is running
   float Zamann = 0;                 // game seconds since the current slow motion began
-  platform::Node* te = nullptr;     // text: "x" and the charges left
-  platform::Node* image = nullptr;  // the bar: its x scale is the share of slow motion left
+  platform::Ref<platform::Node> te;     // text: "x" and the charges left
+  platform::Ref<platform::Node> image;  // the bar: its x scale is the share of slow motion left
 
   static constexpr float kSlowScale = 0.4f;  // time scale while slow
   static constexpr float kDuration = 5;      // game seconds of one charge

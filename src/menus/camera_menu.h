@@ -23,14 +23,14 @@ class CameraMenu : public platform::Behaviour, public level::MenuViews {
   bool settings = false;
   bool shop = false;
   // Where the camera stands in each view, and what it looks at there.
-  platform::Node* SinglePos = nullptr;
-  platform::Node* MulitplayerPos = nullptr;
-  platform::Node* SettingsPos = nullptr;
-  platform::Node* ShopPos = nullptr;
-  platform::Node* SingleBak = nullptr;
-  platform::Node* MultiBak = nullptr;
-  platform::Node* SettingBak = nullptr;
-  platform::Node* ShopBak = nullptr;
+  platform::Ref<platform::Node> SinglePos;
+  platform::Ref<platform::Node> MulitplayerPos;
+  platform::Ref<platform::Node> SettingsPos;
+  platform::Ref<platform::Node> ShopPos;
+  platform::Ref<platform::Node> SingleBak;
+  platform::Ref<platform::Node> MultiBak;
+  platform::Ref<platform::Node> SettingBak;
+  platform::Ref<platform::Node> ShopBak;
   float KameraHiz = 2;  // position blend rate, 1/s
   float KameraRot = 2;  // rotation blend rate, 1/s
 

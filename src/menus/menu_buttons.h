@@ -54,8 +54,8 @@ class onmouse : public platform::Behaviour {
 
 class buyuKucul : public platform::Behaviour {
  public:
-  platform::Node* Panel = nullptr;  // the information panel and its box, shown by Ac
-  platform::Node* box = nullptr;
+  platform::Ref<platform::Node> Panel;  // the information panel and its box, shown by Ac
+  platform::Ref<platform::Node> box;
   static constexpr float kLargest = 200;  // reference pixels
   static constexpr float kSmallest = 159;
   static constexpr float kRate = 50;  // reference pixels per second
@@ -72,8 +72,8 @@ class buyuKucul : public platform::Behaviour {
 
 class kapat : public platform::Behaviour {
  public:
-  platform::Node* Panel = nullptr;
-  platform::Node* box = nullptr;
+  platform::Ref<platform::Node> Panel;
+  platform::Ref<platform::Node> box;
   void Kapa();
   const char* typeName() const override { return "kapat"; }
   void onTap() override { Kapa(); }
@@ -87,14 +87,14 @@ class campoos : public platform::Behaviour {
 
 class izle : public platform::Behaviour {
  public:
-  platform::Node* izlenecek = nullptr;  // the object followed
+  platform::Ref<platform::Node> izlenecek;  // the object followed
   const char* typeName() const override { return "izle"; }
   void update() override;
 };
 
 class ComNoktasi : public platform::Behaviour {
  public:
-  platform::Node* Com = nullptr;  // the marker whose local position is the centre of mass
+  platform::Ref<platform::Node> Com;  // the marker whose local position is the centre of mass
   const char* typeName() const override { return "ComNoktasi"; }
   void update() override;
 };

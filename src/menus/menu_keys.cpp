@@ -31,13 +31,13 @@ bool MenuKeys::blocked() const {
   return false;
 }
 
-const MenuKeys::Overlay* MenuKeys::overlayOf(const std::vector<Node*>* buttons) const {
+const MenuKeys::Overlay* MenuKeys::overlayOf(const std::vector<platform::Ref<Node>>* buttons) const {
   for (const Overlay& o : overlays)
     if (&o.buttons == buttons) return &o;
   return nullptr;
 }
 
-const std::vector<Node*>* MenuKeys::group() const {
+const std::vector<platform::Ref<Node>>* MenuKeys::group() const {
   if (QuitPanel && QuitPanel->activeInHierarchy()) return &question;
   for (const Overlay& o : overlays)
     if (o.Panel && o.Panel->activeInHierarchy()) return &o.buttons;
@@ -74,7 +74,7 @@ void MenuKeys::update() {
     return;
   }
   if (sinceBlocked_ < 1000) ++sinceBlocked_;
-  const std::vector<Node*>* now = group();
+  const std::vector<platform::Ref<Node>>* now = group();
   if (now != group_) {
     // A new view starts on its first shown button.
     group_ = now;

@@ -23,22 +23,22 @@ class CameraMenu;
 
 class MenuKeys : public platform::Behaviour {
  public:
-  CameraMenu* camera = nullptr;  // whose view flags choose the buttons
+  platform::Ref<CameraMenu> camera;  // whose view flags choose the buttons
   // The buttons of each view, in the order the arrows walk them.
-  std::vector<platform::Node*> home, single, online, settings, garage;
-  platform::Node* QuitPanel = nullptr;    // the question asked before quitting
-  std::vector<platform::Node*> question;  // its buttons
+  std::vector<platform::Ref<platform::Node>> home, single, online, settings, garage;
+  platform::Ref<platform::Node> QuitPanel;    // the question asked before quitting
+  std::vector<platform::Ref<platform::Node>> question;  // its buttons
   // Panels over a view (the information panel, the matchmaking panel): while one is shown
   // the keys walk its buttons, and Cancel taps the first of them (its close or back).
   struct Overlay {
-    platform::Node* Panel = nullptr;
-    std::vector<platform::Node*> buttons;
+    platform::Ref<platform::Node> Panel;
+    std::vector<platform::Ref<platform::Node>> buttons;
   };
   std::vector<Overlay> overlays;
-  std::vector<platform::Node*> blockers;  // panels that take the keys while shown
+  std::vector<platform::Ref<platform::Node>> blockers;  // panels that take the keys while shown
   // Objects made later (the rating dialog) that take the keys while shown, by name.
   std::vector<std::string> blockerNames;
-  platform::Node* highlight = nullptr;  // drawn round the highlighted button
+  platform::Ref<platform::Node> highlight;  // drawn round the highlighted button
   float stickThreshold = 0.5f;          // stick travel that counts as a step, 0..1
 
   // The highlighted button, or nullptr (nothing to highlight, or a blocking panel is shown).
@@ -52,12 +52,12 @@ class MenuKeys : public platform::Behaviour {
   void dump(nlohmann::json& out) const override;
 
  private:
-  const std::vector<platform::Node*>* group() const;
-  const Overlay* overlayOf(const std::vector<platform::Node*>* buttons) const;
+  const std::vector<platform::Ref<platform::Node>>* group() const;
+  const Overlay* overlayOf(const std::vector<platform::Ref<platform::Node>>* buttons) const;
   bool blocked() const;
   void step(int direction);
 
-  const std::vector<platform::Node*>* group_ = nullptr;  // the group `selected_` indexes
+  const std::vector<platform::Ref<platform::Node>>* group_ = nullptr;  // the group `selected_` indexes
   int selected_ = 0;
   int stick_ = 0;  // the stick's last direction: -1, 0, +1
   // A blocking panel closed by the very key press that would also reach the view: the

@@ -27,8 +27,6 @@ namespace {
 constexpr int kMatchOverPanel = 14;
 constexpr int kOpponentFinishedPanel = 15;
 
-bool alive(platform::Node* n) { return n && !n->pendingDestroy(); }
-
 platform::Node* childAt(platform::Node* n, int i) {
   return n && i >= 0 && i < n->childCount() ? n->children()[static_cast<size_t>(i)].get() : nullptr;
 }
@@ -60,8 +58,8 @@ void CokOyuncuBaglanti::awake() {
   platform::GameServices* g = games();
   // 1. Sign in; the status line tells the outcome.
   if (g)
-    g->Authenticate([this, token = std::weak_ptr<int>(alive_)](bool ok) {
-      if (!token.expired()) setStatus(ok ? "Baglanildi" : "Baglantida Hata");
+    g->Authenticate([self = platform::Ref<CokOyuncuBaglanti>(this)](bool ok) {
+      if (self) self->setStatus(ok ? "Baglanildi" : "Baglantida Hata");
     });
   // 2. Configuration with this manager's invitation handler; the plug-in becomes the social
   // interface.
@@ -83,9 +81,9 @@ void CokOyuncuBaglanti::GirisYap() {
 
 void CokOyuncuBaglanti::configureAndActivate(platform::GameServices& g) {
   platform::PlayGamesClientConfiguration config;
-  config.invitationDelegate = [this, token = std::weak_ptr<int>(alive_)](const platform::Invitation& i,
-                                                                         bool autoAccept) {
-    if (!token.expired()) OnInvitationReceived(i, autoAccept);
+  config.invitationDelegate = [self = platform::Ref<CokOyuncuBaglanti>(this)](const platform::Invitation& i,
+                                                                              bool autoAccept) {
+    if (self) self->OnInvitationReceived(i, autoAccept);
   };
   g.InitializeInstance(config);
   g.DebugLogEnabled(true);
@@ -194,8 +192,8 @@ void CokOyuncuBaglanti::TabloOlustur() {
   if (!g) return;
   g->LoadScores(leaderboards[static_cast<size_t>(sayi)], platform::LeaderboardStart::TopScores, 3,
                 platform::LeaderboardCollection::Public, platform::LeaderboardTimeSpan::Weekly,
-                [this, token = std::weak_ptr<int>(alive_)](const platform::LeaderboardScoreData& d) {
-                  if (!token.expired()) LoadUsersAndDisplay(d);
+                [self = platform::Ref<CokOyuncuBaglanti>(this)](const platform::LeaderboardScoreData& d) {
+                  if (self) self->LoadUsersAndDisplay(d);
                 });
 }
 
@@ -205,10 +203,13 @@ void CokOyuncuBaglanti::LoadUsersAndDisplay(const platform::LeaderboardScoreData
   platform::GameServices* g = games();
   if (!g) return;
   g->LoadUsers(ids,
-               [this, lbData, token = std::weak_ptr<int>(alive_)](const std::vector<platform::UserProfile>& users) {
-                 if (token.expired()) return;
+               [self = platform::Ref<CokOyuncuBaglanti>(this), lbData](const std::vector<platform::UserProfile>& users) {
+                 if (!self) return;
                  for (const auto& s : lbData.Scores) {
-                   platform::Node* row = s.rank == 1 ? Sira1 : s.rank == 2 ? Sira2 : s.rank == 3 ? Sira3 : nullptr;
+                   platform::Node* row = s.rank == 1   ? self->Sira1
+                                         : s.rank == 2 ? self->Sira2
+                                         : s.rank == 3 ? self->Sira3
+                                                       : nullptr;
                    if (!row) continue;
                    const platform::UserProfile* user = FindUser(users, s.userID);
                    if (!user) continue;
@@ -259,8 +260,7 @@ void CokOyuncuBaglanti::OnRoomConnected(bool success) {
 }
 
 void CokOyuncuBaglanti::endOfMatch() {
-  if (eng().scenes().activations() != foundIn_) canvas = digerOyuncu = nullptr;  // of a scene gone
-  if (alive(canvas))
+  if (canvas)
     if (platform::Node* panel = childAt(canvas, kMatchOverPanel)) panel->setActive(true);
   if (platform::GameServices* g = games()) g->LeaveRoom();
 }
@@ -272,13 +272,9 @@ void CokOyuncuBaglanti::OnPeersDisconnected(const std::vector<std::string>&) { e
 
 void CokOyuncuBaglanti::OnRealTimeMessageReceived(bool, const std::string&, std::span<const uint8_t> data) {
   // 1-2. The remote rider and the race canvas, found again when their scene went away (the
-  // listener outlives scenes: after a load the pointers it holds point at nothing).
-  if (eng().scenes().activations() != foundIn_) {
-    digerOyuncu = canvas = nullptr;
-    foundIn_ = eng().scenes().activations();
-  }
-  if (!alive(digerOyuncu)) digerOyuncu = eng().findWithTag("iki");
-  if (!alive(canvas)) canvas = eng().findWithTag("canvas");
+  // listener outlives scenes; its references read as missing once their scene is unloaded).
+  if (!digerOyuncu) digerOyuncu = eng().findWithTag("iki");
+  if (!canvas) canvas = eng().findWithTag("canvas");
   if (!digerOyuncu || !canvas) {
     // The race scene is not there yet. A start sent only once would be lost to a phone that
     // loads the track more slowly than its opponent, and its countdown would never run: it is

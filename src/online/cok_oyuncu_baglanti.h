@@ -34,15 +34,15 @@ class CokOyuncuBaglanti : public platform::Behaviour, public platform::RealTimeM
   // Part of the connection and matchmaking, in declaration order.
   std::vector<platform::Participant> Oyuncular;             // connected when the room connected
   std::optional<platform::Invitation> mIncomingInvitation;  // the last invitation not auto-accepted
-  platform::Node* Panel = nullptr;                          // matchmaking panel
-  platform::Node* te = nullptr;                             // status line (UIText)
-  platform::Node* digerOyuncu = nullptr;                    // remote rider's root (tag "iki")
-  platform::Node* canvas = nullptr;                         // race canvas (tag "canvas")
+  platform::Ref<platform::Node> Panel;                          // matchmaking panel
+  platform::Ref<platform::Node> te;                             // status line (UIText)
+  platform::Ref<platform::Node> digerOyuncu;                    // remote rider's root (tag "iki")
+  platform::Ref<platform::Node> canvas;                         // race canvas (tag "canvas")
   // Leaderboards.
   std::string süreliSkorTablosu;                                        // the board skorEkle reports to
   std::string başarılar1, başarılar2, başarılar3;                       // achievement identifiers (unread)
   platform::Node *Sira1 = nullptr, *Sira2 = nullptr, *Sira3 = nullptr;  // rows for ranks 1-3 (Text3D)
-  level::singleSagsol* pro = nullptr;  // the main menu's level selector; `sayi` is the level shown
+  platform::Ref<level::singleSagsol> pro;  // the main menu's level selector; `sayi` is the level shown
   // The 21 leaderboard identifiers, level 1 to level 21 (configuration).
   std::vector<std::string> leaderboards;
 
@@ -110,10 +110,6 @@ class CokOyuncuBaglanti : public platform::Behaviour, public platform::RealTimeM
   void endOfMatch();
   platform::Engine* bareEngine_ = nullptr;  // for a listener on no scene object
   bool startWaiting_ = false;               // a start came before the race scene
-  uint64_t foundIn_ = 0;                    // scene activations when digerOyuncu, canvas were found
-  // Plug-in results may arrive after the main menu (and this manager) is gone: each handler
-  // holds a weak reference to this token and does nothing once it expired.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace online

@@ -39,7 +39,7 @@ class CokOyuncuHareket : public platform::Behaviour {
 class bitisyolla : public platform::Behaviour {
  public:
   bool once = true;
-  CokOyuncuHareket* cokoyuncu = nullptr;
+  platform::Ref<CokOyuncuHareket> cokoyuncu;
   void onTriggerEnter(platform::Collider& other) override;
   const char* typeName() const override { return "bitisyolla"; }
   void dump(nlohmann::json& out) const override;
@@ -48,7 +48,7 @@ class bitisyolla : public platform::Behaviour {
 // The opponent's name label; moves its rigid body to yeniKonum when it changed.
 class MPIkinciOyuncu : public platform::Behaviour {
  public:
-  platform::Node* kim = nullptr;  // Text3D with the opponent's name
+  platform::Ref<platform::Node> kim;  // Text3D with the opponent's name
   platform::Vec3 yeniKonum, eskiKonum, gelenKonum;
   void start() override;
   void fixedUpdate() override;
@@ -58,9 +58,9 @@ class MPIkinciOyuncu : public platform::Behaviour {
 // The lead display: "1st :" or "2st :", the gap in whole metres and ".m".
 class multiMesafe : public platform::Behaviour {
  public:
-  platform::Node* OtherPlayer = nullptr;
-  platform::Node* Bitis = nullptr;
-  platform::Node* te = nullptr;  // UIText
+  platform::Ref<platform::Node> OtherPlayer;
+  platform::Ref<platform::Node> Bitis;
+  platform::Ref<platform::Node> te;  // UIText
   void lateUpdate() override;
   const char* typeName() const override { return "multiMesafe"; }
   void dump(nlohmann::json& out) const override;
@@ -76,33 +76,33 @@ class multiplayerr : public platform::Behaviour {
 // Tap buttons of the online panel; each plays its own object's sound first.
 class quickMatch : public platform::Behaviour {
  public:
-  CokOyuncuBaglanti* CokOyuncu = nullptr;
+  platform::Ref<CokOyuncuBaglanti> CokOyuncu;
   void onTap() override;
   const char* typeName() const override { return "quickMatch"; }
 };
 class playWitfFriends : public platform::Behaviour {
  public:
-  CokOyuncuBaglanti* CokOyuncu = nullptr;
+  platform::Ref<CokOyuncuBaglanti> CokOyuncu;
   void onTap() override;
   const char* typeName() const override { return "playWitfFriends"; }
 };
 class invations : public platform::Behaviour {
  public:
-  CokOyuncuBaglanti* CokOyuncu = nullptr;
+  platform::Ref<CokOyuncuBaglanti> CokOyuncu;
   void onTap() override;
   const char* typeName() const override { return "invations"; }
 };
 // The online board's leaderboards button: the services' leaderboard screen.
 class SkorTahtasiControl : public platform::Behaviour {
  public:
-  CokOyuncuBaglanti* CokOyuncu = nullptr;
+  platform::Ref<CokOyuncuBaglanti> CokOyuncu;
   void onTap() override;
   const char* typeName() const override { return "SkorTahtasiControl"; }
 };
 // The matchmaking panel's way back: BackMulti on the manager.
 class BackMultiControl : public platform::Behaviour {
  public:
-  CokOyuncuBaglanti* CokOyuncu = nullptr;
+  platform::Ref<CokOyuncuBaglanti> CokOyuncu;
   void onTap() override;
   const char* typeName() const override { return "BackMultiControl"; }
 };

@@ -37,51 +37,51 @@ class ItemLoader : public platform::Behaviour {
   const std::string path = "items";  // name of the localisation asset
   int diller = 0;                    // current language value
   // Menu labels (3D texts).
-  platform::Node* singleplayer = nullptr;
-  platform::Node* stamina = nullptr;
-  platform::Node* checkpoint = nullptr;
-  platform::Node* multiplayer = nullptr;
-  platform::Node* quality = nullptr;
-  platform::Node* language = nullptr;
-  platform::Node* sound = nullptr;
-  platform::Node* onn = nullptr;
-  platform::Node* onn2 = nullptr;
-  platform::Node* off = nullptr;
-  platform::Node* off2 = nullptr;
-  platform::Node* music = nullptr;
-  platform::Node* vibration = nullptr;
+  platform::Ref<platform::Node> singleplayer;
+  platform::Ref<platform::Node> stamina;
+  platform::Ref<platform::Node> checkpoint;
+  platform::Ref<platform::Node> multiplayer;
+  platform::Ref<platform::Node> quality;
+  platform::Ref<platform::Node> language;
+  platform::Ref<platform::Node> sound;
+  platform::Ref<platform::Node> onn;
+  platform::Ref<platform::Node> onn2;
+  platform::Ref<platform::Node> off;
+  platform::Ref<platform::Node> off2;
+  platform::Ref<platform::Node> music;
+  platform::Ref<platform::Node> vibration;
   // Menu labels of the control choice (UI texts); a tap leaves them in the old language.
-  platform::Node* control1 = nullptr;
-  platform::Node* til1t = nullptr;
-  platform::Node* button1 = nullptr;
+  platform::Ref<platform::Node> control1;
+  platform::Ref<platform::Node> til1t;
+  platform::Ref<platform::Node> button1;
   // Menu labels (3D texts).
-  platform::Node* buy = nullptr;
-  platform::Node* diffuculty = nullptr;
-  platform::Node* watchvideo = nullptr;
-  platform::Node* tilt = nullptr;
-  platform::Node* low = nullptr;
-  platform::Node* normal = nullptr;
-  platform::Node* high = nullptr;
-  platform::Node* button = nullptr;
-  platform::Node* quit = nullptr;
-  platform::Node* youwin = nullptr;
-  platform::Node* youlose = nullptr;
-  platform::Node* settings = nullptr;
-  platform::Node* settings2 = nullptr;
-  platform::Node* control = nullptr;
-  platform::Node* exit = nullptr;
-  platform::Node* shop = nullptr;
+  platform::Ref<platform::Node> buy;
+  platform::Ref<platform::Node> diffuculty;
+  platform::Ref<platform::Node> watchvideo;
+  platform::Ref<platform::Node> tilt;
+  platform::Ref<platform::Node> low;
+  platform::Ref<platform::Node> normal;
+  platform::Ref<platform::Node> high;
+  platform::Ref<platform::Node> button;
+  platform::Ref<platform::Node> quit;
+  platform::Ref<platform::Node> youwin;
+  platform::Ref<platform::Node> youlose;
+  platform::Ref<platform::Node> settings;
+  platform::Ref<platform::Node> settings2;
+  platform::Ref<platform::Node> control;
+  platform::Ref<platform::Node> exit;
+  platform::Ref<platform::Node> shop;
   // Level labels (UI texts).
-  platform::Node* watchForCheack = nullptr;
-  platform::Node* resstart = nullptr;
-  platform::Node* kisavideo = nullptr;
-  platform::Node* ok = nullptr;
+  platform::Ref<platform::Node> watchForCheack;
+  platform::Ref<platform::Node> resstart;
+  platform::Ref<platform::Node> kisavideo;
+  platform::Ref<platform::Node> ok;
   // Menu labels of online play (3D texts).
-  platform::Node* hizlioyun = nullptr;
-  platform::Node* arkadasoyun = nullptr;
-  platform::Node* gelendavet = nullptr;
+  platform::Ref<platform::Node> hizlioyun;
+  platform::Ref<platform::Node> arkadasoyun;
+  platform::Ref<platform::Node> gelendavet;
   bool menu = false;                // main menu's loader (menu text set) or a level's
-  platform::Node* Panel = nullptr;  // launch panel, shown at the very start of a launch
+  platform::Ref<platform::Node> Panel;  // launch panel, shown at the very start of a launch
 
  private:
   // Loads the asset and applies the entry of `diller`; false when the asset could not be

@@ -39,9 +39,9 @@ class windzonee : public platform::Behaviour {
 
 class loww : public platform::Behaviour {
  public:
-  platform::Node* Terainn = nullptr;  // the terrain with a terraindetail
-  platform::Node* normal = nullptr;   // the other two quality labels
-  platform::Node* high = nullptr;
+  platform::Ref<platform::Node> Terainn;  // the terrain with a terraindetail
+  platform::Ref<platform::Node> normal;   // the other two quality labels
+  platform::Ref<platform::Node> high;
   const char* typeName() const override { return "loww"; }
   void awake() override;
   void onTap() override;
@@ -49,9 +49,9 @@ class loww : public platform::Behaviour {
 
 class golgeli : public platform::Behaviour {
  public:
-  platform::Node* Terainn = nullptr;
-  platform::Node* low = nullptr;
-  platform::Node* high = nullptr;
+  platform::Ref<platform::Node> Terainn;
+  platform::Ref<platform::Node> low;
+  platform::Ref<platform::Node> high;
   const char* typeName() const override { return "golgeli"; }
   void awake() override;
   void onTap() override;
@@ -59,9 +59,9 @@ class golgeli : public platform::Behaviour {
 
 class highh : public platform::Behaviour {
  public:
-  platform::Node* Terainn = nullptr;
-  platform::Node* normal = nullptr;
-  platform::Node* low = nullptr;
+  platform::Ref<platform::Node> Terainn;
+  platform::Ref<platform::Node> normal;
+  platform::Ref<platform::Node> low;
   const char* typeName() const override { return "highh"; }
   void awake() override;
   void onTap() override;
@@ -69,7 +69,7 @@ class highh : public platform::Behaviour {
 
 class musicOn : public platform::Behaviour {
  public:
-  platform::Node* off = nullptr;  // the other music label
+  platform::Ref<platform::Node> off;  // the other music label
   const char* typeName() const override { return "musicOn"; }
   void awake() override;
   void onTap() override;
@@ -77,7 +77,7 @@ class musicOn : public platform::Behaviour {
 
 class musicOff : public platform::Behaviour {
  public:
-  platform::Node* off = nullptr;  // the other music label (the "on" one)
+  platform::Ref<platform::Node> off;  // the other music label (the "on" one)
   const char* typeName() const override { return "musicOff"; }
   void awake() override;
   void onTap() override;
@@ -85,7 +85,7 @@ class musicOff : public platform::Behaviour {
 
 class soundon : public platform::Behaviour {
  public:
-  platform::Node* off = nullptr;  // the other sound label
+  platform::Ref<platform::Node> off;  // the other sound label
   const char* typeName() const override { return "soundon"; }
   void awake() override;
   void onTap() override;
@@ -93,7 +93,7 @@ class soundon : public platform::Behaviour {
 
 class soundoff : public platform::Behaviour {
  public:
-  platform::Node* off = nullptr;  // the other sound label (the "on" one)
+  platform::Ref<platform::Node> off;  // the other sound label (the "on" one)
   const char* typeName() const override { return "soundoff"; }
   void awake() override;
   void onTap() override;
@@ -101,7 +101,7 @@ class soundoff : public platform::Behaviour {
 
 class vibirationOn : public platform::Behaviour {
  public:
-  platform::Node* Off = nullptr;  // the vibration-off label
+  platform::Ref<platform::Node> Off;  // the vibration-off label
   const char* typeName() const override { return "vibirationOn"; }
   void awake() override;
   void onTap() override;
@@ -109,7 +109,7 @@ class vibirationOn : public platform::Behaviour {
 
 class vibirationOff : public platform::Behaviour {
  public:
-  platform::Node* On = nullptr;  // the vibration-on label
+  platform::Ref<platform::Node> On;  // the vibration-on label
   const char* typeName() const override { return "vibirationOff"; }
   void awake() override;
   void onTap() override;
@@ -117,8 +117,8 @@ class vibirationOff : public platform::Behaviour {
 
 class sensitivity : public platform::Behaviour {
  public:
-  platform::Node* button = nullptr;  // the other two sensitivity labels
-  platform::Node* button1 = nullptr;
+  platform::Ref<platform::Node> button;  // the other two sensitivity labels
+  platform::Ref<platform::Node> button1;
   const char* typeName() const override { return "sensitivity"; }
   void awake() override;
   void onTap() override;
@@ -126,8 +126,8 @@ class sensitivity : public platform::Behaviour {
 
 class sens1 : public platform::Behaviour {
  public:
-  platform::Node* button = nullptr;
-  platform::Node* button1 = nullptr;
+  platform::Ref<platform::Node> button;
+  platform::Ref<platform::Node> button1;
   const char* typeName() const override { return "sens1"; }
   void awake() override;
   void onTap() override;
@@ -135,8 +135,8 @@ class sens1 : public platform::Behaviour {
 
 class sens2 : public platform::Behaviour {
  public:
-  platform::Node* button = nullptr;
-  platform::Node* button1 = nullptr;
+  platform::Ref<platform::Node> button;
+  platform::Ref<platform::Node> button1;
   const char* typeName() const override { return "sens2"; }
   void awake() override;
   void onTap() override;

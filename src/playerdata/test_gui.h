@@ -24,22 +24,22 @@ std::string nextTestLanguage(std::string_view name);
 class TestGUI : public platform::Behaviour {
  public:
   std::string currentLang = "French";
-  platform::Node* singleplayer = nullptr;  // 3D text showing the table's "singleplayer"
+  platform::Ref<platform::Node> singleplayer;  // 3D text showing the table's "singleplayer"
   // Held by the scene, never used.
-  platform::Node* checkpoint = nullptr;
-  platform::Node* multiplayer = nullptr;
-  platform::Node* settings = nullptr;
-  platform::Node* quality = nullptr;
-  platform::Node* language = nullptr;
-  platform::Node* control = nullptr;
-  platform::Node* sound = nullptr;
-  platform::Node* onn = nullptr;
-  platform::Node* off = nullptr;
-  platform::Node* vibration = nullptr;
-  platform::Node* buy = nullptr;
-  platform::Node* watchVideo = nullptr;
-  platform::Node* energy = nullptr;
-  platform::Node* tilt = nullptr;
+  platform::Ref<platform::Node> checkpoint;
+  platform::Ref<platform::Node> multiplayer;
+  platform::Ref<platform::Node> settings;
+  platform::Ref<platform::Node> quality;
+  platform::Ref<platform::Node> language;
+  platform::Ref<platform::Node> control;
+  platform::Ref<platform::Node> sound;
+  platform::Ref<platform::Node> onn;
+  platform::Ref<platform::Node> off;
+  platform::Ref<platform::Node> vibration;
+  platform::Ref<platform::Node> buy;
+  platform::Ref<platform::Node> watchVideo;
+  platform::Ref<platform::Node> energy;
+  platform::Ref<platform::Node> tilt;
 
   const char* typeName() const override { return "TestGUI"; }
   void onTap() override;

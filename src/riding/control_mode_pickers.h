@@ -19,7 +19,7 @@ namespace riding {
 
 class choose : public platform::Behaviour {
  public:
-  platform::Node* Panel = nullptr;  // the first-choice panel, hidden after a choice
+  platform::Ref<platform::Node> Panel;  // the first-choice panel, hidden after a choice
 
   void button();  // buttons mode
   void joy();     // joystick mode
@@ -32,8 +32,8 @@ class choose : public platform::Behaviour {
 
 class buttonn : public platform::Behaviour {
  public:
-  platform::Node* tilt = nullptr;     // the tilt label
-  platform::Node* button1 = nullptr;  // the joystick label
+  platform::Ref<platform::Node> tilt;     // the tilt label
+  platform::Ref<platform::Node> button1;  // the joystick label
   void awake() override;
   void onTap() override;
   const char* typeName() const override { return "buttonn"; }
@@ -41,8 +41,8 @@ class buttonn : public platform::Behaviour {
 
 class aceloo : public platform::Behaviour {
  public:
-  platform::Node* button = nullptr;   // the buttons label
-  platform::Node* button1 = nullptr;  // the joystick label
+  platform::Ref<platform::Node> button;   // the buttons label
+  platform::Ref<platform::Node> button1;  // the joystick label
   void awake() override;
   void onTap() override;
   const char* typeName() const override { return "aceloo"; }
@@ -50,8 +50,8 @@ class aceloo : public platform::Behaviour {
 
 class JoyStickk : public platform::Behaviour {
  public:
-  platform::Node* button = nullptr;   // the buttons label
-  platform::Node* button1 = nullptr;  // the tilt label
+  platform::Ref<platform::Node> button;   // the buttons label
+  platform::Ref<platform::Node> button1;  // the tilt label
   void awake() override;
   void onTap() override;
   const char* typeName() const override { return "JoyStickk"; }

@@ -22,14 +22,14 @@ class controlHub;
 class DarskDönüstür : public platform::Behaviour {
  public:
   // Scene references.
-  platform::WheelCollider* coll_frontWheel = nullptr;  // node named "coll_front_wheel"
-  platform::WheelCollider* coll_rearWheel = nullptr;
-  platform::Node* meshFrontWheel = nullptr;
-  platform::Node* test = nullptr;  // signal node (x airborne, y crashed, z crash requested)
-  platform::Node* CoM = nullptr;
-  platform::Node* steeringWheel = nullptr;
-  platform::Node* suspensionFront_down = nullptr;
-  controlHub* outsideControls = nullptr;  // found on "gameScenario" at creation
+  platform::Ref<platform::WheelCollider> coll_frontWheel;  // node named "coll_front_wheel"
+  platform::Ref<platform::WheelCollider> coll_rearWheel;
+  platform::Ref<platform::Node> meshFrontWheel;
+  platform::Ref<platform::Node> test;  // signal node (x airborne, y crashed, z crash requested)
+  platform::Ref<platform::Node> CoM;
+  platform::Ref<platform::Node> steeringWheel;
+  platform::Ref<platform::Node> suspensionFront_down;
+  platform::Ref<controlHub> outsideControls;  // found on "gameScenario" at creation
 
   // Tunables.
   float crashAngle01 = 60;   // degrees 0..360, roll window start

@@ -18,15 +18,15 @@ namespace riding {
 class kelboBike : public platform::Behaviour {
  public:
   // Scene references.
-  platform::Node* gidon = nullptr;                // handlebar turned by the steering input
-  platform::Node* centerOfMass = nullptr;         // centre-of-mass marker, a child of the body
-  platform::Node* SteeringHandlebar = nullptr;    // optional second handlebar
-  platform::Node* FrontWheelTransform = nullptr;  // visual wheels
-  platform::Node* RearWheelTransform = nullptr;
-  platform::WheelCollider* FrontWheelCollider = nullptr;
-  platform::WheelCollider* RearWheelCollider = nullptr;
-  platform::Node* chassis = nullptr;           // visual chassis that leans
-  platform::RigidBody* m_rigitbody = nullptr;  // the body on this node, taken at creation
+  platform::Ref<platform::Node> gidon;                // handlebar turned by the steering input
+  platform::Ref<platform::Node> centerOfMass;         // centre-of-mass marker, a child of the body
+  platform::Ref<platform::Node> SteeringHandlebar;    // optional second handlebar
+  platform::Ref<platform::Node> FrontWheelTransform;  // visual wheels
+  platform::Ref<platform::Node> RearWheelTransform;
+  platform::Ref<platform::WheelCollider> FrontWheelCollider;
+  platform::Ref<platform::WheelCollider> RearWheelCollider;
+  platform::Ref<platform::Node> chassis;           // visual chassis that leans
+  platform::Ref<platform::RigidBody> m_rigitbody;  // the body on this node, taken at creation
 
   // Tunables.
   float maxTorque = 100;            // N m per unit of "Vertical", both wheels

@@ -29,19 +29,19 @@ class Logic_anim;
 class KelboTest : public platform::Behaviour {
  public:
   // Scene references.
-  platform::WheelCollider* coll_frontWheel = nullptr;  // node named "coll_front_wheel"; child 0 the visual wheel
-  platform::WheelCollider* coll_rearWheel = nullptr;   // driven wheel; child 0 the visual wheel
-  platform::Node* meshFrontWheel = nullptr;            // the visual front wheel the fork follows
-  platform::Node* test = nullptr;                      // signal node
-  platform::Node* CoM = nullptr;                       // centre-of-mass marker, a child of the body
-  platform::Node* steeringWheel = nullptr;             // handlebar
-  platform::Node* suspensionFront_down = nullptr;      // lower fork, follows the visual front wheel
-  platform::Node* Driver = nullptr;                    // rider object, re-activated by Spawn
-  platform::Node* cameraAgain = nullptr;               // camera object, re-activated by Spawn
-  std::vector<platform::Node*> cheacPoints;            // spawn points; 0 the start, N checkpoint N
-  Logic_anim* logic = nullptr;                         // the rider
-  platform::Node* gameSenario = nullptr;               // "gameScenario": controlHub and keyboardControls
-  controlHub* outsideControls = nullptr;               // found on "gameScenario" at creation
+  platform::Ref<platform::WheelCollider> coll_frontWheel;  // node named "coll_front_wheel"; child 0 the visual wheel
+  platform::Ref<platform::WheelCollider> coll_rearWheel;   // driven wheel; child 0 the visual wheel
+  platform::Ref<platform::Node> meshFrontWheel;            // the visual front wheel the fork follows
+  platform::Ref<platform::Node> test;                      // signal node
+  platform::Ref<platform::Node> CoM;                       // centre-of-mass marker, a child of the body
+  platform::Ref<platform::Node> steeringWheel;             // handlebar
+  platform::Ref<platform::Node> suspensionFront_down;      // lower fork, follows the visual front wheel
+  platform::Ref<platform::Node> Driver;                    // rider object, re-activated by Spawn
+  platform::Ref<platform::Node> cameraAgain;               // camera object, re-activated by Spawn
+  std::vector<platform::Ref<platform::Node>> cheacPoints;            // spawn points; 0 the start, N checkpoint N
+  platform::Ref<Logic_anim> logic;                         // the rider
+  platform::Ref<platform::Node> gameSenario;               // "gameScenario": controlHub and keyboardControls
+  platform::Ref<controlHub> outsideControls;               // found on "gameScenario" at creation
 
   // Tunables.
   float crashAngle01 = 60;   // degrees 0..360: the tilt window starts at this local roll ...

@@ -20,22 +20,22 @@ enum class ControlMode { Buttons = 0, Tilt = 1, Joystick = 2 };
 class keyboardControls : public platform::Behaviour {
  public:
   // Scene references.
-  controlHub* outsideControls = nullptr;   // found on "gameScenario" at creation
-  platform::Node* bike = nullptr;          // the bicycle body: pitch torques go to its rigid body
-  platform::Node* kalk = nullptr;          // its right axis is the pitch torque axis
-  platform::Node* SagBut = nullptr;        // steer-right button
-  platform::Node* SolBut = nullptr;        // steer-left button
-  platform::Node* YukariBut = nullptr;     // pull-up button
-  platform::Node* AsagiBut = nullptr;      // push-down button
-  platform::Node* JoyStick = nullptr;      // on-screen joystick (feeds the virtual axes)
-  platform::Node* StamiaBar = nullptr;     // x scale shows Stamia / eski
-  platform::Node* te = nullptr;            // text: stamina percentage
-  platform::Node* İcecekSayisi = nullptr;  // text: "x" + drinks held
-  platform::Node* a = nullptr;             // Change() swaps a and b ...
-  platform::Node* b = nullptr;
-  platform::Node* c = nullptr;  // ... and moves c to ilkHal
-  platform::Node* ilkHal = nullptr;
-  platform::Node* PausePanel = nullptr;
+  platform::Ref<controlHub> outsideControls;   // found on "gameScenario" at creation
+  platform::Ref<platform::Node> bike;          // the bicycle body: pitch torques go to its rigid body
+  platform::Ref<platform::Node> kalk;          // its right axis is the pitch torque axis
+  platform::Ref<platform::Node> SagBut;        // steer-right button
+  platform::Ref<platform::Node> SolBut;        // steer-left button
+  platform::Ref<platform::Node> YukariBut;     // pull-up button
+  platform::Ref<platform::Node> AsagiBut;      // push-down button
+  platform::Ref<platform::Node> JoyStick;      // on-screen joystick (feeds the virtual axes)
+  platform::Ref<platform::Node> StamiaBar;     // x scale shows Stamia / eski
+  platform::Ref<platform::Node> te;            // text: stamina percentage
+  platform::Ref<platform::Node> İcecekSayisi;  // text: "x" + drinks held
+  platform::Ref<platform::Node> a;             // Change() swaps a and b ...
+  platform::Ref<platform::Node> b;
+  platform::Ref<platform::Node> c;  // ... and moves c to ilkHal
+  platform::Ref<platform::Node> ilkHal;
+  platform::Ref<platform::Node> PausePanel;
 
   // Held on-screen buttons.
   bool sol = false, sag = false;       // steer left / right
@@ -51,9 +51,9 @@ class keyboardControls : public platform::Behaviour {
   // Baslaaa is set (the finish line clears it), and its text in zaman.
   float Timer = 0;
   bool Baslaaa = true;
-  platform::Node* zaman = nullptr;   // text: the run time as minutes:seconds:hundredths
+  platform::Ref<platform::Node> zaman;   // text: the run time as minutes:seconds:hundredths
   std::string dk, saniye, salise;    // the parts of the last time text
-  platform::Node* Canvas = nullptr;  // the riding canvas that carries the countdown
+  platform::Ref<platform::Node> Canvas;  // the riding canvas that carries the countdown
 
   // Torque of the pitch controls, N m.
   static constexpr float kPitchTorque = 750;

@@ -21,26 +21,26 @@ class KelboTest;
 
 class Logic_anim : public platform::Behaviour {
  public:
-  platform::Animator* myAnimator = nullptr;      // set at creation: the animator on this object
-  platform::Node* bikee = nullptr;               // the ragdoll is created at this node's world pose
+  platform::Ref<platform::Animator> myAnimator;      // set at creation: the animator on this object
+  platform::Ref<platform::Node> bikee;               // the ragdoll is created at this node's world pose
   int IK_rightWeight = 1;                        // 0..1, weight of the right hand's goal
   int IK_leftWeight = 1;                         // 0..1, weight of the left hand's goal
   float bikerLeanAngle = 0;                      // "lean", -1 .. 1, negative left
   float bikerMoveAlong = 0;                      // "moveAlong", -1 .. 1, positive forward
   float reverseSpeed = 0;                        // "reverseSpeed"; only ever set to 0 here
-  platform::Node* lookPoint = nullptr;           // current head look target (camPoint at creation)
-  platform::Node* camPoint = nullptr;            // default look target
-  platform::Node* poi01 = nullptr;               // point of interest looked at when near
+  platform::Ref<platform::Node> lookPoint;           // current head look target (camPoint at creation)
+  platform::Ref<platform::Node> camPoint;            // default look target
+  platform::Ref<platform::Node> poi01;               // point of interest looked at when near
   float distanceToPoi = 0;                       // m: poi01 is looked at when nearer than this
-  platform::Node* IK_rightHandTarget = nullptr;  // hand goals on the handlebar; either may be absent
-  platform::Node* IK_leftHandTarget = nullptr;
+  platform::Ref<platform::Node> IK_rightHandTarget;  // hand goals on the handlebar; either may be absent
+  platform::Ref<platform::Node> IK_leftHandTarget;
   platform::Template ragDoll;                   // copied into the scene at a crash
   bool ragdollLaunched = false;                 // from the ragdoll's creation to the next respawn
-  platform::Node* fakeCharPhysJoint = nullptr;  // its local rotation is copied each frame; without it nothing runs
-  platform::Node* bikeRideOn = nullptr;         // the bicycle body, named "rigid_bike"
-  KelboTest* bikeStatusCrashed = nullptr;       // set at creation: the controller on bikeRideOn
-  controlHub* outsideControls = nullptr;        // set at creation: the shared input record
-  platform::Node* oldRagDoll = nullptr;         // the riding body, hidden when the ragdoll appears
+  platform::Ref<platform::Node> fakeCharPhysJoint;  // its local rotation is copied each frame; without it nothing runs
+  platform::Ref<platform::Node> bikeRideOn;         // the bicycle body, named "rigid_bike"
+  platform::Ref<KelboTest> bikeStatusCrashed;       // set at creation: the controller on bikeRideOn
+  platform::Ref<controlHub> outsideControls;        // set at creation: the shared input record
+  platform::Ref<platform::Node> oldRagDoll;         // the riding body, hidden when the ragdoll appears
 
   // Returns "lean" and "moveAlong" towards neutral while their inputs are released.
   void bikerComeback();

@@ -16,11 +16,11 @@ namespace riding {
 
 class bike : public platform::Behaviour {
  public:
-  platform::Node* OnTeker = nullptr;     // front wheel: body and configurable joint
-  platform::Node* OnTeker1 = nullptr;    // second front body, driven
-  platform::Node* ArkaTeker = nullptr;   // rear wheel, driven; its up axis is the drive axis
-  platform::Node* Mesh = nullptr;        // the frame: speed source, receives the yaw torques
-  platform::Node* direksiyon = nullptr;  // handlebar: configurable joint
+  platform::Ref<platform::Node> OnTeker;     // front wheel: body and configurable joint
+  platform::Ref<platform::Node> OnTeker1;    // second front body, driven
+  platform::Ref<platform::Node> ArkaTeker;   // rear wheel, driven; its up axis is the drive axis
+  platform::Ref<platform::Node> Mesh;        // the frame: speed source, receives the yaw torques
+  platform::Ref<platform::Node> direksiyon;  // handlebar: configurable joint
   float speed = 100;                     // N m of drive torque per second of frame time (torque × dt)
   float jointdeger = 30;                 // degrees, current angular z limit of the steering joints
 
@@ -34,8 +34,8 @@ class bike : public platform::Behaviour {
 
 class carScript : public platform::Behaviour {
  public:
-  platform::WheelCollider* wheelRR = nullptr;
-  platform::WheelCollider* wheelRL = nullptr;
+  platform::Ref<platform::WheelCollider> wheelRR;
+  platform::Ref<platform::WheelCollider> wheelRL;
   int enginePower = 100;  // N m on both wheels once started
   bool go = false;        // set by the first press of Space; nothing clears it
 

@@ -461,7 +461,7 @@ void wireBicycle(Node& bike, Node& gameScenario, std::vector<Node*> checkpoints)
   auto* k = bike.getComponent<riding::KelboTest>();
   if (!k) return;
   k->gameSenario = &gameScenario;
-  k->cheacPoints = std::move(checkpoints);
+  k->cheacPoints.assign(checkpoints.begin(), checkpoints.end());
 }
 
 }  // namespace scenes

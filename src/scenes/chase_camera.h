@@ -48,7 +48,7 @@ float firstOccluder(const std::vector<ViewOccluder>& occluders, platform::Vec3 f
 
 class ChaseCamera : public platform::Behaviour {
  public:
-  platform::Node* target = nullptr;  // the bicycle body
+  platform::Ref<platform::Node> target;  // the bicycle body
   float distance = 4.6f;             // m behind the bicycle, 1..20
   float height = 2.3f;               // m above the bicycle's origin, 0..10
   float lookAhead = 3.0f;            // m ahead of the bicycle the view aims at, 0..20

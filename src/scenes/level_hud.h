@@ -44,8 +44,8 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
 // Shows its object for `seconds` of real time once the countdown reaches go (the "GO").
 class GoFlash : public platform::Behaviour {
  public:
-  level::gerisay* countdown = nullptr;
-  platform::Node* text = nullptr;  // shown from go for `seconds`
+  platform::Ref<level::gerisay> countdown;
+  platform::Ref<platform::Node> text;  // shown from go for `seconds`
   float seconds = 1.2f;
   void update() override;
   const char* typeName() const override { return "GoFlash"; }
@@ -58,7 +58,7 @@ class GoFlash : public platform::Behaviour {
 // Hides a notice `seconds` of real time after it was shown.
 class NoticeTimeout : public platform::Behaviour {
  public:
-  platform::Node* notice = nullptr;
+  platform::Ref<platform::Node> notice;
   float seconds = 4;
   void update() override;
   const char* typeName() const override { return "NoticeTimeout"; }
@@ -74,9 +74,9 @@ class NoticeTimeout : public platform::Behaviour {
 class ChaseCamera;
 class CrashView : public platform::Behaviour {
  public:
-  platform::Node* target = nullptr;      // the bicycle
-  platform::Node* ridingView = nullptr;  // the riding camera's object
-  const ChaseCamera* ridingCamera = nullptr;  // its view, whose occluders this one looks past too
+  platform::Ref<platform::Node> target;      // the bicycle
+  platform::Ref<platform::Node> ridingView;  // the riding camera's object
+  platform::Ref<const ChaseCamera> ridingCamera;  // its view, whose occluders this one looks past too
   float lift = 2.5f;                     // m above the riding view's last place
   float keepWithin = 14;                 // m: the view follows a body that slides farther away
   void lateUpdate() override;

@@ -22,20 +22,20 @@ namespace scenes {
 // win or lose).
 struct LevelLabels {
   // Bound by the level's own loader.
-  platform::Node* watchForCheack = nullptr;
-  platform::Node* resstart = nullptr;
-  platform::Node* kisavideo = nullptr;
-  platform::Node* ok = nullptr;
+  platform::Ref<platform::Node> watchForCheack;
+  platform::Ref<platform::Node> resstart;
+  platform::Ref<platform::Node> kisavideo;
+  platform::Ref<platform::Node> ok;
   // Bound by the loader of the shared words.
-  platform::Node* stamina = nullptr;
-  platform::Node* checkpoint = nullptr;
-  platform::Node* buy = nullptr;
-  platform::Node* youwin = nullptr;
-  platform::Node* youlose = nullptr;
+  platform::Ref<platform::Node> stamina;
+  platform::Ref<platform::Node> checkpoint;
+  platform::Ref<platform::Node> buy;
+  platform::Ref<platform::Node> youwin;
+  platform::Ref<platform::Node> youlose;
   // Words the localisation asset has no text for, from the project's strings table
   // (menus::TableText under their keys): the finish panel's title, the race's end.
-  platform::Node* finishTitle = nullptr;  // "finish.title"
-  platform::Node* matchOver = nullptr;    // "race.over"
+  platform::Ref<platform::Node> finishTitle;  // "finish.title"
+  platform::Ref<platform::Node> matchOver;    // "race.over"
 };
 
 // Adds the two loaders as roots of `scene` and the table texts; they bind when the scene wakes. Without a
@@ -49,13 +49,13 @@ void addLevelTexts(platform::Scene& scene, const LevelLabels& labels);
 // rider who is already through. Both panels are checked every frame, the opponent's first.
 class RaceOutcome : public platform::Behaviour {
  public:
-  platform::Node* finishPanel = nullptr;       // shown by the local finish line
-  platform::Node* opponentFinished = nullptr;  // shown by the opponent's finish message
-  platform::Node* opponentText = nullptr;      // its text: the outcome's words
-  platform::Node* youwin = nullptr;            // on the finish panel
-  platform::Node* youlose = nullptr;           // on the finish panel
-  platform::Node* runTime = nullptr;           // the run timer's text (stopped by the finish)
-  platform::Node* finishTime = nullptr;        // the finish panel's time
+  platform::Ref<platform::Node> finishPanel;       // shown by the local finish line
+  platform::Ref<platform::Node> opponentFinished;  // shown by the opponent's finish message
+  platform::Ref<platform::Node> opponentText;      // its text: the outcome's words
+  platform::Ref<platform::Node> youwin;            // on the finish panel
+  platform::Ref<platform::Node> youlose;           // on the finish panel
+  platform::Ref<platform::Node> runTime;           // the run timer's text (stopped by the finish)
+  platform::Ref<platform::Node> finishTime;        // the finish panel's time
 
   enum class Result { Open, Won, Lost };
   Result result() const { return result_; }

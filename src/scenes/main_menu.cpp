@@ -356,7 +356,7 @@ struct MenuBuilder {
   // The settings' option rows, from quality to controls: their buttons in the keys' order,
   // and the last row's height.
   struct SettingsOptions {
-    std::vector<Node*> nodes;
+    std::vector<platform::Ref<Node>> nodes;
     float y;
   };
   Node& rowLabel(Node& setSt, const char* name, const char* s, float y) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "level/level_selection.h"
 #include "online/cok_oyuncu_baglanti.h"
 #include "online/race_behaviours.h"
 #include "platform/audio/audio_source.h"

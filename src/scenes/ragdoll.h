@@ -58,8 +58,8 @@ struct RagdollSettings {
   // The body whose velocity the copy takes when it is made (null: at rest), and the
   // animator whose bones it starts on (null: the seated pose). Both must outlive the
   // template, as the bicycle's own body and rider do.
-  platform::RigidBody* bike = nullptr;
-  platform::Animator* rider = nullptr;
+  platform::Ref<platform::RigidBody> bike;
+  platform::Ref<platform::Animator> rider;
 };
 
 // The template ("adam3-"; copies "adam3-(Clone)").

@@ -54,8 +54,8 @@ struct RiderRig {
   float crankPerWheel = 0.40f;
   platform::Vec3 grip{0.35f, 0.68f, 0.29f};      // right grip on the bar (the left is mirrored)
   float groundY = -0.36f;                        // m, the ground under the wheels at rest
-  platform::WheelCollider* rearWheel = nullptr;  // its spin turns the cranks
-  platform::Node* crank = nullptr;               // turned about x by the crank angle
+  platform::Ref<platform::WheelCollider> rearWheel;  // its spin turns the cranks
+  platform::Ref<platform::Node> crank;               // turned about x by the crank angle
 };
 
 // The wrist (the hand bone's origin) of a hand holding the grip at `grip`, and the hand's

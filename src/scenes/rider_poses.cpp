@@ -30,8 +30,8 @@ namespace {
 class PoseDirector : public platform::Behaviour {
  public:
   RiderPose pose = RiderPose::Pedal;
-  riding::controlHub* hub = nullptr;
-  riding::KelboTest* bike = nullptr;
+  platform::Ref<riding::controlHub> hub;
+  platform::Ref<riding::KelboTest> bike;
 
   void start() override {
     // Start rolling (the crash at 40 km/h); the others reach their speed by pedalling.
@@ -70,7 +70,7 @@ class PoseDirector : public platform::Behaviour {
 // looking at it square from the right (a negative offset.x: from the left).
 class SideCamera : public platform::Behaviour {
  public:
-  Node* bike = nullptr;
+  platform::Ref<Node> bike;
   Vec3 offset{3.4f, 1.1f, 0.4f};  // m, world, from the target
 
   void lateUpdate() override {

@@ -214,14 +214,14 @@ void KnobFollowsAxes::lateUpdate() {
 
 void ControlsFade::start() {
   tinted_.clear();
-  auto collect = [&](const std::vector<Node*>& roots, float floor) {
+  auto collect = [&](const std::vector<platform::Ref<Node>>& roots, float floor) {
     std::vector<Node*> stack(roots.begin(), roots.end());
     while (!stack.empty()) {
       Node* n = stack.back();
       stack.pop_back();
       if (!n || (floor == 0 && std::find(indicators.begin(), indicators.end(), n) != indicators.end())) continue;
-      if (auto* img = n->getComponent<platform::RawImage>()) tinted_.push_back({&img->color, img->color.a, floor});
-      if (auto* txt = n->getComponent<platform::UIText>()) tinted_.push_back({&txt->color, txt->color.a, floor});
+      if (auto* img = n->getComponent<platform::RawImage>()) tinted_.push_back({img, &img->color, img->color.a, floor});
+      if (auto* txt = n->getComponent<platform::UIText>()) tinted_.push_back({txt, &txt->color, txt->color.a, floor});
       for (const auto& c : n->children()) stack.push_back(c.get());
     }
   };
@@ -245,7 +245,8 @@ void ControlsFade::update() {
   const float was = alpha_;
   alpha_ = platform::mathf::moveTowards(alpha_, target_, step);
   if (alpha_ == was && !tinted_.empty()) return;
-  for (const Tinted& t : tinted_) t.color->a = t.alpha * platform::mathf::lerp(t.floor, 1, alpha_);
+  for (const Tinted& t : tinted_)
+    if (t.owner) t.color->a = t.alpha * platform::mathf::lerp(t.floor, 1, alpha_);
 }
 
 void ControlsFade::dump(nlohmann::json& out) const {

@@ -37,24 +37,24 @@ namespace scenes {
 
 // The nodes of one riding screen.
 struct RidingHud {
-  platform::Node* canvas = nullptr;
-  platform::Node* pedal = nullptr;
-  platform::Node* brake = nullptr;
-  platform::Node* left = nullptr;         // SolBut
-  platform::Node* right = nullptr;        // SagBut
-  platform::Node* pullUp = nullptr;       // YukariBut
-  platform::Node* pushDown = nullptr;     // AsagiBut
-  platform::Node* joystick = nullptr;     // JoyStick
-  platform::Node* staminaBar = nullptr;   // StamiaBar (its x scale is the stamina share)
-  platform::Node* staminaText = nullptr;  // te
-  platform::Node* drink = nullptr;
-  platform::Node* drinkCount = nullptr;  // İcecekSayisi
-  platform::Node* pause = nullptr;
-  platform::Node* restart = nullptr;
-  platform::Node* pausePanel = nullptr;  // PausePanel
-  platform::Node* resume = nullptr;
-  platform::Node* staminaIcon = nullptr;
-  platform::Node* staminaLabel = nullptr;  // the word "Stamina" under the bar
+  platform::Ref<platform::Node> canvas;
+  platform::Ref<platform::Node> pedal;
+  platform::Ref<platform::Node> brake;
+  platform::Ref<platform::Node> left;         // SolBut
+  platform::Ref<platform::Node> right;        // SagBut
+  platform::Ref<platform::Node> pullUp;       // YukariBut
+  platform::Ref<platform::Node> pushDown;     // AsagiBut
+  platform::Ref<platform::Node> joystick;     // JoyStick
+  platform::Ref<platform::Node> staminaBar;   // StamiaBar (its x scale is the stamina share)
+  platform::Ref<platform::Node> staminaText;  // te
+  platform::Ref<platform::Node> drink;
+  platform::Ref<platform::Node> drinkCount;  // İcecekSayisi
+  platform::Ref<platform::Node> pause;
+  platform::Ref<platform::Node> restart;
+  platform::Ref<platform::Node> pausePanel;  // PausePanel
+  platform::Ref<platform::Node> resume;
+  platform::Ref<platform::Node> staminaIcon;
+  platform::Ref<platform::Node> staminaLabel;  // the word "Stamina" under the bar
 };
 
 // Builds the riding screen as a root of `scene` (named "RidingCanvas", tagged "canvas") and
@@ -65,7 +65,7 @@ RidingHud buildRidingHud(platform::Scene& scene, riding::keyboardControls& contr
 // runs again at scale 1 and the panel hides.
 class HudResume : public platform::Behaviour {
  public:
-  platform::Node* panel = nullptr;  // the pause panel to hide
+  platform::Ref<platform::Node> panel;  // the pause panel to hide
   void Resume();
   const char* typeName() const override { return "HudResume"; }
 };
@@ -95,9 +95,9 @@ class KeyboardTilt : public platform::Behaviour {
 // stick are not shaped.
 class KeySteering : public platform::Behaviour {
  public:
-  riding::keyboardControls* controls = nullptr;
-  platform::PressableControl* left = nullptr;   // SolBut's control
-  platform::PressableControl* right = nullptr;  // SagBut's control
+  platform::Ref<riding::keyboardControls> controls;
+  platform::Ref<platform::PressableControl> left;   // SolBut's control
+  platform::Ref<platform::PressableControl> right;  // SagBut's control
 
   // Response of the keys by speed: full lock and `kSlowRate` up to kSlowKmh, then a straight
   // line to kFastShare of the lock and kFastRate at kFastKmh, held beyond it.
@@ -121,7 +121,7 @@ class KeySteering : public platform::Behaviour {
 // from the keys or the pad is seen where the thumb would be.
 class KnobFollowsAxes : public platform::Behaviour {
  public:
-  platform::OnScreenJoystick* joystick = nullptr;
+  platform::Ref<platform::OnScreenJoystick> joystick;
   void lateUpdate() override;
   const char* typeName() const override { return "KnobFollowsAxes"; }
 };
@@ -131,11 +131,11 @@ class KnobFollowsAxes : public platform::Behaviour {
 // their keys while invisible.
 class ControlsFade : public platform::Behaviour {
  public:
-  std::vector<platform::Node*> controls;  // faded with everything drawn in them
+  std::vector<platform::Ref<platform::Node>> controls;  // faded with everything drawn in them
   // Parts of the controls that show the steering (the joystick's knob, which follows the
   // keys): they fade only down to `indicatorShare` of their alpha, so the player still sees
   // the knob move.
-  std::vector<platform::Node*> indicators;
+  std::vector<platform::Ref<platform::Node>> indicators;
   float indicatorShare = 0.6f;
   float fadeSeconds = 0.4f;  // s of real time from shown to gone and back
   float alpha() const { return alpha_; }
@@ -148,6 +148,7 @@ class ControlsFade : public platform::Behaviour {
 
  private:
   struct Tinted {
+    platform::Ref<platform::Component> owner;  // the image or text whose colour this is
     platform::Color* color;
     float alpha;  // the drawn alpha when fully shown
     float floor;  // share of it kept when faded out

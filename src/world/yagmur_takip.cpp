@@ -8,7 +8,7 @@ namespace world {
 
 void yagmurTakip::lateUpdate() {
   // A missing or destroyed bicycle leaves the rain where it is.
-  if (!RigidBikes || RigidBikes->pendingDestroy()) return;
+  if (!RigidBikes) return;
   node().setPosition(RigidBikes->position() + platform::Vec3{0, kHeight, 0});
 }
 

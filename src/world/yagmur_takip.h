@@ -12,7 +12,7 @@ namespace world {
 
 class yagmurTakip : public platform::Behaviour {
  public:
-  platform::Node* RigidBikes = nullptr;  // the bicycle that the rain follows (scene value)
+  platform::Ref<platform::Node> RigidBikes;  // the bicycle that the rain follows (scene value)
 
   // Height of the rain above the bicycle, metres.
   static constexpr float kHeight = 10.0f;

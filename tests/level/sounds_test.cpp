@@ -58,7 +58,7 @@ SoundScene build(leveltest::LevelWorld& w) {
     s.ses->rüzgarSesi2 = s.wind2;
     s.ses->zincirSesi = s.chain;
     s.ses->kazaAdamSes = s.cry;
-    s.ses->carpmaSesi = s.impacts;
+    s.ses->carpmaSesi.assign(s.impacts.begin(), s.impacts.end());
   });
   return s;
 }

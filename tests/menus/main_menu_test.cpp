@@ -207,7 +207,7 @@ TEST(MainMenu, TheKeysReachEveryTappableObjectOfEachStation) {
   m.tap("buyuKucul");  // the information panel's buttons show
   menus::MenuKeys& keys = m.menuKeys();
   m.at("Station.online").find("Panel")->setActive(true);  // the matchmaking panel, as when searching
-  std::map<std::string, std::vector<Node*>> stations = {
+  std::map<std::string, std::vector<platform::Ref<Node>>> stations = {
       {"Station.home", keys.home},         {"Station.single", keys.single}, {"Station.online", keys.online},
       {"Station.settings", keys.settings}, {"Station.garage", keys.garage}, {"InfoPanel", {}}};
   // The panels' buttons count for the station (or the panel root) they stand on.

@@ -38,7 +38,7 @@ struct Place {
       cam = &c.addComponent<menus::CameraMenu>();
       cam->KameraHiz = 3;
       cam->KameraRot = 3;
-      auto station = [&](const char* name, Vec3 at, Vec3 look, Node*& pos, Node*& target) {
+      auto station = [&](const char* name, Vec3 at, Vec3 look, platform::Ref<Node>& pos, platform::Ref<Node>& target) {
         pos = &s.createRoot(std::string(name) + "Pos");
         pos->setPosition(at);
         target = &s.createRoot(std::string(name) + "Bak");

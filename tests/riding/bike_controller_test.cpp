@@ -217,7 +217,7 @@ TEST(BikeController, NonNumberInputNeverReachesTheWheels) {
     b.hub->Vertical = c.vertical;
     b.hub->Horizontal = c.horizontal;
     w.frames(5);
-    for (const auto* wc : {b.k->coll_frontWheel, b.k->coll_rearWheel}) {
+    for (const platform::WheelCollider* wc : {b.k->coll_frontWheel.get(), b.k->coll_rearWheel.get()}) {
       EXPECT_TRUE(std::isfinite(wc->motorTorque)) << c.vertical << " " << c.horizontal;
       EXPECT_TRUE(std::isfinite(wc->brakeTorque)) << c.vertical << " " << c.horizontal;
       EXPECT_TRUE(std::isfinite(wc->steerAngle)) << c.vertical << " " << c.horizontal;

@@ -25,8 +25,8 @@ struct HouseAdverts::Advert {
   double loadLeft = 0;    // real seconds until the pending load completes
   double closeLeft = 0;   // real seconds until the close control appears
   HouseOffer offer;
-  Node* view = nullptr;   // the advert's screen, a surviving root
-  Node* close = nullptr;  // the interstitial's close control
+  platform::Ref<Node> view;   // the advert's screen, a surviving root
+  platform::Ref<Node> close;  // the interstitial's close control
   InterstitialAd* sender = nullptr;
   std::vector<InterstitialClosedHandler*> handlers;
 };

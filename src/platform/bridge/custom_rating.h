@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/ref.h"
+
 namespace platform {
 
 class Bridge;
@@ -78,7 +80,7 @@ class RatingScreen : public std::enable_shared_from_this<RatingScreen> {
   Engine& engine_;
   std::filesystem::path file_;
   std::function<RatingTexts()> texts_;
-  Node* view_ = nullptr;
+  platform::Ref<Node> view_;
   std::string packageId_;
   int stars_ = 0;
   int later_ = 0;

@@ -80,7 +80,8 @@ class Ref {
 
   // Compares targets: two Refs to one object are equal; every missing target equals nullptr.
   friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
-  friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
+  friend bool operator==(const Ref& a, Bare* b) { return a.get() == b; }
+  friend bool operator==(const Ref& a, const Bare* b) { return a.get() == b; }
   friend bool operator==(const Ref& a, std::nullptr_t) { return !a; }
 
  private:

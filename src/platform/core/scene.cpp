@@ -146,7 +146,6 @@ std::unique_ptr<Scene> SceneManager::build(int buildIndex, bool /*wake*/) {
 }
 
 void SceneManager::activate(std::unique_ptr<Scene> scene) {
-  ++activations_;
   if (active_) {
     auto old = std::move(active_);
     while (!old->roots_.empty()) {

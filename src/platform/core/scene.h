@@ -103,9 +103,6 @@ class SceneManager {
 
   Scene* activeScene() const { return active_.get(); }
   int activeSceneIndex() const { return active_ ? active_->buildIndex() : -1; }
-  // How many scenes have become active so far: a pointer to a scene object kept across
-  // frames is stale once this changed (its scene and every object in it are gone).
-  uint64_t activations() const { return activations_; }
   // The scene of objects that survive loads.
   Scene& survivors() { return *survivors_; }
   // Moves a root object into the survivors' scene.
@@ -128,7 +125,6 @@ class SceneManager {
   std::unique_ptr<Scene> survivors_;
   std::optional<int> pending_;
   std::vector<std::shared_ptr<AsyncLoad>> async_;
-  uint64_t activations_ = 0;
 };
 
 }  // namespace platform

@@ -55,7 +55,6 @@ void OnScreenJoystick::write(Input* input) {
 
 void OnScreenJoystick::onEffectiveActiveChanged(bool active) {
   if (!active && (pointer_ >= 0 || value_.x != 0 || value_.y != 0)) {
-    if (pendingDestroy()) knob = nullptr;  // may go first
     end(nullptr);
   }
 }

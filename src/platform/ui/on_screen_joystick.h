@@ -22,7 +22,7 @@ class OnScreenJoystick : public Component {
   // Largest knob travel from the centre, reference pixels (> 0).
   float movementRange = 60;
   // The knob's node (with a RectTransform anchored at the area's centre); may be null.
-  Node* knob = nullptr;
+  platform::Ref<Node> knob;
   std::string horizontalAxis = "Horizontal";
   std::string verticalAxis = "Vertical";
 
