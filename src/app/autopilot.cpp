@@ -1,8 +1,11 @@
 #include "app/autopilot.h"
 
+#include "app/run_record.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "platform/anim/skeleton.h"
 #include "platform/core/engine.h"
@@ -109,19 +112,21 @@ float signedRoll(const platform::Node& n) {
   return z > 180 ? z - 360 : z;
 }
 
-class Autopilot final : public Extension, public AutopilotSwitch {
+class Autopilot final : public Extension, public AutopilotSwitch, public RideReport {
  public:
   void started(platform::Engine& engine) override { bind(engine); }
+
+  void setActionLog(ActionLog* log) override { log_ = log; }
 
   // Disengaged it lets go of every control once and then leaves them to others.
   void setEngaged(bool engaged) override {
     if (engaged_ && !engaged && controls_) releaseAll();
     engaged_ = engaged;
-    everEngaged_ = engaged || (everEngaged_ && startTimeSet_);
   }
 
   bool beforeFrame(platform::Engine& engine) override {
-    if (!engaged_) return true;
+    // The ride is measured engaged or not (every run's ride line); only an engaged autopilot
+    // rides.
     if (!bike_ && !bind(engine)) return true;
     if (!controls_ || !hub_) return true;
     level_ = engine.scenes().activeSceneIndex();
@@ -134,14 +139,18 @@ class Autopilot final : public Extension, public AutopilotSwitch {
     // On the race track the count waits for the opponent's start message: alone, the
     // autopilot rides it without.
     if (countdown_ && !countdown_->reachedGo() && level_ != kRaceTrack)
-      return engine.time().time() - firstFrame_ < kLongestRide;
+      return !engaged_ || engine.time().time() - firstFrame_ < kLongestRide;
     const float t = engine.time().time();
     if (!startTimeSet_) {
       startTime_ = t;
       startTimeSet_ = true;
     }
-    lastTime_ = t;
     measure();
+    if (bike_->crashed) everCrashed_ = true;
+    if (!engaged_) return true;
+    // The view check is the autopilot's own (how its rides look on screen): it reads the
+    // rider's drawn bones, so it is no part of the run a replay rides again.
+    drove_ = true;
     view_.frame(engine, bike_->node(), t);
     // The ride is over once the bicycle stands still past the finish, or after the longest
     // ride (a crash far from the finish never restarts by itself).
@@ -169,24 +178,44 @@ class Autopilot final : public Extension, public AutopilotSwitch {
     return true;
   }
 
+  // The ride's time is the clock after the last frame that ran (not of a frame the run
+  // ended before), so that a replay of the same frames prints the same line.
+  void afterFrame(platform::Engine& engine, double) override {
+    if (bike_ && startTimeSet_) lastTime_ = engine.time().time();
+  }
+
   void finished(platform::Engine&) override {
-    if (!everEngaged_) return;
-    // After the level was left, the ride as it was last seen there.
+    const std::string line = rideLine();
+    if (line.empty()) return;
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+
+  // The ride line; after the level was left, the ride as it was last seen there; empty when
+  // no bicycle was ever seen. The position is printed with round-trip precision: two rides
+  // that print the same line ended in the same place to the last bit.
+  std::string rideLine() override {
+    if (!everBound_) return {};
     if (bike_) measure();
     const bool upright =
         bike_ ? !bike_->crashed && std::fabs(signedRoll(bike_->node())) < kUprightDegrees : lastUpright_;
     const float speed = bike_ ? std::fabs(riding::KelboTest::bikeSpeed) : lastSpeed_;
-    std::printf("ride: distance=%.1f speed=%.1f upright=%s crashed=%s finished=%s time=%.2f", double(distance_),
-                double(speed), upright ? "yes" : "no", everCrashed_ ? "yes" : "no", finished_ ? "yes" : "no",
-                double(lastTime_ - startTime_));
+    char buf[320];
+    size_t n = size_t(std::snprintf(buf, sizeof buf,
+                                    "ride: distance=%.1f speed=%.1f upright=%s crashed=%s finished=%s time=%.2f",
+                                    double(distance_), double(speed), upright ? "yes" : "no",
+                                    everCrashed_ ? "yes" : "no", finished_ ? "yes" : "no", double(lastTime_ - startTime_)));
     // On a level: its number and the run timer as the finish line saw it.
-    if (level_ >= 1 && level_ <= 21) std::printf(" level=%d", level_);
+    if (level_ >= 1 && level_ <= 21) n += size_t(std::snprintf(buf + n, sizeof buf - n, " level=%d", level_));
     if (controls_) lastRun_ = controls_->Timer;
-    if (controls_ || runSeen_) std::printf(" run=%.2f", double(lastRun_));
-    std::printf(" hidden=%.2f", double(view_.longest()));
-    std::printf("\n");
-    std::fflush(stdout);
+    if (controls_ || runSeen_) n += size_t(std::snprintf(buf + n, sizeof buf - n, " run=%.2f", double(lastRun_)));
+    if (drove_) n += size_t(std::snprintf(buf + n, sizeof buf - n, " hidden=%.2f", double(view_.longest())));
+    std::snprintf(buf + n, sizeof buf - n, " pos=%.9g,%.9g,%.9g", double(lastPos_.x), double(lastPos_.y),
+                  double(lastPos_.z));
+    return buf;
   }
+  bool crossedFinish() const override { return finished_; }
+  float runTimer() const override { return controls_ ? controls_->Timer : lastRun_; }
 
  private:
   bool bind(platform::Engine& engine) {
@@ -203,6 +232,7 @@ class Autopilot final : public Extension, public AutopilotSwitch {
     if (platform::Node* canvas = engine.findWithTag("canvas")) countdown_ = canvas->getComponent<riding::CountdownGo>();
     if (platform::Node* tr = engine.find("track")) path_ = tr->getComponent<scenes::TrackPath>();
     if (!bike_) return false;
+    everBound_ = true;
     startPos_ = lastPos_ = b->position();
     if (path_) {
       startAlong_ = path_->project(startPos_).distance;
@@ -319,10 +349,10 @@ class Autopilot final : public Extension, public AutopilotSwitch {
   enum class Pedal { None, Forward, Brake };
   void setPedal(Pedal p) {
     if (p == pedal_) return;
-    if (pedal_ == Pedal::Forward) controls_->ileriKalk();
-    if (pedal_ == Pedal::Brake) controls_->GeriKalk();
-    if (p == Pedal::Forward) controls_->ileri();
-    if (p == Pedal::Brake) controls_->Geri();
+    if (pedal_ == Pedal::Forward) call(runfile::Action::IleriKalk);
+    if (pedal_ == Pedal::Brake) call(runfile::Action::GeriKalk);
+    if (p == Pedal::Forward) call(runfile::Action::Ileri);
+    if (p == Pedal::Brake) call(runfile::Action::Geri);
     pedal_ = p;
   }
 
@@ -333,9 +363,13 @@ class Autopilot final : public Extension, public AutopilotSwitch {
     if (b.held == down) return;
     b.held = down;
     if (&b == &left_)
-      down ? controls_->Sol() : controls_->SolKalk();
+      call(down ? runfile::Action::Sol : runfile::Action::SolKalk);
     else
-      down ? controls_->Sag() : controls_->SagKalk();
+      call(down ? runfile::Action::Sag : runfile::Action::SagKalk);
+  }
+  // A press of the riding controls, told to the recorder.
+  void call(runfile::Action::Kind k) {
+    if (pressRidingControl(*controls_, k) && log_) log_->action(k);
   }
   void releaseAll() {
     setPedal(Pedal::None);
@@ -345,6 +379,9 @@ class Autopilot final : public Extension, public AutopilotSwitch {
   }
 
   ViewWatch view_;
+  ActionLog* log_ = nullptr;
+  bool everBound_ = false;
+  bool drove_ = false;  // engaged past a go at least once
   bool lastUpright_ = false, runSeen_ = false;
   float lastSpeed_ = 0, lastRun_ = 0;
   // The level's objects: each reads as missing once its scene is gone, and the next frame
@@ -367,7 +404,6 @@ class Autopilot final : public Extension, public AutopilotSwitch {
   float startTime_ = 0, lastTime_ = 0;
   bool startTimeSet_ = false;
   bool engaged_ = true;
-  bool everEngaged_ = true;
   platform::Ref<const riding::CountdownGo> countdown_;
   platform::Input* input_ = nullptr;
   int level_ = -1;
@@ -378,6 +414,20 @@ class Autopilot final : public Extension, public AutopilotSwitch {
 };
 
 }  // namespace
+
+bool pressRidingControl(riding::keyboardControls& c, runfile::Action::Kind kind) {
+  switch (kind) {
+    case runfile::Action::Ileri: c.ileri(); return true;
+    case runfile::Action::IleriKalk: c.ileriKalk(); return true;
+    case runfile::Action::Geri: c.Geri(); return true;
+    case runfile::Action::GeriKalk: c.GeriKalk(); return true;
+    case runfile::Action::Sol: c.Sol(); return true;
+    case runfile::Action::SolKalk: c.SolKalk(); return true;
+    case runfile::Action::Sag: c.Sag(); return true;
+    case runfile::Action::SagKalk: c.SagKalk(); return true;
+    default: return false;
+  }
+}
 
 std::unique_ptr<Extension> makeAutopilot() { return std::make_unique<Autopilot>(); }
 

@@ -16,9 +16,18 @@
 #include <memory>
 
 #include "app/session.h"
+#include "runfile/run_file.h"
+
+namespace riding {
+class keyboardControls;
+}
 
 namespace app {
 
 std::unique_ptr<Extension> makeAutopilot();
+
+// One of the riding controls' presses or releases (kinds Ileri to SagKalk) on `controls`, as
+// the autopilot makes them and a replay makes them again; false for another kind.
+bool pressRidingControl(riding::keyboardControls& controls, runfile::Action::Kind kind);
 
 }  // namespace app

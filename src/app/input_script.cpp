@@ -1,5 +1,7 @@
 #include "app/input_script.h"
 
+#include "app/run_record.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -173,8 +175,9 @@ constexpr int kScriptPointer = 9001;
 
 class InputScript final : public Extension {
  public:
-  InputScript(std::vector<ScriptStep> steps, std::string file, platform::InputPump& pump, AutopilotSwitch* autopilot)
-      : steps_(std::move(steps)), file_(std::move(file)), autopilot_(autopilot) {
+  InputScript(std::vector<ScriptStep> steps, std::string file, platform::InputPump& pump, AutopilotSwitch* autopilot,
+              ActionLog* log)
+      : steps_(std::move(steps)), file_(std::move(file)), autopilot_(autopilot), log_(log) {
     // Input steps are applied in the frame's input phase, as a player's would be.
     pump.addFeeder([this](platform::Input& in) { feed(in); });
   }
@@ -229,8 +232,11 @@ class InputScript final : public Extension {
         platform::Node* n = engine.find(s.name);
         if (!n) return missing(s, "active object");
         // Dispatched in the input phase; an object destroyed before then is skipped.
-        pending_.push_back([&engine, target = platform::Ref<platform::Node>(n)] {
-          if (platform::Node* t = target) platform::EngineInternals::dispatchTap(engine, *t);
+        pending_.push_back([this, &engine, target = platform::Ref<platform::Node>(n), name = s.name] {
+          platform::Node* t = target;
+          if (!t) return;
+          platform::EngineInternals::dispatchTap(engine, *t);
+          if (log_) log_->action(runfile::Action::Tap, name);
         });
         return true;
       }
@@ -240,10 +246,11 @@ class InputScript final : public Extension {
         platform::PressableControl* c = n ? n->getComponent<platform::PressableControl>() : nullptr;
         if (!c) return missing(s, "on-screen control");
         const bool down = s.kind == K::Press;
-        pending_.push_back([control = platform::Ref<platform::PressableControl>(c), down] {
+        pending_.push_back([this, control = platform::Ref<platform::PressableControl>(c), down, name = s.name] {
           platform::PressableControl* t = control;
           if (!t) return;
           down ? t->pointerDown(kScriptPointer) : t->pointerUp(kScriptPointer);
+          if (log_) log_->action(down ? runfile::Action::Press : runfile::Action::Release, name);
         });
         return true;
       }
@@ -292,6 +299,7 @@ class InputScript final : public Extension {
   std::vector<ScriptStep> steps_;
   std::string file_;
   AutopilotSwitch* autopilot_;
+  ActionLog* log_;
   platform::Engine* engine_ = nullptr;
   size_t next_ = 0;
   const platform::Scene* scene_ = nullptr;
@@ -305,8 +313,8 @@ class InputScript final : public Extension {
 }  // namespace
 
 std::unique_ptr<Extension> makeInputScript(std::vector<ScriptStep> steps, std::string fileName,
-                                           platform::InputPump& pump, AutopilotSwitch* autopilot) {
-  return std::make_unique<InputScript>(std::move(steps), std::move(fileName), pump, autopilot);
+                                           platform::InputPump& pump, AutopilotSwitch* autopilot, ActionLog* log) {
+  return std::make_unique<InputScript>(std::move(steps), std::move(fileName), pump, autopilot, log);
 }
 
 }  // namespace app

@@ -29,6 +29,7 @@ class InputPump;
 
 namespace app {
 
+class ActionLog;
 class AutopilotSwitch;
 
 struct ScriptStep {
@@ -49,8 +50,9 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
                       std::string& error);
 
 // The extension that plays a parsed script. `autopilot` (may be null) is switched by the
-// autopilot steps.
+// autopilot steps; `log` (may be null) is told of every press, release and tap.
 std::unique_ptr<Extension> makeInputScript(std::vector<ScriptStep> steps, std::string fileName,
-                                           platform::InputPump& pump, AutopilotSwitch* autopilot);
+                                           platform::InputPump& pump, AutopilotSwitch* autopilot,
+                                           ActionLog* log = nullptr);
 
 }  // namespace app

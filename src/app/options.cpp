@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "runfile/run_file.h"
+
 #include <CLI/CLI.hpp>
 
 #include "cli/number_checks.h"
@@ -22,7 +24,10 @@ std::string defaultDataDir() {
 
 int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& os, std::ostream& err) {
   CLI::App cli{"Trelvan: a downhill bicycle game.", "trelvan"};
-  cli.set_version_flag("--version", std::string("trelvan ") + TRELVAN_VERSION);
+  // The second line: runs recorded by a build of another simulation version do not replay here.
+  const std::string version = std::string("trelvan ") + TRELVAN_VERSION + "\nsimulation version " +
+                              std::to_string(runfile::kSimulationVersion);
+  cli.set_version_flag("--version", version);
   double frameTime = 0;
   cli.add_flag("--headless", out.headless, "Run without a window and without a sound device");
   cli.add_option("--frames", out.frames, "Run N frames, then quit with status 0")
@@ -48,13 +53,15 @@ int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& 
   cli.add_option("--show-advert", out.showAdvert,
                  "At start, ask for an interstitial, the banner or the rating dialog, as the game does")
       ->check(CLI::IsMember({"interstitial", "banner", "rating"}));
+  cli.add_option("--record", out.record, "Write the level run of this launch (the last one) to FILE");
+  cli.add_option("--replay", out.replay, "Play the run recorded in FILE back (with --headless: print its ride line)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     os << cli.help();
     return 0;
   } catch (const CLI::CallForVersion&) {
-    os << "trelvan " << TRELVAN_VERSION << "\n";
+    os << version << "\n";
     return 0;
   } catch (const CLI::ParseError& e) {
     err << "trelvan: " << e.what() << "\n"

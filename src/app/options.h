@@ -3,9 +3,14 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace runfile {
+struct Run;
+}
 
 namespace app {
 
@@ -25,6 +30,10 @@ struct Options {
   bool adsFail = false;                     // the house adverts fail every load
   double adsDelay = 1.0;                    // real seconds a house advert takes to load
   std::string showAdvert;                   // at start: "interstitial", "banner" or "rating"
+  std::string record;                       // write the (last) level run of this launch here
+  std::string replay;                       // play this recorded run back
+  // Set by run() for a replay: the run read from `replay`; the session then starts offline.
+  std::shared_ptr<const runfile::Run> replayRun;
   std::vector<std::string> unparsed;
 };
 

@@ -4,9 +4,13 @@
 #include "app/autopilot.h"
 #include "app/display.h"
 #include "app/input_script.h"
+#include "app/run_record.h"
 #include "app/services_overlay_view.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -45,12 +49,19 @@ bool makeExtensions(const Options& options, platform::Engine& engine, platform::
                     std::vector<std::unique_ptr<Extension>>& out) {
   // The window and renderer, the autopilot and others add themselves here.
   out.push_back(makeDisplay(options, engine, pump));
-  AutopilotSwitch* autopilot = nullptr;
-  // A script may switch the autopilot on: it is there, disengaged, unless --autopilot asked for it.
-  if (options.autopilot || !options.inputScript.empty()) {
-    out.push_back(makeAutopilot());
-    autopilot = dynamic_cast<AutopilotSwitch*>(out.back().get());
-    if (autopilot && !options.autopilot) autopilot->setEngaged(false);
+  // The autopilot is in every run: disengaged unless --autopilot asked for it (a script may
+  // switch it on), it still measures the ride for the ride line.
+  out.push_back(makeAutopilot());
+  auto* autopilot = dynamic_cast<AutopilotSwitch*>(out.back().get());
+  auto* report = dynamic_cast<RideReport*>(out.back().get());
+  if (autopilot && !options.autopilot) autopilot->setEngaged(false);
+  // Every level run is recorded, but a replay's, which plays one back.
+  ActionLog* log = nullptr;
+  if (options.replayRun) {
+    out.push_back(makeReplayer(options.replayRun, pump, report));
+  } else {
+    out.push_back(makeRecorder(options, pump, report, log));
+    if (autopilot) autopilot->setActionLog(log);
   }
   if (!options.inputScript.empty()) {
     std::ifstream in(options.inputScript);
@@ -66,7 +77,7 @@ bool makeExtensions(const Options& options, platform::Engine& engine, platform::
       std::fprintf(stderr, "trelvan: %s\n", error.c_str());
       return false;
     }
-    out.push_back(makeInputScript(std::move(steps), options.inputScript, pump, autopilot));
+    out.push_back(makeInputScript(std::move(steps), options.inputScript, pump, autopilot, log));
   }
   if (!options.showAdvert.empty()) out.push_back(makeAdvertRequest(options.showAdvert));
   return true;
@@ -160,7 +171,8 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
   p.animation = std::make_unique<platform::AnimationSystem>(!options.headless);
   services.animation = p.animation.get();
   engine.addSubsystem(p.animation.get());
-  p.games = makeGames(options);
+  // A replay rides offline: no sign-in, no score report.
+  if (!options.replayRun) p.games = makeGames(options);
   services.games = p.games.get();
   services.scores = p.games.get();
   engine.addSubsystem(p.games.get());
@@ -219,6 +231,11 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
       p.games->Activate();
     }
   }
+  // A replay starts on the clock its run found, so that the physics steps fall on the same
+  // frames.
+  if (const runfile::Run* r = options.replayRun.get())
+    engine.time().restore(r->clock.time, r->clock.fixedTime, r->clock.unscaledTime, r->clock.timeScale,
+                          r->clock.fixedDeltaTime, r->clock.frameCount);
   engine.scenes().loadSceneNow(*first);
   for (auto& e : p.extensions) e->started(engine);
   session->last_ = std::chrono::steady_clock::now();
@@ -229,6 +246,11 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
 bool Session::frame() {
   if (over_ || (options_.frames > 0 && frames_ >= options_.frames)) return false;
   Parts& p = *parts_;
+  for (auto& e : p.extensions)
+    if (e->runOver()) {
+      over_ = true;
+      return false;
+    }
   bool go = true;
   for (auto& e : p.extensions) go = e->beforeFrame(p.engine) && go;
   if (!go) {
@@ -243,8 +265,13 @@ bool Session::frame() {
     auto now = std::chrono::steady_clock::now();
     if (frames_ > 0) dt = std::chrono::duration<double>(now - last_).count();
     last_ = now;
+    // Whole microseconds, so that a recording keeps each frame time in two or three bytes.
+    dt = double(std::llround(dt * 1e6)) * 1e-6;
   }
+  for (auto& e : p.extensions)
+    if (auto t = e->frameTime()) dt = *t;
   p.engine.frame(dt);
+  for (auto& e : p.extensions) e->afterFrame(p.engine, dt);
   ++frames_;
   if (p.engine.quitRequested() || p.device.quitRequested()) over_ = true;
   return true;
@@ -272,6 +299,55 @@ int Session::finish() {
   return status;
 }
 
+namespace {
+
+// --replay: the recorded run in its level, on a store of its own made from the preferences
+// it started with (the player's store is not touched), offline.
+int replay(const Options& options, const char* argv0) {
+  std::string error;
+  auto recorded = loadReplay(options.replay, error);
+  if (!recorded) {
+    std::fprintf(stderr, "trelvan: %s\n", error.c_str());
+    return 2;
+  }
+  std::error_code ec;
+  std::string pattern = (std::filesystem::temp_directory_path(ec) / "trelvan-replay-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    std::fprintf(stderr, "trelvan: cannot make a directory for the replay in %s\n", pattern.c_str());
+    return 1;
+  }
+  struct Remove {
+    std::string dir;
+    ~Remove() {
+      std::error_code e;
+      std::filesystem::remove_all(dir, e);
+    }
+  } remove{pattern};
+  {
+    auto prefs = platform::Prefs::open(pattern, error);
+    if (!prefs) {
+      std::fprintf(stderr, "trelvan: %s\n", error.c_str());
+      return 1;
+    }
+    for (const auto& p : recorded->prefs) p.isFloat ? prefs->setFloat(p.key, p.f) : prefs->setInt(p.key, p.i);
+  }
+  Options o = options;
+  o.replayRun = recorded;
+  o.scene = std::to_string(recorded->scene);
+  o.dataDir = pattern;
+  o.fixedFrameTime.reset();
+  o.record.clear();
+  o.autopilot = false;
+  o.inputScript.clear();
+  int status = 0;
+  auto session = Session::start(o, argv0, status);
+  if (!session) return status;
+  while (session->frame()) {}
+  return session->finish();
+}
+
+}  // namespace
+
 int run(const Options& options, const char* argv0) {
   if (options.dumpPrefs) {
     std::string error;
@@ -284,6 +360,7 @@ int run(const Options& options, const char* argv0) {
     std::fputs(prefs->formatDump().c_str(), stdout);
     return 0;
   }
+  if (!options.replay.empty()) return replay(options, argv0);
   int status = 0;
   auto session = Session::start(options, argv0, status);
   if (!session) return status;

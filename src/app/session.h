@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/options.h"
@@ -25,6 +26,13 @@ class Extension {
   virtual void started(platform::Engine&) {}
   // Called before every frame; return false to end the run.
   virtual bool beforeFrame(platform::Engine&) { return true; }
+  // Called after every frame with the frame time it ran (unscaled s).
+  virtual void afterFrame(platform::Engine&, double dt) {}
+  // True once the run is over for this extension before any other sees the next frame (a
+  // replay past its last recorded frame).
+  virtual bool runOver() const { return false; }
+  // The next frame's time of its own (a replay's recorded frames); nullopt: the session's.
+  virtual std::optional<double> frameTime() const { return std::nullopt; }
   // Called once at quit, before the scene is dumped.
   virtual void finished(platform::Engine&) {}
   // The run's exit status as far as this extension knows after finished(): nonzero when its
@@ -33,9 +41,12 @@ class Extension {
 };
 
 // The autopilot as other extensions switch it (the input script's "autopilot on|off").
+class ActionLog;
 class AutopilotSwitch {
  public:
   virtual void setEngaged(bool engaged) = 0;
+  // Where its presses of the riding controls are told (the recorder); may be null.
+  virtual void setActionLog(ActionLog* log) = 0;
 
  protected:
   ~AutopilotSwitch() = default;

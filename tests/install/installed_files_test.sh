@@ -74,7 +74,7 @@ if grep -q '@[A-Z_]*@' "$metainfo"; then fail "unfilled placeholders in the meta
 page="$(LC_ALL=C MANWIDTH=200 man -l -P cat "$p/share/man/man6/trelvan.6.gz" 2>"$scratch/man.err" | sed 's/.\x08//g')"
 [ -s "$scratch/man.err" ] && fail "man -l: $(cat "$scratch/man.err")"
 grep -q '^TRELVAN(6)' <<<"$page" || fail "the man page is not trelvan(6)"
-version="$("$p/bin/trelvan" --version)"
+version="$("$p/bin/trelvan" --version | head -n1)"
 grep -qF "$version" <<<"$page" || fail "the man page is not the one of $version"
 page="$(LC_ALL=C MANWIDTH=200 man -l -P cat "$p/share/man/man8/trelvan-services.8.gz" 2>"$scratch/man.err" | sed 's/.\x08//g')"
 [ -s "$scratch/man.err" ] && fail "man -l: $(cat "$scratch/man.err")"

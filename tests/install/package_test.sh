@@ -12,7 +12,7 @@ cpack="$1" build="$2" src="$3"
   finish
 }
 arch="$(dpkg --print-architecture)"
-version="$("$build/trelvan" --version)"
+version="$("$build/trelvan" --version | head -n1)"
 version="${version#trelvan }"
 # The game's package version (the executable's, with a Debian revision); the server's is the same.
 games=("$scratch/trelvan_${version}"-*"_${arch}.deb")
@@ -94,7 +94,7 @@ while read -r a; do game_files+=("./usr/share/trelvan/${a#./}"); done < <(cd "$s
 check_package trelvan games "$build/trelvan" \
   "libstdc++6 libsdl2-2.0-0 libopenal1 libsqlite3-0 libfreetype6 libharfbuzz0b libfribidi0 libfontconfig1
    libepoxy0 fonts-dejavu-core fonts-wqy-microhei libgl1 libegl1" "${game_files[@]}"
-[ "$("$scratch/trelvan/usr/games/trelvan" --version)" = "trelvan $version" ] || fail "the packaged trelvan --version"
+[ "$("$scratch/trelvan/usr/games/trelvan" --version | head -n1)" = "trelvan $version" ] || fail "the packaged trelvan --version"
 # The game starts the server for its online features: its package is recommended, the same build.
 grep -qF "trelvan-services (= $deb_version)" <<<"$(dpkg-deb -f "${games[0]}" Recommends)" ||
   fail "trelvan does not recommend trelvan-services (= $deb_version)"

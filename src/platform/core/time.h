@@ -27,6 +27,8 @@ class Time {
     if (s >= 0.0f && s < 100.0f) timeScale_ = s;
   }
   uint64_t frameCount() const { return frameCount_; }
+  // Physics steps the current (or last) frame ran.
+  uint32_t stepsThisFrame() const { return steps_; }
   bool inFixedStep() const { return inFixedStep_; }
 
   // Longest frame that is simulated at full length (seconds, unscaled); longer frames are
@@ -42,11 +44,13 @@ class Time {
     unscaledTime_ += unscaledDt;
     time_ += deltaTime_;
     ++frameCount_;
+    steps_ = 0;
   }
   // Number of fixed steps due this frame; advances the fixed clock.
   bool nextFixedStep() {
     if (fixedTime_ + fixedDeltaTime_ <= time_ + 1e-9) {
       fixedTime_ += fixedDeltaTime_;
+      ++steps_;
       return true;
     }
     return false;
@@ -54,6 +58,18 @@ class Time {
   void setInFixedStep(bool v) { inFixedStep_ = v; }
   double gameClock() const { return time_; }
   double realClock() const { return unscaledTime_; }
+  double fixedClock() const { return fixedTime_; }
+  // Puts the clock where a recorded run found it, so that its physics steps fall on the same
+  // frames again.
+  void restore(double gameClock, double fixedClock, double realClock, float timeScale, float fixedDeltaTime,
+               uint64_t frameCount) {
+    time_ = gameClock;
+    fixedTime_ = fixedClock;
+    unscaledTime_ = realClock;
+    timeScale_ = timeScale;
+    fixedDeltaTime_ = fixedDeltaTime;
+    frameCount_ = frameCount;
+  }
 
  private:
   double deltaTime_ = 0, unscaledDeltaTime_ = 0;
@@ -61,6 +77,7 @@ class Time {
   float fixedDeltaTime_ = 0.02f;
   float timeScale_ = 1.0f;
   uint64_t frameCount_ = 0;
+  uint32_t steps_ = 0;
   bool inFixedStep_ = false;
 };
 
