@@ -85,12 +85,15 @@ int main(int argc, char** argv) {
                  "postgresql://USER@HOST/NAME")->capture_default_str();
   app.add_option("--boards", boardsFile,
                  "file with the leaderboard identifiers, one per line, each optionally followed by its floor and ceiling in "
-                 "milliseconds (default: CgkIt9rv3lYQEAIQ01 to CgkIt9rv3lYQEAIQ21, 10000 to 3600000)");
+                 "milliseconds (default: CgkIt9rv3lYQEAIQ01 to CgkIt9rv3lYQEAIQ22, the levels' and the race track's, "
+                 "10000 to 3600000)");
   app.add_option("--idle-exit", idleExit, "stop after this many seconds without players (0: never)")
       ->check(checks::kNumber)
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str();
-  app.add_option("--rate-limit", rateLimit, "packets per second and player")
+  app.add_option("--rate-limit", rateLimit,
+                 "packets per second and player on each channel: unreliable ones above it are dropped, a "
+                 "client sending reliable ones faster is disconnected")
       ->check(checks::kNumber)
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
@@ -171,7 +174,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, onSignal);
   logLine("listening on " + host + ":" + std::to_string(port) + ", database " +
           (services::PgStore::isAddress(db) ? services::PgStore::describe(db) : db) + ", " +
-          std::to_string(settings.boards.empty() ? 21 : settings.boards.size()) + " boards");
+          std::to_string(settings.boards.empty() ? services::Server::defaultBoards().size() : settings.boards.size()) + " boards");
 
   using Clock = std::chrono::steady_clock;
   auto lastPlayer = Clock::now();
@@ -186,7 +189,8 @@ int main(int argc, char** argv) {
   }
   const auto& d = server.drops();
   logLine("stopped; relayed " + std::to_string(server.relayed()) + " messages, dropped " + std::to_string(d.total()) +
-          " packets, closed " + std::to_string(server.closed().total()) + " connections, refused " +
+          " packets (" + std::to_string(d.reliable) + " reliable), closed " + std::to_string(server.closed().total()) +
+          " connections (" + std::to_string(server.closed().flooded) + " for a reliable flood), refused " +
           std::to_string(net->drops().total()) + " connection attempts");
   return 0;
 }

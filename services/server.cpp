@@ -99,7 +99,7 @@ void Server::logClosed(const char* reason, uint32_t peer) {
   lastClosedLogMs_ = nowMs_;
   log("closed " + std::to_string(closed_.total()) + " connections so far (late sign-in " +
       std::to_string(closed_.lateSignIn) + ", too many without a session " + std::to_string(closed_.tooManyUnsigned) +
-      ", junk " + std::to_string(closed_.abusive) + "); latest: " + reason + ", peer " + std::to_string(peer));
+      ", junk " + std::to_string(closed_.abusive) + ", reliable flood " + std::to_string(closed_.flooded) + "); latest: " + reason + ", peer " + std::to_string(peer));
 }
 
 void Server::onDisconnect(uint32_t peer, bool timedOut) {
@@ -111,21 +111,22 @@ void Server::onDisconnect(uint32_t peer, bool timedOut) {
   sessions_.erase(it);
 }
 
-bool Server::allow(Session& s, int64_t steadyMs) {
+bool Server::allow(Session::Bucket& b, int64_t steadyMs) {
   const double cap = settings_.rateLimit;
-  if (s.lastRefillMs < 0) {
-    s.tokens = cap;
-  } else if (steadyMs > s.lastRefillMs) {
-    s.tokens = std::min(cap, s.tokens + cap * static_cast<double>(steadyMs - s.lastRefillMs) / 1000.0);
+  if (b.lastRefillMs < 0) {
+    b.tokens = cap;
+  } else if (steadyMs > b.lastRefillMs) {
+    b.tokens = std::min(cap, b.tokens + cap * static_cast<double>(steadyMs - b.lastRefillMs) / 1000.0);
   }
-  s.lastRefillMs = std::max(s.lastRefillMs, steadyMs);
-  if (s.tokens < 1.0) return false;
-  s.tokens -= 1.0;
+  b.lastRefillMs = std::max(b.lastRefillMs, steadyMs);
+  if (b.tokens < 1.0) return false;
+  b.tokens -= 1.0;
   return true;
 }
 
 void Server::drop(uint64_t& counter, const char* reason, uint32_t peer, double strike) {
   ++counter;
+  if (reliablePacket_) ++drops_.reliable;
   if (const auto it = sessions_.find(peer); it != sessions_.end()) {
     Session& s = it->second;
     const double forgiven = settings_.strikeLimit / 10.0 * static_cast<double>(nowMs_ - s.lastStrikeMs) / 1000.0;
@@ -136,7 +137,8 @@ void Server::drop(uint64_t& counter, const char* reason, uint32_t peer, double s
   // the running totals.
   if (nowMs_ - lastDropLogMs_ < 1000) return;
   lastDropLogMs_ = nowMs_;
-  log("dropped " + std::to_string(drops_.total()) + " packets so far (malformed " + std::to_string(drops_.malformed) +
+  log("dropped " + std::to_string(drops_.total()) + " packets so far, " + std::to_string(drops_.reliable) +
+      " of them reliable (malformed " + std::to_string(drops_.malformed) +
       ", oversized " + std::to_string(drops_.oversized) + ", out of session " + std::to_string(drops_.outOfSession) +
       ", rate limited " + std::to_string(drops_.rateLimited) + "); latest: " + reason + " from peer " +
       std::to_string(peer));
@@ -146,7 +148,15 @@ void Server::onPacket(uint32_t peer, uint8_t channel, std::span<const uint8_t> p
   nowMs_ = std::max(nowMs_, steadyMs);
   const auto it = sessions_.find(peer);
   if (it == sessions_.end()) return;  // the host reports packets only for connected peers
-  receive(it->second, channel, packet);
+  reliablePacket_ = channel == kReliableChannel;
+  if (!allow(reliablePacket_ ? it->second.reliable : it->second.unreliable, nowMs_)) {
+    // ENet has acknowledged a reliable packet by now: dropping it would lose it for good (a
+    // race's start or finish is never sent again), so a flood of them closes the connection.
+    if (reliablePacket_) return closeConnection(peer, closed_.flooded, "reliable packets above the rate limit");
+    drop(drops_.rateLimited, "rate limit", peer, kCheapStrike);
+  } else {
+    receive(it->second, channel, packet);
+  }
   // The session may be gone (a sign-in that replaced it ends it, not erases it), so look again.
   if (const auto again = sessions_.find(peer); again != sessions_.end() && again->second.strikes > settings_.strikeLimit)
     closeConnection(peer, closed_.abusive, "too many dropped packets");
@@ -154,11 +164,6 @@ void Server::onPacket(uint32_t peer, uint8_t channel, std::span<const uint8_t> p
 
 void Server::receive(Session& s, uint8_t channel, std::span<const uint8_t> packet) {
   const uint32_t peer = s.peer;
-  const int64_t steadyMs = nowMs_;
-  if (!allow(s, steadyMs)) {
-    drop(drops_.rateLimited, "rate limit", peer, kCheapStrike);
-    return;
-  }
   if (!packet.empty() && packet[0] == static_cast<uint8_t>(MsgType::RoomMessage)) {
     relay(s, channel, packet);
     return;

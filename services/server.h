@@ -56,7 +56,13 @@ struct ServerSettings {
   };
   ScoreRange scoreRange;
   std::map<std::string, ScoreRange> boardRanges;
-  double rateLimit = 400;           // packets per second and player; the burst is one second's worth
+  // Packets per second and player on each channel, with a burst of one second's worth. An
+  // honest client sends its rider's pose once per 50 Hz physics step (two unreliable packets
+  // a step, 100 a second at any frame rate) and a few reliable requests a second: the default
+  // leaves it four times that. Unreliable packets above the limit are dropped; reliable ones,
+  // which ENet has acknowledged by then, are never dropped: a client that sends them faster
+  // than the limit is disconnected with the reason logged.
+  double rateLimit = 400;
   int64_t signInDeadlineMs = 5000;  // a connection without a session is closed after this long
   size_t maxUnsigned = 64;          // connections without a session at once; more are closed at once
   // Dropped packets a connection may send before it is closed (one over the rate or a room
@@ -72,7 +78,8 @@ struct DropCounts {
   uint64_t malformed = 0;     // unknown type, short, trailing bytes, field out of range
   uint64_t oversized = 0;     // room payload above the channel's limit
   uint64_t outOfSession = 0;  // no session, or a room message from a player in no connected room
-  uint64_t rateLimited = 0;
+  uint64_t rateLimited = 0;   // unreliable packets above the rate limit
+  uint64_t reliable = 0;      // how many of all the above came on the reliable channel
   uint64_t total() const { return malformed + oversized + outOfSession + rateLimited; }
 };
 
@@ -81,7 +88,8 @@ struct ClosedCounts {
   uint64_t lateSignIn = 0;   // no session within the sign-in deadline
   uint64_t tooManyUnsigned = 0;  // over the cap of connections without a session
   uint64_t abusive = 0;      // over the limit of dropped packets
-  uint64_t total() const { return lateSignIn + tooManyUnsigned + abusive; }
+  uint64_t flooded = 0;      // reliable packets above the rate limit
+  uint64_t total() const { return lateSignIn + tooManyUnsigned + abusive + flooded; }
 };
 
 class Server {
@@ -102,7 +110,7 @@ class Server {
   const DropCounts& drops() const { return drops_; }
   const ClosedCounts& closed() const { return closed_; }
   size_t connections() const { return sessions_.size(); }
-  // The default board identifiers when no list is configured: "CgkIt9rv3lYQEAIQ01" to "CgkIt9rv3lYQEAIQ21".
+  // The default board identifiers when no list is configured: "CgkIt9rv3lYQEAIQ01" to "CgkIt9rv3lYQEAIQ22".
   static std::vector<std::string> defaultBoards();
 
  private:
@@ -114,8 +122,12 @@ class Server {
     int64_t lastStrikeMs = 0;
     uint64_t playerId = 0;  // 0 until signed in
     std::string name;
-    double tokens = 0;
-    int64_t lastRefillMs = -1;
+    // Token buckets of the rate limit, one per channel.
+    struct Bucket {
+      double tokens = 0;
+      int64_t lastRefillMs = -1;
+    };
+    Bucket reliable, unreliable;
     uint64_t room = 0;    // room id, 0 when in none
     uint32_t ticket = 0;  // the request that put the player in its room or queue
     bool queued = false;  // waiting in the quick-match queue
@@ -139,7 +151,7 @@ class Server {
   template <class M>
   void sendTo(const Session& s, const M& m);
   void log(const std::string& line);
-  bool allow(Session& s, int64_t steadyMs);
+  bool allow(Session::Bucket& b, int64_t steadyMs);
   void drop(uint64_t& counter, const char* reason, uint32_t peer, double strike = 1.0);
   void closeConnection(uint32_t peer, uint64_t& counter, const char* reason);
   void logClosed(const char* reason, uint32_t peer);
@@ -187,6 +199,7 @@ class Server {
   uint64_t nextInvitation_ = 1;
   uint64_t relayed_ = 0;
   DropCounts drops_;
+  bool reliablePacket_ = false;  // the channel of the packet being handled, for the drop counts
   ClosedCounts closed_;
   int64_t lastClosedLogMs_ = -1000000;
   std::vector<uint8_t> relayBuffer_;

@@ -37,6 +37,9 @@ int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& 
   auto* ft = cli.add_option("--fixed-frame-time", frameTime, "Every frame lasts S seconds of unscaled time")
                  ->check(checks::kNumber)
                  ->check(CLI::Range(1e-4, 1.0));
+  auto* realClock = cli.add_flag("--real-clock", out.realClock,
+                                 "A headless run follows the real clock, as fast as it can (frames otherwise last 1/60 s)");
+  realClock->excludes(ft);
   auto* dataDir = cli.add_option("--data-dir", out.dataDir, "Where the preferences and all player data live");
   cli.add_flag("--dump-prefs", out.dumpPrefs, "Print every stored preference, then quit");
   cli.add_option("--dump-scene", out.dumpScene, "At quit, write the live scene tree as JSON to FILE");

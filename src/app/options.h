@@ -19,6 +19,7 @@ struct Options {
   int64_t frames = 0;                       // run this many frames then quit (0: until quit)
   std::string scene = "0";                  // build index or scene name to start in
   std::optional<double> fixedFrameTime;     // seconds of unscaled time per frame
+  bool realClock = false;                   // headless: frames last what they take on the real clock
   std::string dataDir;                      // preference store and other player data
   bool dumpPrefs = false;                   // print the stored preferences and quit
   std::string dumpScene;                    // write the scene tree as JSON at quit

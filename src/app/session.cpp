@@ -93,8 +93,9 @@ std::unique_ptr<platform::ServicesClient> makeGames(const Options& options) {
   settings.port = static_cast<uint16_t>(std::stoi(options.services.substr(colon + 1)));
   settings.dataDir = options.dataDir;
   settings.boards = protocol::defaultBoardIds();
-  for (size_t level = 1; level <= settings.boards.size(); ++level)
+  for (int level = 1; level <= protocol::kLevelBoards; ++level)
     settings.boardTitles.push_back("Level " + std::to_string(level));
+  settings.boardTitles.push_back("Race");
   platform::EnetLinkSettings link;
   link.host = settings.host;
   link.port = settings.port;
@@ -258,8 +259,9 @@ bool Session::frame() {
     return false;
   }
   // A headless run is a simulation: unless told otherwise every frame lasts 1/60 s and
-  // the loop runs as fast as it can. A windowed run follows the real clock.
-  const bool simulated = options_.headless || options_.fixedFrameTime.has_value();
+  // the loop runs as fast as it can. A windowed run follows the real clock, and so does a
+  // headless one with --real-clock, at whatever frame rate the machine gives it.
+  const bool simulated = (options_.headless && !options_.realClock) || options_.fixedFrameTime.has_value();
   double dt = options_.fixedFrameTime.value_or(1.0 / 60.0);
   if (!simulated) {
     auto now = std::chrono::steady_clock::now();

@@ -39,7 +39,7 @@ void CokOyuncuHareket::start() {
   Baslat(1, 0, 0);
 }
 
-void CokOyuncuHareket::update() {
+void CokOyuncuHareket::fixedUpdate() {
   platform::Node* body = firstChild(node());
   if (!body) return;
   const platform::Vec3 p = body->position();

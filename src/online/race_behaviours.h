@@ -16,14 +16,17 @@ namespace online {
 
 class CokOyuncuBaglanti;
 
-// The sender, on the local rider's root; its first child is the rider's moving body.
+// The sender, on the local rider's root; its first child is the rider's moving body. The
+// pose (position, then rotation) goes once per physics step, 50 times a second of game time
+// whatever the frame rate: the body moves only in physics steps, and a 240 Hz display would
+// otherwise send five times what the opponent can use.
 class CokOyuncuHareket : public platform::Behaviour {
  public:
   std::vector<uint8_t> GonderilicekVeriler;  // the last message built
   std::vector<uint8_t> VeriListesi;          // the reused buffer each message is built in
 
   void start() override;
-  void update() override;
+  void fixedUpdate() override;
   void Baslat(float PosizyonX, float PosizyonY, float PosizyonZ);
   void Bitti(float PosizyonX, float PosizyonY, float PosizyonZ);
   void BittiYolla();

@@ -579,9 +579,7 @@ void buildLevel(platform::Scene& scene, int index) {
 }
 
 void buildRaceTrack(platform::Scene& scene) {
-  // The race track: a sunny course of its own, the length of a mid-table level.
-  static const LevelRow kRace{kit::Weather::Sunny, 0, 0, 0, 0, 0, 0, "CgkIt9rv3lYQEAIQ22", 2222u, 1100, 0.35f};
-  Built b = buildRun(scene, kRace);
+  Built b = buildRun(scene, raceTrackRow());
   buildLevelHud(scene, *b.controls, *b.kelbo, *b.finish, *b.sensor, true);
 
   // The opponent: a second bicycle beside the start under the root tagged "iki" (its first

@@ -51,4 +51,10 @@ const std::array<LevelRow, kLevelTableSize>& levelTable() {
   return rows;
 }
 
+const LevelRow& raceTrackRow() {
+  // A sunny course of its own, the length of a mid-table level.
+  static const LevelRow race{Weather::Sunny, 0, 0, 0, 0, 0, 0, "CgkIt9rv3lYQEAIQ22", 2222u, 1100, 0.35f};
+  return race;
+}
+
 }  // namespace scenes

@@ -33,4 +33,7 @@ inline constexpr int kLevelTableSize = 21;
 // The rows, index 0 to 20.
 const std::array<LevelRow, kLevelTableSize>& levelTable();
 
+// The online race track's row (scene 22): no rewards or price, a board of its own.
+const LevelRow& raceTrackRow();
+
 }  // namespace scenes

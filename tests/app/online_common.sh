@@ -14,15 +14,23 @@ trap 'stop_server; rm -rf "$dir"' EXIT
 # A UDP port nobody holds on 127.0.0.1 now.
 port="$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 
-# start_server LOG [OPTIONS...]: the server on $port with its database in $dir, up when its
-# "listening" line is there. The headless games run hundreds of frames a second of real time,
-# each frame two messages, so the per-player rate limit is raised out of their way.
+# start_default_server LOG [OPTIONS...]: the server on $port with its database in $dir and its
+# own defaults, up when its "listening" line is there.
+start_default_server() {
+  local log="$1"
+  shift
+  "$server" --listen "127.0.0.1:$port" --db "$dir/services.sqlite3" "$@" 2>>"$log" &
+  server_pid=$!
+  wait_for "$log" "listening on" || { echo "server did not start:"; cat "$log"; exit 1; }
+}
+
+# start_server LOG [OPTIONS...]: the same for simulated games. They run many seconds of game
+# time a second of real time, each physics step two messages, so the per-player rate limit is
+# raised out of their way.
 start_server() {
   local log="$1"
   shift
-  "$server" --listen "127.0.0.1:$port" --db "$dir/services.sqlite3" --rate-limit 1000000 "$@" 2>>"$log" &
-  server_pid=$!
-  wait_for "$log" "listening on" || { echo "server did not start:"; cat "$log"; exit 1; }
+  start_default_server "$log" --rate-limit 1000000 "$@"
 }
 
 # wait_for FILE TEXT: up to 10 s for TEXT to appear in FILE.
@@ -35,12 +43,13 @@ wait_for() {
 }
 
 # play NAME SCRIPT [OPTIONS...]: one headless game with its own data directory, its input
-# script, and its scene dumped to $dir/NAME.json; output in $dir/NAME.out.
+# script, and its scene dumped to $dir/NAME.json; output in $dir/NAME.out. It stops after
+# $play_frames frames (400000 unless set).
 play() {
   local name="$1" script="$2"
   shift 2
   printf '%s\n' "$script" >"$dir/$name.script"
-  "$game" --headless --frames 400000 --data-dir "$dir/$name" --services "127.0.0.1:$port" \
+  "$game" --headless --frames "${play_frames:-400000}" --data-dir "$dir/$name" --services "127.0.0.1:$port" \
     --input-script "$dir/$name.script" --dump-scene "$dir/$name.json" "$@" >"$dir/$name.out" 2>&1
 }
 

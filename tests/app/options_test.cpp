@@ -79,6 +79,7 @@ TEST(Options, BadInputIsAClearErrorWithStatusTwo) {
                                                      {"--frames"},
                                                      {"--fixed-frame-time", "0"},
                                                      {"--fixed-frame-time", "nan"},
+                                                     {"--real-clock", "--fixed-frame-time", "0.01"},
                                                      {"extra"},
                                                      {"--data-dir", ""},
                                                      {"--data-dir="},

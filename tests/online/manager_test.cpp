@@ -267,9 +267,12 @@ TEST(OnlineManager, ResultsAfterTheMenuIsGoneAreIgnored) {
 }
 
 TEST(OnlineLeaderboard, TheLevelTableAndTheServerNameTheSameBoards) {
+  // The server's boards: the levels' in level order, then the race track's.
   const auto ids = protocol::defaultBoardIds();
-  ASSERT_EQ(ids.size(), scenes::levelTable().size());
-  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], scenes::levelTable()[i].ScoreTablo) << "level " << i + 1;
+  ASSERT_EQ(ids.size(), scenes::levelTable().size() + 1);
+  for (size_t i = 0; i < scenes::levelTable().size(); ++i)
+    EXPECT_EQ(ids[i], scenes::levelTable()[i].ScoreTablo) << "level " << i + 1;
+  EXPECT_EQ(ids.back(), scenes::raceTrackRow().ScoreTablo);
 }
 
 TEST(OnlineButtons, TheOnlineButtonSetsTheCameraViewAndThePanelButtonsCallTheManager) {

@@ -26,7 +26,7 @@ TEST(RaceMessages, TheSenderWritesThirteenLittleEndianBytesOnTheirChannels) {
   OnlineWorld w;
   RaceScene r;
   w.load([&](platform::Scene& s) { r = onlinetest::buildRace(s); }, 22);
-  w.frames(1);
+  w.seconds(0.05);
   ASSERT_GE(w.games.sent.size(), 3u);
   // Scene start: the start message, reliable; then position and rotation, unreliable.
   EXPECT_EQ(w.games.sent[0].bytes, bytes({0x73, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -42,15 +42,37 @@ TEST(RaceMessages, TheSenderWritesThirteenLittleEndianBytesOnTheirChannels) {
   EXPECT_EQ(w.games.sent.back().bytes, bytes({0x66, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_TRUE(w.games.sent.back().reliable);
 
-  // Each frame: the body's world position then its rotation.
+  // Each physics step: the body's world position then its rotation.
   r.localBody->setPosition({3, 4, 5});
   w.games.sent.clear();
-  w.frames(1);
+  w.engine.frame(0.02);  // one physics step
   ASSERT_EQ(w.games.sent.size(), 2u);
   const auto m = online::readRaceMessage(w.games.sent[0].bytes);
   ASSERT_TRUE(m);
   EXPECT_FLOAT_EQ(m->values.x, 3);
   EXPECT_FLOAT_EQ(m->values.z, 5);
+  EXPECT_EQ(w.games.sent[1].bytes[0], 'R');
+}
+
+TEST(RaceMessages, ThePoseGoesOncePerPhysicsStepWhateverTheFrameRate) {
+  // A second of game time at 30, 60, 240 and 1000 frames a second: 50 steps, so 50 position
+  // and 50 rotation messages at each (one either way for where the frames fall on a step).
+  for (double fps : {30.0, 60.0, 240.0, 1000.0}) {
+    OnlineWorld w;
+    RaceScene r;
+    w.load([&](platform::Scene& s) { r = onlinetest::buildRace(s); }, 22);
+    w.games.sent.clear();
+    for (int i = 0; i < int(fps); ++i) w.engine.frame(1.0 / fps);
+    int poses = 0, turns = 0;
+    for (const auto& m : w.games.sent) {
+      if (m.bytes[0] != 'P' && m.bytes[0] != 'R') continue;  // the start message
+      poses += m.bytes[0] == 'P';
+      turns += m.bytes[0] == 'R';
+      EXPECT_FALSE(m.reliable);
+    }
+    EXPECT_NEAR(poses, 50, 1) << fps << " frames a second";
+    EXPECT_EQ(turns, poses) << fps << " frames a second";
+  }
 }
 
 TEST(RaceMessages, TheReceiverActsByTypeAndIgnoresShortAndUnknownMessages) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -25,6 +26,7 @@ struct Harness {
     services::ServerSettings settings;
     settings.rateLimit = 50;
     settings.clock = [this] { return now; };
+    settings.log = [this](const std::string& line) { log.push_back(line); };
     server = std::make_unique<Server>(*store, net, settings);
   }
   template <class M>
@@ -55,6 +57,7 @@ struct Harness {
   std::unique_ptr<Server> server;
   int64_t now = kMonday + 100;
   int64_t ms = 0;
+  std::vector<std::string> log;
 };
 
 using K = RoomEventKind;
@@ -254,6 +257,42 @@ TEST(ServerRooms, RateLimitDropsTheExcess) {
   h.ms += 1000;
   h.server->onPacket(1, kUnreliableChannel, encode(RoomMessage{{1}}), h.ms);
   EXPECT_EQ(h.server->relayed() - before, passed + 1);
+}
+
+TEST(ServerRooms, ReliableMessagesAreNeverDroppedAFloodOfThemClosesTheConnection) {
+  Harness h;  // 50 packets a second on each channel
+  h.join(1, "Aaa");
+  h.join(2, "Bbb");
+  h.send(1, QuickMatch{1, 1, 1, 0});
+  h.send(2, QuickMatch{2, 1, 1, 0});
+  h.kinds(2);
+  auto relayedTo2 = [&] { return h.net.take<RelayedMessage>(2).size(); };
+  // Poses flooding the unreliable channel leave the reliable finish untouched.
+  for (int i = 0; i < 200; ++i) h.server->onPacket(1, kUnreliableChannel, encode(RoomMessage{{'P'}}), h.ms);
+  h.server->onPacket(1, kReliableChannel, encode(RoomMessage{{'f'}}), h.ms);
+  const auto got = h.net.take<RelayedMessage>(2);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().payload, std::vector<uint8_t>{'f'});
+  // A second's worth of reliable messages at once, all relayed.
+  h.ms += 1000;
+  for (int i = 0; i < 50; ++i) h.server->onPacket(1, kReliableChannel, encode(RoomMessage{{'s'}}), h.ms);
+  EXPECT_EQ(relayedTo2(), 50u);
+  EXPECT_TRUE(h.net.closed.empty());
+  // One more in the same instant: the connection is closed with its reason, the opponent hears
+  // of a disconnection, and nothing more of that peer is read.
+  h.server->onPacket(1, kReliableChannel, encode(RoomMessage{{'s'}}), h.ms);
+  EXPECT_EQ(h.net.closed, std::set<uint32_t>{1});
+  EXPECT_EQ(h.server->closed().flooded, 1u);
+  const std::string reason = "latest: reliable packets above the rate limit, peer 1";
+  EXPECT_EQ(std::count_if(h.log.begin(), h.log.end(), [&](const std::string& l) { return l.ends_with(reason); }), 1);
+  const auto gone = h.net.take<RoomEvent>(2);
+  ASSERT_EQ(gone.size(), 1u);
+  EXPECT_EQ(gone[0].kind, K::PeersDisconnected);
+  h.ms += 1000;
+  h.server->onPacket(1, kReliableChannel, encode(RoomMessage{{'s'}}), h.ms);
+  EXPECT_EQ(relayedTo2(), 0u);
+  EXPECT_EQ(h.server->drops().reliable, 0u);
+  EXPECT_EQ(h.server->playersOnline(), 1u);
 }
 
 TEST(ServerRooms, LeavingAndTimingOutNotifyTheOthers) {

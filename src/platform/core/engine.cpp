@@ -502,6 +502,9 @@ nlohmann::json dumpNode(const Node& n) {
 std::string Engine::dumpSceneJson() const {
   nlohmann::json j;
   j["scene"] = scenes_->activeSceneIndex();
+  // The run's frames and unscaled seconds: its frame rate, for a run on the real clock.
+  j["frames"] = time_.frameCount();
+  j["unscaledTime"] = time_.realClock();
   auto roots = nlohmann::json::array();
   if (Scene* s = scenes_->activeScene())
     for (auto& r : s->roots())
