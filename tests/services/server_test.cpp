@@ -132,8 +132,10 @@ TEST(ServerConnections, AConnectionSendingJunkIsClosedAnHonestBurstIsNot) {
   Harness h;  // 50 packets a second, 100 strikes
   h.join(1, "Junk");
   h.join(2, "Honest");
-  // The honest one bursts a little over the rate once: a few drops, forgiven.
-  for (int i = 0; i < 60; ++i) h.server->onPacket(2, kReliableChannel, encode(ListInvitations{1}), h.ms);
+  // The honest one bursts a second's worth of requests at once, and its poses a little over
+  // the rate: a few drops, forgiven.
+  for (int i = 0; i < 50; ++i) h.server->onPacket(2, kReliableChannel, encode(ListInvitations{1}), h.ms);
+  for (int i = 0; i < 60; ++i) h.server->onPacket(2, kUnreliableChannel, encode(RoomMessage{{'P'}}), h.ms);
   EXPECT_FALSE(h.net.closed.count(2));
   // Junk at the rate limit (one packet per 20 ms): each a strike, a fifth forgiven meanwhile.
   int sent = 0;
