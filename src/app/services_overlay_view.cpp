@@ -34,6 +34,8 @@ constexpr float kCardWidth = 760;
 constexpr float kBoardsWidth = 1180;
 constexpr float kRowHeight = 50;
 constexpr float kBoardRowHeight = 42;
+constexpr float kKeyPitch = 66;   // the add-a-friend screen's keys, centre to centre
+constexpr float kKeysTop = 240;   // the first row of them, below the name and the message
 constexpr Color kCard{0.09f, 0.10f, 0.14f, 1};
 constexpr Color kAccent{0.95f, 0.62f, 0.08f, 1};
 constexpr Color kRow{1, 1, 1, 0.04f};
@@ -65,6 +67,8 @@ std::string keysLine(ServicesOverlay::Kind k, uint32_t maxPicks) {
                           : "1-9  pick     Return  invite     Esc  back";
     case ServicesOverlay::Kind::Inbox:
       return "1-9  accept     Esc  back";
+    case ServicesOverlay::Kind::AddFriend:
+      return "Type the name     Return  add     Esc  back";
     default:
       return "Return / Esc  close";
   }
@@ -102,6 +106,25 @@ class OverlayCard final : public platform::Behaviour {
     }
     hint_ = &line(element(*card_, "Keys", {0.5f, 1}, {0, -80}, {kCardWidth - 60, 36}), 22, kDim,
                   platform::TextAnchor::MiddleCenter);
+    // The add-a-friend screen's keys for a pointer or a touch screen: what a display name may
+    // hold, ten to a row, and the last one erases.
+    keyboard_ = &element(*card_, "Keyboard", {0.5f, 0}, {0, 0}, {kCardWidth, 2});
+    const std::string glyphs = "abcdefghijklmnopqrstuvwxyz0123456789_-.";
+    for (size_t i = 0; i <= glyphs.size(); ++i) {
+      const bool erase = i == glyphs.size();
+      const std::string name = erase ? "erase" : std::string(1, glyphs[i]);
+      Node& k = element(*keyboard_, name.c_str(), {0.5f, 0},
+                        {-kKeyPitch * 4.5f + kKeyPitch * float(i % 10), kKeysTop + kKeyPitch * float(i / 10)},
+                        {kKeyPitch - 6, kKeyPitch - 6});
+      k.addComponent<platform::Panel>().color = kRow;
+      if (erase)
+        k.addComponent<platform::PressableControl>().bind([this] { games_.eraseInOverlay(); });
+      else
+        k.addComponent<platform::PressableControl>().bind([this, c = glyphs[i]] { games_.typeInOverlay(c); });
+      line(element(k, "caption", {0.5f, 0.5f}, {0, 0}, {kKeyPitch - 6, kKeyPitch - 6}), 28, kInk,
+           platform::TextAnchor::MiddleCenter)
+          .text = erase ? "\u232B" : name;
+    }
     // The pointer's Return and Escape: at the card's bottom corners.
     send_ = &button(*card_, "Send", {1, 1}, {-100, -24}, "Invite", kAccent, [this] { confirm(); });
     close_ = &button(*card_, "Close", {0, 1}, {100, -24}, "\u2715", kRow, [this] { games_.cancelOverlay(); });
@@ -137,6 +160,18 @@ class OverlayCard final : public platform::Behaviour {
 
   void handleKeys(const platform::Input& in, const ServicesOverlay& o) {
     if (in.getKeyDown(Key::Escape)) return games_.cancelOverlay();
+    if (o.kind == ServicesOverlay::Kind::AddFriend) {
+      // Typing: letters (capitals with Shift), digits and spaces; Backspace erases.
+      const bool shift = in.getKey(Key::LeftShift) || in.getKey(Key::RightShift);
+      for (int k = 0; k < 26; ++k)
+        if (in.getKeyDown(Key(int(Key::A) + k))) games_.typeInOverlay(char((shift ? 'A' : 'a') + k));
+      for (int k = 0; k < 10; ++k)
+        if (in.getKeyDown(Key(int(Key::Alpha0) + k))) games_.typeInOverlay(char('0' + k));
+      if (in.getKeyDown(Key::Space)) games_.typeInOverlay(' ');
+      if (in.getKeyDown(Key::Backspace)) games_.eraseInOverlay();
+      if (in.getKeyDown(Key::Return)) games_.submitOverlay();
+      return;
+    }
     const size_t count = std::min<size_t>(o.lines.size(), kMaxEntries);
     for (size_t i = 0; i < count; ++i)
       if (in.getKeyDown(Key(int(Key::Alpha1) + int(i))) && !pick(i)) return;
@@ -167,6 +202,8 @@ class OverlayCard final : public platform::Behaviour {
       if (!picks_.empty()) games_.chooseInOverlay(picks_);
     } else if (o.kind == ServicesOverlay::Kind::Leaderboards) {
       games_.cancelOverlay();
+    } else if (o.kind == ServicesOverlay::Kind::AddFriend) {
+      games_.submitOverlay();
     }
   }
 
@@ -187,6 +224,10 @@ class OverlayCard final : public platform::Behaviour {
 
   void layout(const ServicesOverlay& o) {
     show(true);
+    const bool typing = o.kind == ServicesOverlay::Kind::AddFriend;
+    keyboard_->setActive(typing);
+    send_->find("caption")->getComponent<platform::UIText>()->text = typing ? "Add" : "Invite";
+    if (typing) return layoutAddFriend(o);
     const bool boards = o.kind == ServicesOverlay::Kind::Leaderboards;
     const size_t count = std::min<size_t>(o.lines.size(), boards ? entries_.size() : kMaxEntries);
     const size_t rows = boards ? std::min<size_t>(count, kBoardRows) : count;
@@ -223,7 +264,29 @@ class OverlayCard final : public platform::Behaviour {
     send_->getComponent<platform::PressableControl>()->interactable = !picks_.empty();
   }
 
+  // The add-a-friend screen: the name typed so far, what the last one came to, the keys.
+  void layoutAddFriend(const ServicesOverlay& o) {
+    const float height = kKeysTop + kKeyPitch * 4 + 110;
+    card_->getComponent<platform::RectTransform>()->place({0.5f, 0.5f}, {0, 0}, {kCardWidth, height});
+    accent_->getComponent<platform::RectTransform>()->place({0.5f, 0}, {0, 0}, {kCardWidth, 12});
+    title_->text = o.title;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      platform::UIText& e = *entries_[i];
+      e.node().setActive(i < 2);
+      if (i >= 2) continue;
+      e.node().getComponent<platform::RectTransform>()->place({0.5f, 0}, {0, 100 + kRowHeight * float(i)},
+                                                              {kCardWidth - 80, kRowHeight - 4});
+      e.fontSize = i == 0 ? 32 : 24;
+      e.text = i == 0 ? "Name:  " + o.field + "_" : o.message;
+      e.color = i == 0 ? kInk : kGold;
+    }
+    hint_->text = keysLine(o.kind, o.maxPicks);
+    send_->setActive(true);
+    send_->getComponent<platform::PressableControl>()->interactable = !o.field.empty();
+  }
+
   platform::ServicesClient& games_;
+  platform::Ref<Node> keyboard_;
   platform::Ref<Node> card_;
   platform::Ref<Node> backdrop_;
   platform::Ref<Node> accent_;

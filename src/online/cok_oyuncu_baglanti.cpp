@@ -138,6 +138,8 @@ void CokOyuncuBaglanti::OnInvitationReceived(const platform::Invitation& invitat
 void CokOyuncuBaglanti::RedEt() {
   if (!mIncomingInvitation) return;
   if (platform::GameServices* g = games()) g->DeclineInvitation(mIncomingInvitation->InvitationId);
+  // Declined, it no longer waits: the board stops showing it and a second tap declines nothing.
+  mIncomingInvitation.reset();
 }
 
 void CokOyuncuBaglanti::KabulEt() { SkorTahtasınıGöster(); }

@@ -147,4 +147,35 @@ void BackMultiControl::onTap() {
   if (CokOyuncu) CokOyuncu->BackMulti();
 }
 
+void DavetEtControl::onTap() {
+  playOwnSound(node());
+  if (CokOyuncu) CokOyuncu->DavetEt();
+}
+void RedEtControl::onTap() {
+  playOwnSound(node());
+  if (CokOyuncu) CokOyuncu->RedEt();
+}
+void KabulEtControl::onTap() {
+  playOwnSound(node());
+  if (CokOyuncu) CokOyuncu->KabulEt();
+}
+void CikisYapControl::onTap() {
+  playOwnSound(node());
+  if (CokOyuncu) CokOyuncu->CikisYap();
+}
+void AddFriendControl::onTap() {
+  playOwnSound(node());
+  if (platform::GameServices* g = engine().services().games) g->ShowAddFriendUI();
+}
+
+void InvitationNotice::update() {
+  const bool waiting = CokOyuncu && CokOyuncu->mIncomingInvitation.has_value();
+  if (shown && shown->activeSelf() != waiting) shown->setActive(waiting);
+  if (!waiting || !from) return;
+  if (auto* t = from->getComponent<platform::Text3D>()) {
+    const std::string& text = CokOyuncu->mIncomingInvitation->Inviter.DisplayName;
+    if (t->text != text) t->text = text;
+  }
+}
+
 }  // namespace online

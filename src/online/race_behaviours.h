@@ -109,5 +109,50 @@ class BackMultiControl : public platform::Behaviour {
   void onTap() override;
   const char* typeName() const override { return "BackMultiControl"; }
 };
+// The board's further controls, each calling one operation of the scene manager after its
+// own sound: the invite screen for one to three opponents (DavetEt), declining the stored
+// invitation (RedEt), the leaderboard screen (KabulEt), signing out (CikisYap); and the
+// services' add-a-friend screen.
+class DavetEtControl : public platform::Behaviour {
+ public:
+  CokOyuncuBaglanti* CokOyuncu = nullptr;
+  void onTap() override;
+  const char* typeName() const override { return "DavetEtControl"; }
+};
+class RedEtControl : public platform::Behaviour {
+ public:
+  CokOyuncuBaglanti* CokOyuncu = nullptr;
+  void onTap() override;
+  const char* typeName() const override { return "RedEtControl"; }
+};
+class KabulEtControl : public platform::Behaviour {
+ public:
+  CokOyuncuBaglanti* CokOyuncu = nullptr;
+  void onTap() override;
+  const char* typeName() const override { return "KabulEtControl"; }
+};
+class CikisYapControl : public platform::Behaviour {
+ public:
+  CokOyuncuBaglanti* CokOyuncu = nullptr;
+  void onTap() override;
+  const char* typeName() const override { return "CikisYapControl"; }
+};
+class AddFriendControl : public platform::Behaviour {
+ public:
+  void onTap() override;
+  const char* typeName() const override { return "AddFriendControl"; }
+};
+
+// The invitation notice, on the online board: `shown` is active while the manager holds an
+// invitation, its 3D text `from` naming the inviter.
+class InvitationNotice : public platform::Behaviour {
+ public:
+  CokOyuncuBaglanti* CokOyuncu = nullptr;
+  platform::Node* shown = nullptr;  // the group shown while an invitation waits
+  platform::Node* from = nullptr;   // Text3D: the inviter's display name
+  void update() override;
+  const char* typeName() const override { return "InvitationNotice"; }
+};
+
 
 }  // namespace online

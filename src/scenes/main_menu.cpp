@@ -275,9 +275,27 @@ struct MenuBuilder {
     cam.MultiBak = &scene.createRoot("MultiBak");
     cam.MultiBak->setPosition(onlineView.centre);
     Node& onlineSt = station(kit, scene, "Station.online", onlineView.centre, onlineView.eye, {6.0f, 4.8f});
-    Node& quick = button(kit, onlineSt, "quickMatch", "Quick Match", {0, 1.55f}, {4.4f, 0.6f}, 0.34f);
-    Node& friends = button(kit, onlineSt, "playWitfFriends", "Invite a Friend", {0, 0.85f}, {4.4f, 0.6f}, 0.34f);
-    Node& inbox = button(kit, onlineSt, "invations", "Invitations", {0, 0.15f}, {4.4f, 0.6f}, 0.34f);
+    // Matches on the left, the player's own business on the right.
+    Node& quick = button(kit, onlineSt, "quickMatch", "Quick Match", {-1.45f, 1.55f}, {2.8f, 0.6f}, 0.26f);
+    Node& friends = button(kit, onlineSt, "playWitfFriends", "Invite a Friend", {-1.45f, 0.85f}, {2.8f, 0.6f}, 0.26f);
+    Node& inbox = button(kit, onlineSt, "invations", "Invitations", {-1.45f, 0.15f}, {2.8f, 0.6f}, 0.26f);
+    Node& group = button(kit, onlineSt, "DavetEt", "Invite 1-3", {1.5f, 1.55f}, {2.7f, 0.6f}, 0.26f);
+    group.addComponent<menus::TableText>().key = "online.group";
+    Node& addFriend = button(kit, onlineSt, "AddFriend", "Add a Friend", {1.5f, 0.85f}, {2.7f, 0.6f}, 0.26f);
+    addFriend.addComponent<menus::TableText>().key = "online.addfriend";
+    Node& signOut = button(kit, onlineSt, "CikisYap", "Sign Out", {1.5f, 0.15f}, {2.7f, 0.6f}, 0.26f);
+    signOut.addComponent<menus::TableText>().key = "online.signout";
+    // An invitation that waits (it came while the player was not searching): from whom, with
+    // the way to decline it; the inbox accepts it.
+    Node& invitation = onlineSt.addChild("Invitation");
+    label(invitation, "caption", "Invitation:", {0.45f, -0.85f}, 0.2f, kGold, TextAnchor::MiddleLeft)
+        .addComponent<menus::TableText>()
+        .key = "online.invitation";
+    label(invitation, "from", "", {0.45f, -1.15f}, 0.2f, kInk, TextAnchor::MiddleLeft);
+    Node& decline = button(kit, invitation, "RedEt", "Decline", {0.95f, -1.55f}, {1.1f, 0.42f}, 0.2f);
+    decline.addComponent<menus::TableText>().key = "online.decline";
+    Node& allBoards = button(kit, invitation, "KabulEt", "Boards", {2.2f, -1.55f}, {1.2f, 0.42f}, 0.2f);
+    allBoards.addComponent<menus::TableText>().key = "online.boards";
     items.hizlioyun = &quick;
     items.arkadasoyun = &friends;
     items.gelendavet = &inbox;
@@ -290,7 +308,7 @@ struct MenuBuilder {
     boards.addComponent<menus::TableText>().key = "online.leaderboards";
     Node& backOnline = button(kit, onlineSt, "backk.online", "\u2302", {-2.45f, -2.05f}, {0.9f, 0.5f}, 0.4f);
     backOnline.addComponent<menus::backk>();
-    keys.online = {&quick, &friends, &inbox, &backOnline};
+    keys.online = {&quick, &group, &friends, &addFriend, &inbox, &signOut, &decline, &allBoards, &backOnline};
     // The manager, the matchmaking panel and the buttons' links; the rows follow the level
     // selector of the single-player board.
     addOnlineStation(onlineSt, &sol);

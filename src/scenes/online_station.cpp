@@ -113,6 +113,19 @@ online::CokOyuncuBaglanti& addOnlineStation(Node& station, level::singleSagsol* 
   behaviourOn<online::invations>(inbox).CokOyuncu = &manager;
   behaviourOn<online::SkorTahtasiControl>(boards).CokOyuncu = &manager;
   back.addComponent<online::BackMultiControl>().CokOyuncu = &manager;
+  // The board's further controls, where it has them.
+  if (Node* n = childNamed(station, "DavetEt")) behaviourOn<online::DavetEtControl>(*n).CokOyuncu = &manager;
+  if (Node* n = childNamed(station, "AddFriend")) behaviourOn<online::AddFriendControl>(*n);  // the services' own screen
+  if (Node* n = childNamed(station, "CikisYap")) behaviourOn<online::CikisYapControl>(*n).CokOyuncu = &manager;
+  if (Node* invitation = childNamed(station, "Invitation")) {
+    auto& notice = behaviourOn<online::InvitationNotice>(station);
+    notice.CokOyuncu = &manager;
+    notice.shown = invitation;
+    notice.from = childNamed(*invitation, "from");
+    if (Node* n = childNamed(*invitation, "RedEt")) behaviourOn<online::RedEtControl>(*n).CokOyuncu = &manager;
+    if (Node* n = childNamed(*invitation, "KabulEt")) behaviourOn<online::KabulEtControl>(*n).CokOyuncu = &manager;
+    invitation->setActive(false);
+  }
   panel.setActive(false);
   return manager;
 }

@@ -76,13 +76,14 @@ struct FakeGameServices final : platform::GameServices {
     reports.push_back({score, board});
   }
   void ShowLeaderboardUI() override { ++leaderboardScreens; }
+  void ShowAddFriendUI() override { ++addFriendScreens; }
 
   struct ScoreRequest {
     std::string board;
     int rows;
     bool weekly;
   };
-  int authentications = 0, signOuts = 0, activations = 0, leaves = 0, leaderboardScreens = 0;
+  int authentications = 0, signOuts = 0, activations = 0, leaves = 0, leaderboardScreens = 0, addFriendScreens = 0;
   bool debug = false, failRooms = false;
   std::vector<std::function<void(bool)>> authWaiters;
   platform::PlayGamesClientConfiguration config;

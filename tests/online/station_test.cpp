@@ -90,3 +90,65 @@ TEST(OnlineStation, TheBoardsOwnButtonsAndTextsAreTheOnesLinked) {
   ASSERT_TRUE(quick->getComponent<online::quickMatch>());
   EXPECT_EQ(quick->getComponent<online::quickMatch>()->CokOyuncu, manager);
 }
+
+TEST(OnlineStation, TheFurtherControlsInviteAddSignOutAndTheInvitationNoticeDeclines) {
+  OnlineWorld w;
+  platform::Node *station = nullptr, *invitation = nullptr, *from = nullptr;
+  online::CokOyuncuBaglanti* manager = nullptr;
+  bool menuBuilt = false;
+  w.load(
+      [&](platform::Scene& s) {
+        menuBuilt = true;
+        station = &s.createRoot("Station.online");
+        for (const char* name : {"DavetEt", "AddFriend", "CikisYap"}) station->addChild(name);
+        invitation = &station->addChild("Invitation");
+        from = &invitation->addChild("from");
+        from->addComponent<platform::Text3D>();
+        invitation->addChild("RedEt");
+        invitation->addChild("KabulEt");
+        manager = &scenes::addOnlineStation(*station, nullptr);
+      },
+      0);
+  w.frames(1);
+  auto tap = [&](const char* name) {
+    platform::Node* n = station->find(name);
+    if (!n) n = invitation->find(name);
+    ASSERT_TRUE(n) << name;
+    platform::EngineInternals::dispatchTap(w.engine, *n);
+  };
+
+  tap("DavetEt");  // the invite screen for one to three opponents, with a fresh listener
+  ASSERT_EQ(w.games.rooms.size(), 1u);
+  EXPECT_EQ(w.games.rooms[0].kind, "invite");
+  EXPECT_EQ(w.games.rooms[0].minOpponents, 1u);
+  EXPECT_EQ(w.games.rooms[0].maxOpponents, 3u);
+  EXPECT_EQ(w.games.rooms[0].listener, online::CokOyuncuBaglanti::sInstance);
+  tap("AddFriend");
+  EXPECT_EQ(w.games.addFriendScreens, 1);
+
+  // No invitation: no notice. One that came without automatic acceptance: its inviter shows;
+  // the leaderboard screen leaves it waiting; declining sends its id and takes the notice away.
+  EXPECT_FALSE(invitation->activeSelf());
+  w.games.config.invitationDelegate({"42", {"7", "Bbb"}, 0}, false);
+  w.frames(1);
+  EXPECT_TRUE(invitation->activeSelf());
+  EXPECT_EQ(text3d(from), "Bbb");
+  tap("KabulEt");
+  EXPECT_EQ(w.games.leaderboardScreens, 1);
+  w.frames(1);
+  EXPECT_TRUE(invitation->activeSelf());
+  EXPECT_TRUE(w.games.declined.empty());
+  tap("RedEt");
+  EXPECT_EQ(w.games.declined, std::vector<std::string>{"42"});
+  w.frames(1);
+  EXPECT_FALSE(invitation->activeSelf());
+  tap("RedEt");  // nothing waits any more
+  EXPECT_EQ(w.games.declined.size(), 1u);
+
+  // Signing out loads the main menu afresh.
+  menuBuilt = false;
+  tap("CikisYap");
+  w.frames(1);
+  EXPECT_EQ(w.games.signOuts, 1);
+  EXPECT_TRUE(menuBuilt);
+}

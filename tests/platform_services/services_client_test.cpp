@@ -159,10 +159,18 @@ TEST(ServicesClient, InviteAFriendWhoAcceptsFromTheInbox) {
   }});
   ASSERT_TRUE(signIn(a));
   ASSERT_TRUE(signIn(b));
-  std::optional<bool> added;
-  a.client->AddFriend("guest1", [&](bool ok) { added = ok; });
+  std::optional<ServicesClient::FriendResult> added;
+  a.client->AddFriend("guest1", [&](ServicesClient::FriendResult r) { added = r; });
   ASSERT_TRUE(pumpUntil({&a}, [&] { return added.has_value(); }));
-  ASSERT_TRUE(*added);
+  ASSERT_EQ(*added, ServicesClient::FriendResult::Added);
+  // A name nobody has, and one's own, are told apart from a failure.
+  for (const auto& [name, want] : {std::pair{"nobody", ServicesClient::FriendResult::Unknown},
+                                   std::pair{"HOST1", ServicesClient::FriendResult::Self}}) {
+    added.reset();
+    a.client->AddFriend(name, [&](ServicesClient::FriendResult r) { added = r; });
+    ASSERT_TRUE(pumpUntil({&a}, [&] { return added.has_value(); }));
+    EXPECT_EQ(*added, want) << name;
+  }
 
   auto la = std::make_shared<RecordingListener>(), lb = std::make_shared<RecordingListener>();
   a.client->CreateWithInvitationScreen(1, 1, 0, la);

@@ -117,6 +117,8 @@ class GameServices : public ScoreReport {
   virtual void ReportScore(int64_t score, const std::string& leaderboardId, std::function<void(bool)> done) = 0;
   void ReportScore(int64_t score, const std::string& leaderboardId) override { ReportScore(score, leaderboardId, {}); }
   virtual void ShowLeaderboardUI() = 0;
+  // Friends: opens the screen where the player types a display name to add as a friend.
+  virtual void ShowAddFriendUI() = 0;
 };
 
 }  // namespace platform

@@ -56,6 +56,13 @@ std::string ServicesClient::randomName() {
 // ---- sign-in -------------------------------------------------------------------------------
 
 void ServicesClient::Authenticate(std::function<void(bool)> done) {
+  // A player who signed out stays out through the sign-in the main menu makes on its own; the
+  // next one (the player's own request: a match, the inbox) signs in again.
+  if (signedOutByPlayer_) {
+    signedOutByPlayer_ = false;
+    if (done) done(false);
+    return;
+  }
   if (signedIn_) {
     if (done) done(true);
     return;
@@ -104,6 +111,7 @@ void ServicesClient::finishAuthentication(bool ok) {
 
 void ServicesClient::SignOut() {
   if (signedIn_) sendControl(pr::encode(pr::SignOut{}));
+  signedOutByPlayer_ = true;
   signedIn_ = false;
   self_.reset();
   participants_.clear();
@@ -381,17 +389,77 @@ std::string ServicesClient::formatTime(int64_t ms) {
   return text;
 }
 
-void ServicesClient::AddFriend(const std::string& name, std::function<void(bool)> done) {
+void ServicesClient::AddFriend(const std::string& name, std::function<void(FriendResult)> done) {
   if (!signedIn_) {
-    if (done) done(false);
+    if (done) done(FriendResult::NotSignedIn);
     return;
   }
   const uint32_t request = nextRequest();
   pending_[request] = [done](std::span<const uint8_t> bytes) {
     const auto r = pr::decode<pr::Result>(bytes);
-    if (done) done(r && r->status == pr::Status::Ok);
+    FriendResult out = FriendResult::Failed;
+    if (r && r->status == pr::Status::Ok) out = FriendResult::Added;
+    if (r && r->status == pr::Status::NotFound) out = FriendResult::Unknown;
+    if (r && r->status == pr::Status::BadRequest) out = FriendResult::Self;
+    if (done) done(out);
   };
   sendControl(pr::encode(pr::AddFriend{request, name}));
+}
+
+std::string ServicesClient::friendMessage(FriendResult r, const std::string& name) {
+  switch (r) {
+    case FriendResult::Added:
+      return name + " is a friend now: \"Invite a Friend\" lists them";
+    case FriendResult::Unknown:
+      return "No player is called \"" + name + "\"";
+    case FriendResult::Self:
+      return "That is your own name";
+    case FriendResult::NotSignedIn:
+      return "Not signed in to the game services";
+    case FriendResult::Failed:
+      break;
+  }
+  return "The server could not add " + name + "; try again";
+}
+
+void ServicesClient::ShowAddFriendUI() {
+  if (!active_) return;
+  overlay_ = {};
+  overlay_.kind = ServicesOverlay::Kind::AddFriend;
+  overlay_.title = "Add a Friend";
+  overlay_.message = "Type a friend's display name";
+  overlayChoice_ = nullptr;
+  overlayCancel_ = nullptr;
+}
+
+void ServicesClient::typeInOverlay(char c) {
+  // The characters a display name may have (letters, digits, _ - . and single spaces), 16 at most.
+  const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                       c == '-' || c == '.' || c == ' ';
+  std::string& f = overlay_.field;
+  if (overlay_.kind != ServicesOverlay::Kind::AddFriend || !allowed || f.size() >= 16) return;
+  if (c == ' ' && (f.empty() || f.back() == ' ')) return;
+  f += c;
+}
+
+void ServicesClient::eraseInOverlay() {
+  if (overlay_.kind == ServicesOverlay::Kind::AddFriend && !overlay_.field.empty()) overlay_.field.pop_back();
+}
+
+void ServicesClient::submitOverlay() {
+  if (overlay_.kind != ServicesOverlay::Kind::AddFriend) return;
+  std::string name = overlay_.field;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty()) {
+    overlay_.message = "Type a friend's display name first";
+    return;
+  }
+  overlay_.message = "Looking for " + name + "...";
+  AddFriend(name, [this, name](FriendResult r) {
+    if (overlay_.kind != ServicesOverlay::Kind::AddFriend) return;  // closed meanwhile
+    overlay_.message = friendMessage(r, name);
+    if (r == FriendResult::Added) overlay_.field.clear();
+  });
 }
 
 // ---- delivery ------------------------------------------------------------------------------

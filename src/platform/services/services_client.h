@@ -29,11 +29,13 @@ namespace platform {
 
 // What the plug-in's own screens show; one at a time.
 struct ServicesOverlay {
-  enum class Kind { None, InviteFriends, Inbox, Leaderboards };
+  enum class Kind { None, InviteFriends, Inbox, Leaderboards, AddFriend };
   Kind kind = Kind::None;
   std::string title;
   std::vector<std::string> lines;  // one per entry, in the order choose() counts them
   uint32_t maxPicks = 1;           // InviteFriends: how many entries may be chosen
+  std::string field;               // AddFriend: the display name typed so far
+  std::string message;             // AddFriend: what the last name came to
 };
 
 struct ServicesClientSettings {
@@ -78,14 +80,23 @@ class ServicesClient final : public GameServices, public Subsystem {
   using GameServices::ReportScore;
   void ReportScore(int64_t score, const std::string& leaderboardId, std::function<void(bool)> done) override;
   void ShowLeaderboardUI() override;
+  // The add-a-friend screen: a name typed into its field (typeInOverlay, eraseInOverlay) is
+  // added by submitOverlay, the outcome shown in its message; it stays open for another name.
+  void ShowAddFriendUI() override;
+  void typeInOverlay(char c);
+  void eraseInOverlay();
+  void submitOverlay();
 
   // At quit: waits up to `maxSeconds` of real time for a sign-in that score reports are
   // waiting on, so that a time reported in the first moments of the game still goes out with
   // the link's last packets. Results are delivered as in a frame (the scenes still live).
   void settle(double maxSeconds);
 
-  // Friends, by display name (any letter case); done(true) when the server added it.
-  void AddFriend(const std::string& name, std::function<void(bool)> done);
+  // Friends, by display name (any letter case).
+  enum class FriendResult { Added, Unknown, Self, NotSignedIn, Failed };
+  void AddFriend(const std::string& name, std::function<void(FriendResult)> done);
+  // The add-a-friend screen's words for a result.
+  static std::string friendMessage(FriendResult r, const std::string& name);
 
   // The overlay: what it shows, and the player's choice in it (entry numbers from 0; for the
   // invite screen up to maxPicks of them) or its dismissal.
@@ -118,6 +129,7 @@ class ServicesClient final : public GameServices, public Subsystem {
   std::filesystem::path accountFile_;
   bool connected_ = false, connecting_ = false;
   bool signedIn_ = false, active_ = false, debug_ = false;
+  bool signedOutByPlayer_ = false;  // SignOut came last: the next Authenticate fails
   bool registering_ = false;
   int registerTries_ = 0;
   DeviceAccount account_;
