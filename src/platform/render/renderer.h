@@ -123,7 +123,15 @@ class Renderer : public Subsystem {
   RenderFrame frame_;
 
  private:
+  // The frame, step by step: what the tree holds, the static part, the look, each view culled
+  // and ordered, the lamps, the shadow casters.
   void gather();
+  void readLook();
+  ViewData viewOf(const Camera* cam, float aspect) const;
+  void cullView(ViewData& v, size_t head, std::vector<uint32_t>& transparent);
+  void orderView(ViewData& v, std::vector<uint32_t>& transparent);
+  void pickLamps();
+  void gatherShadowCasters(size_t head);
   Mat4 drawMatrix(const Node& node) const;
   void drawPose(const Node& node, Vec3& position, Quat& rotation) const;
   void collect();
