@@ -47,7 +47,6 @@ class GlRenderer : public Renderer {
   // thread. The context must be current on the calling thread; it is again after the
   // renderer is gone.
   bool drawOnThread();
-  bool drawsOnThread() const;
   // The drawing thread's CPU time on drawing so far (seconds; 0 without one).
   double drawingThreadCpuSeconds() const;
 
@@ -60,7 +59,10 @@ class GlRenderer : public Renderer {
   void waitForDrawing() override;
 
  private:
+  // The scene pass, on the drawing side: its target, the shadow map, then each view.
   void drawSceneNow(const RenderFrame& frame);
+  unsigned sceneTarget(const RenderFrame& frame);
+  bool shadowPass(const RenderFrame& frame);
   void drawOverlayNow(const RenderFrame& frame, const DrawList& list, int windowWidth, int windowHeight);
   bool readFrameNow(Image& out) const;
   GlSurface& surface_;
