@@ -447,10 +447,6 @@ riding::KelboTest& buildBicycle(Node& root, const BicycleSettings& s, const Bicy
   return k;
 }
 
-platform::Template bicycleTemplate(const BicycleSettings& settings, const BicycleLook& look) {
-  return platform::Template{"rigid_bike", [settings, look](Node& root) { buildBicycle(root, settings, look); }};
-}
-
 Material* bicycleFrameMaterial(Node& bike) {
   Node* tubes = bike.find("frame/tubes");
   auto* r = tubes ? tubes->getComponent<platform::MeshRenderer>() : nullptr;

@@ -79,9 +79,6 @@ struct BicycleLook {
 riding::KelboTest& buildBicycle(platform::Node& root, const BicycleSettings& settings = {},
                                 const BicycleLook& look = {});
 
-// A template of the bicycle (copies are named "rigid_bike(Clone)").
-platform::Template bicycleTemplate(const BicycleSettings& settings = {}, const BicycleLook& look = {});
-
 // The frame-colour material of a bicycle built by buildBicycle (null for other nodes).
 // Changing its colour recolours every frame tube at once.
 platform::Material* bicycleFrameMaterial(platform::Node& bike);

@@ -48,15 +48,11 @@ void Animator::setIKPositionWeight(AvatarIKGoal goal, float w) {
 void Animator::setIKRotationWeight(AvatarIKGoal goal, float w) {
   goals_[size_t(goal)].rotationWeight = mathf::clamp01(w);
 }
-void Animator::setIKHintPosition(AvatarIKHint hint, Vec3 p) { goals_[size_t(hint)].hint = p; }
-void Animator::setIKHintPositionWeight(AvatarIKHint hint, float w) {
-  goals_[size_t(hint)].hintWeight = mathf::clamp01(w);
-}
 void Animator::setLookAtPosition(Vec3 p) { lookAt_ = p; }
 void Animator::setLookAtWeight(float w) { lookAtWeight_ = mathf::clamp01(w); }
 
 void Animator::clearGoals() {
-  for (Goal& g : goals_) g.positionWeight = g.rotationWeight = g.hintWeight = 0;
+  for (Goal& g : goals_) g.positionWeight = g.rotationWeight = 0;
   lookAtWeight_ = 0;
 }
 
@@ -103,7 +99,7 @@ void Animator::solveGoals() {
     const Goal& g = goals_[i];
     if (g.positionWeight <= 0 && g.rotationWeight <= 0) continue;
     solveTwoBone(*skeleton.bone(kArms[i].upper), *skeleton.bone(kArms[i].lower), *skeleton.bone(kArms[i].end),
-                 g.position, g.rotation, g.positionWeight, g.rotationWeight, g.hint, g.hintWeight);
+                 g.position, g.rotation, g.positionWeight, g.rotationWeight, {}, 0);
   }
   if (lookAtWeight_ > 0)
     lookAt(skeleton.bone(HumanBone::Neck), *skeleton.bone(HumanBone::Head), lookAt_, lookAtWeight_);

@@ -1,7 +1,7 @@
 #pragma once
 // The animation controller of a character: float parameters by name, layers 0..3 with
 // weights, the pose source that makes each layer's pose, and the goals of the IK pass (hand
-// goals with position and rotation weights and elbow hints, a head look-at with a weight).
+// goals with position and rotation weights, a head look-at with a weight).
 //
 // Each frame the animation system (animation_system.h) asks the pose source for the base
 // layer and for every further layer whose weight is above 0, lays the layers over each other
@@ -25,7 +25,6 @@ class Animator;
 class AnimationSystem;
 
 enum class AvatarIKGoal { LeftHand, RightHand };
-enum class AvatarIKHint { LeftElbow, RightElbow };
 
 // Makes the poses of an animator's layers in code (the "controller asset" of the character).
 class PoseSource {
@@ -75,9 +74,6 @@ class Animator : public Component {
   float getIKRotationWeight(AvatarIKGoal goal) const { return goals_[size_t(goal)].rotationWeight; }
   Vec3 getIKPosition(AvatarIKGoal goal) const { return goals_[size_t(goal)].position; }
   Quat getIKRotation(AvatarIKGoal goal) const { return goals_[size_t(goal)].rotation; }
-  // The point the elbow bends towards, and how strongly (0: keep the pose's bend plane).
-  void setIKHintPosition(AvatarIKHint hint, Vec3 worldPosition);
-  void setIKHintPositionWeight(AvatarIKHint hint, float weight);
   void setLookAtPosition(Vec3 worldPosition);
   void setLookAtWeight(float weight);
   Vec3 lookAtPosition() const { return lookAt_; }
@@ -103,8 +99,6 @@ class Animator : public Component {
     Vec3 position{};
     Quat rotation{};
     float positionWeight = 0, rotationWeight = 0;
-    Vec3 hint{};
-    float hintWeight = 0;
   };
   void clearGoals();
   void solveGoals();

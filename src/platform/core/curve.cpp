@@ -5,11 +5,6 @@
 
 namespace platform {
 
-void AnimationCurve::addKey(CurveKey k) {
-  auto it = std::upper_bound(keys_.begin(), keys_.end(), k.time, [](float t, const CurveKey& a) { return t < a.time; });
-  keys_.insert(it, k);
-}
-
 float AnimationCurve::evaluate(float t) const {
   if (keys_.empty()) return 0;
   // NaN fails every comparison below, and the key search would then return the end of the

@@ -19,7 +19,6 @@ class AnimationCurve {
   AnimationCurve() = default;
   AnimationCurve(std::initializer_list<CurveKey> keys) : keys_(keys) {}
   const std::vector<CurveKey>& keys() const { return keys_; }
-  void addKey(CurveKey k);
   float evaluate(float t) const;
 
  private:

@@ -123,12 +123,6 @@ Quat slerp(Quat a, Quat b, float t) {
   return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}.normalized();
 }
 
-Quat rotateTowards(Quat from, Quat to, float maxDegrees) {
-  float a = angle(from, to);
-  if (a <= 0.0f) return to;
-  return slerp(from, to, std::min(1.0f, maxDegrees / a));
-}
-
 Mat4 Mat4::trs(Vec3 t, Quat r, Vec3 s) {
   Mat4 o;
   Vec3 cx = r * Vec3{s.x, 0, 0}, cy = r * Vec3{0, s.y, 0}, cz = r * Vec3{0, 0, s.z};
@@ -196,11 +190,6 @@ Vec3 Mat4::transformPoint(Vec3 p) const {
   return {at(0, 0) * p.x + at(0, 1) * p.y + at(0, 2) * p.z + at(0, 3),
           at(1, 0) * p.x + at(1, 1) * p.y + at(1, 2) * p.z + at(1, 3),
           at(2, 0) * p.x + at(2, 1) * p.y + at(2, 2) * p.z + at(2, 3)};
-}
-
-Vec3 Mat4::transformVector(Vec3 v) const {
-  return {at(0, 0) * v.x + at(0, 1) * v.y + at(0, 2) * v.z, at(1, 0) * v.x + at(1, 1) * v.y + at(1, 2) * v.z,
-          at(2, 0) * v.x + at(2, 1) * v.y + at(2, 2) * v.z};
 }
 
 Vec4 Mat4::operator*(Vec4 v) const {

@@ -121,7 +121,6 @@ float dot(Quat a, Quat b);
 // Angle between two rotations in degrees.
 float angle(Quat a, Quat b);
 Quat slerp(Quat a, Quat b, float t);  // t clamped to [0, 1]
-Quat rotateTowards(Quat from, Quat to, float maxDegrees);
 
 // Column-major 4x4 matrix (as OpenGL takes it); m[col*4+row].
 struct Mat4 {
@@ -133,7 +132,6 @@ struct Mat4 {
   static Mat4 lookAt(Vec3 eye, Vec3 target, Vec3 up);
   Mat4 operator*(const Mat4& o) const;
   Vec3 transformPoint(Vec3 p) const;
-  Vec3 transformVector(Vec3 v) const;
   Vec4 operator*(Vec4 v) const;
   Mat4 inverse() const;
   float& at(int row, int col) { return m[col * 4 + row]; }

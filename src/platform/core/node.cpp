@@ -24,9 +24,6 @@ int nameToLayer(std::string_view name) {
     if (kNames[i] == name) return int(i);
   return -1;
 }
-std::string_view layerToName(int layer) {
-  return layer >= 0 && layer < 32 ? kNames[size_t(layer)] : std::string_view{};
-}
 }  // namespace layers
 
 Node::~Node() { ref_slots::release(refId_); }
@@ -35,13 +32,6 @@ Engine& Node::engine() const { return scene_->engine(); }
 
 Node* Node::child(int index) const {
   return index >= 0 && index < int(children_.size()) ? children_[size_t(index)].get() : nullptr;
-}
-
-int Node::siblingIndex() const {
-  const auto& list = parent_ ? parent_->children_ : scene_->roots_;
-  for (size_t i = 0; i < list.size(); ++i)
-    if (list[i].get() == this) return int(i);
-  return -1;
 }
 
 Node& Node::addChild(std::string childName) {

@@ -29,7 +29,6 @@ inline constexpr int Ragdoll = 9;
 inline constexpr int RemoteRider = 11;  // the online opponent's bicycle: seen, never touched
 // Layer number of a name, -1 when no layer has that name.
 int nameToLayer(std::string_view name);
-std::string_view layerToName(int layer);
 }  // namespace layers
 
 enum class Space { Self, World };
@@ -48,7 +47,6 @@ class Node {
   Node* parent() const { return parent_; }
   int childCount() const { return int(children_.size()); }
   Node* child(int index) const;  // nullptr when out of range
-  int siblingIndex() const;
   // Creates a child at the end of the children.
   Node& addChild(std::string childName);
   // Moves this node under `newParent` (nullptr: a root of its scene). With

@@ -125,7 +125,6 @@ struct WorldImpl {
   std::unordered_map<const Node*, Body*> bodyByNode;
   uint64_t nextId = 1;
   bool dirty = false;
-  uint64_t steps = 0;
   Engine* engine = nullptr;
   float lastDt = 0.02f;
   float stepClock = 0;

@@ -10,12 +10,6 @@ ConfigurableJoint::~ConfigurableJoint() {
   if (world_) world_->remove(*this);
 }
 
-Vec3 ConfigurableJoint::currentAngles() const {
-  if (!joint_ || !joint_->c) return {};
-  joint_->c->calculateTransforms();
-  return Vec3{joint_->c->getAngle(0), joint_->c->getAngle(1), joint_->c->getAngle(2)} * kRad2Deg;
-}
-
 void ConfigurableJoint::onEffectiveActiveChanged(bool active) {
   if (active) {
     if (PhysicsWorld* w = node().engine().services().physics) w->add(*this);

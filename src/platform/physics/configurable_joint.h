@@ -50,10 +50,6 @@ class ConfigurableJoint : public Component {
   void setAngularYZDrive(JointDrive d) { angularYZDrive = d; }
   void setTargetRotation(Quat q) { targetRotation = q; }
 
-  // Current rotation of the connected side relative to this side, about joint x, y, z
-  // in degrees (0 when the joint is not built).
-  Vec3 currentAngles() const;
-
   const char* typeName() const override { return "ConfigurableJoint"; }
   void onEffectiveActiveChanged(bool active) override;
   void onRemoved() override;

@@ -224,7 +224,6 @@ void WorldImpl::step(float dt) {
   }
   world->getSolverInfo().m_numIterations = std::clamp(api.solverIterations, 1, 100);
   world->stepSimulation(dt, 0, dt);
-  ++steps;
   writeBack();
   world->updateAabbs();
   dispatchContacts();
@@ -307,7 +306,5 @@ Mat4 PhysicsWorld::drawTransform(const Node& node) const {
 }
 
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
-size_t PhysicsWorld::colliderCount() const { return impl_->shapes.size(); }
-uint64_t PhysicsWorld::stepCount() const { return impl_->steps; }
 
 }  // namespace platform

@@ -79,8 +79,6 @@ class PhysicsWorld : public Subsystem {
 
   // Counts, for tests and diagnostics.
   size_t bodyCount() const;
-  size_t colliderCount() const;
-  uint64_t stepCount() const;
 
   // Registration, called by the components.
   void add(RigidBody& b);

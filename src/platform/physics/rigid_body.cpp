@@ -82,11 +82,6 @@ void RigidBody::setCenterOfMass(Vec3 local) {
   if (LIVE) world_->impl().setCenterOfMass(*body_, local);
 }
 
-void RigidBody::resetCenterOfMass() {
-  comSet_ = false;
-  if (LIVE) world_->impl().setCenterOfMass(*body_, body_->autoCom);
-}
-
 Vec3 RigidBody::worldCenterOfMass() const {
   if (LIVE) return toVec(body_->body->getCenterOfMassPosition());
   return node().position() + node().rotation() * centerOfMass();
@@ -105,11 +100,6 @@ void RigidBody::setInertiaTensor(Vec3 principal) {
   inertia_ = principal;
   inertiaSet_ = true;
   if (LIVE) body_->inertia = principal;  // pushed into the simulation at the next step
-}
-
-void RigidBody::resetInertiaTensor() {
-  inertiaSet_ = false;
-  if (LIVE) body_->inertia = body_->autoInertia;
 }
 
 namespace {
@@ -142,8 +132,6 @@ void RigidBody::addForce(Vec3 f, ForceMode m) {
   if (LIVE) body_->body->activate(true);
 }
 
-void RigidBody::addRelativeForce(Vec3 localF, ForceMode m) { addForce(node().rotation() * localF, m); }
-
 void RigidBody::addTorque(Vec3 t, ForceMode m) {
   if (!finite(t) || isKinematic) return;
   Quat rot = node().rotation();
@@ -173,10 +161,6 @@ void RigidBody::addForceAtPosition(Vec3 f, Vec3 worldPoint, ForceMode m) {
   addTorque(cross(worldPoint - worldCenterOfMass(), f), m);
 }
 
-Vec3 RigidBody::getPointVelocity(Vec3 worldPoint) const {
-  return velocity() + cross(angularVelocity(), worldPoint - worldCenterOfMass());
-}
-
 void RigidBody::movePosition(Vec3 p) {
   if (!finite(p)) return;
   movePos_ = p;
@@ -186,10 +170,6 @@ void RigidBody::movePosition(Vec3 p) {
 void RigidBody::moveRotation(Quat q) {
   moveRot_ = q.normalized();
   hasMoveRotation_ = true;
-}
-
-void RigidBody::wakeUp() {
-  if (LIVE) body_->body->activate(true);
 }
 
 void RigidBody::sleep() {

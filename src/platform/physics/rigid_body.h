@@ -51,28 +51,22 @@ class RigidBody : public Component {
   Vec3 centerOfMass() const;
   // Moves only the point forces act about, never the body; keeps the inertia tensor.
   void setCenterOfMass(Vec3 local);
-  void resetCenterOfMass();
   Vec3 worldCenterOfMass() const;
   // Principal moments about the centre of mass, node axes, kg m^2. Computed from the
   // colliders (uniform density, parallel-axis theorem for offset children) until set.
   Vec3 inertiaTensor() const;
   void setInertiaTensor(Vec3 principal);
-  void resetInertiaTensor();
 
   void addForce(Vec3 f, ForceMode m = ForceMode::Force);
-  void addRelativeForce(Vec3 localF, ForceMode m = ForceMode::Force);
   void addTorque(Vec3 t, ForceMode m = ForceMode::Force);
   void addRelativeTorque(Vec3 localT, ForceMode m = ForceMode::Force);
   void addForceAtPosition(Vec3 f, Vec3 worldPoint, ForceMode m = ForceMode::Force);
-  // World velocity of a world point moving with the body, m/s.
-  Vec3 getPointVelocity(Vec3 worldPoint) const;
 
   // Kinematic moves: the body reaches the pose at the end of the next step, pushing what
   // is in its way. On a dynamic body they teleport.
   void movePosition(Vec3 worldPosition);
   void moveRotation(Quat worldRotation);
 
-  void wakeUp();
   void sleep();
   bool isSleeping() const;
 
