@@ -1,12 +1,15 @@
 // The riding view keeps out of what stands behind the rider: in front of a trunk, rock or post
-// that collides, and out of a tree's crown that does not, nor looks through one at the rider.
+// that collides, and out of a tree's crown that does not, nor looks through one at the rider;
+// on the test track it stays behind the bicycle, above it and clear of the ground.
 
 #include <gtest/gtest.h>
 
 #include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
 #include "riding/ride_fixture.h"
 #include "scenes/chase_camera.h"
+#include "scenes_hud/hud_track.h"
 
 namespace {
 
@@ -86,6 +89,27 @@ TEST(ChaseCameraView, FirstOccluderAlongALine) {
                {{0, 4, 10}, {0, 0, 1}, 5, 0, "starts inside it"}};
   for (const auto& c : cases)
     EXPECT_NEAR(scenes::firstOccluder(crowns, c.from, c.dir, c.length), c.first, 0.01f) << c.what;
+}
+
+// The chase camera over the test track while the bicycle rides away.
+TEST(ChaseCameraView, StaysBehindAboveAndClearOfTheGround) {
+  hudtest::HudTrack t(0);
+  Node* bike = t.world.engine.find("rigid_bike");
+  auto* cam = t.world.engine.find("rigid_bike/chase_camera")->getComponent<scenes::ChaseCamera>();
+  ASSERT_NE(cam, nullptr);
+  t.world.setKey(platform::Key::W, true);
+  for (int i = 0; i < 8; ++i) {
+    t.world.seconds(0.5);
+    const platform::Vec3 fwd = bike->forward();
+    const platform::Vec3 back = bike->position() - cam->eye();
+    // Behind along the heading by about the set distance, above the bicycle.
+    EXPECT_GT(back.x * fwd.x + back.z * fwd.z, cam->distance * 0.8f) << "at " << (i + 1) * 0.5 << " s";
+    EXPECT_GT(cam->eye().y - bike->position().y, 1.0f);
+    platform::RaycastHit hit;
+    ASSERT_TRUE(t.world.physics.raycast(cam->eye() + platform::Vec3{0, 50, 0}, {0, -1, 0}, 100, hit,
+                                        ~(1u << platform::layers::Bike)));
+    EXPECT_GE(cam->eye().y - hit.point.y, cam->groundClearance - 0.01f);
+  }
 }
 
 }  // namespace

@@ -8,18 +8,23 @@
 
 #include "level/finish.h"
 #include "level/gerisay.h"
+#include "level/level_selection.h"
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/core/time.h"
 #include "platform/physics/collider.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/pressable_control.h"
+#include "platform/ui/ui_system.h"
 #include "platform/ui/ui_text.h"
 #include "playerdata/first_launch.h"
 #include "playerdata/pref_keys.h"
 #include "riding/keyboard_controls.h"
 #include "riding/ride_fixture.h"
 #include "scenes/level_scene.h"
+#include "scenes/level_table.h"
+#include "scenes/scene_registry.h"
+#include "scenes_hud/hud_track.h"
 
 namespace {
 
@@ -96,6 +101,30 @@ TEST(LevelScreen, TheFinishPaysAndShowsItsPanel) {
   EXPECT_EQ(kc->Timer, 0);
   EXPECT_TRUE(line->getComponent<level::finish>()->once);
   EXPECT_NE(l.find("rigid_bike/crashSensor"), nullptr) << "a new run crashes again";
+}
+
+// The finish panel's level chooser on a built level: it starts on the level ridden, its
+// arrows browse the level table and its lock follows the unlock keys.
+TEST(FinishPanel, LevelChooserStartsOnTheLevelRiddenAndShowsTheNextOneLocked) {
+  ridetest::RideWorld world;
+  platform::UiSystem ui{world.engine, hudtest::fonts(), &world.input, nullptr};
+  world.engine.addSubsystem(&ui);
+  scenes::registerScenes(world.engine.scenes());
+  world.prefs().setInt(playerdata::keys::level(3), 1);
+  world.engine.scenes().loadSceneNow(3);
+  Node* lock = world.engine.find("RidingCanvas")->findDeep("levelSon");
+  ASSERT_NE(lock, nullptr);
+  auto* son = lock->getComponent<level::levelSon>();
+  ASSERT_NE(son, nullptr);
+  EXPECT_EQ(son->deger, 2);
+  EXPECT_FALSE(lock->activeSelf()) << "level 3 is unlocked";
+  son->Sag();
+  EXPECT_EQ(son->deger, 3);
+  EXPECT_TRUE(lock->activeSelf());
+  EXPECT_EQ(son->image.size(), 21u);
+  EXPECT_EQ(son->leveldeger[3], scenes::levelTable()[3].price) << "the price is the level table's";
+  world.engine.shutdown();
+  world.engine.removeSubsystem(&ui);
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 #include <cmath>
 #include <string>
 
-#include "level/level_selection.h"
-#include "menus/camera_menu.h"
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/prefs/prefs.h"
@@ -26,49 +24,18 @@
 #include "riding/kelbo_test.h"
 #include "riding/keyboard_controls.h"
 #include "riding/ride_fixture.h"
-#include "scenes/chase_camera.h"
 #include "scenes/kit/track_path.h"
-#include "scenes/level_table.h"
 #include "scenes/riding_hud.h"
-#include "scenes/scene_registry.h"
 #include "scenes/test_track.h"
+#include "scenes_hud/hud_track.h"
 
 namespace {
 
 using platform::Key;
 using platform::Node;
 
-platform::FontSystem& fonts() {
-  static platform::FontSystem f;
-  return f;
-}
-
-// The test track with its riding screen, in control mode `kontrol`.
-struct HudTrack {
-  ridetest::RideWorld world;
-  platform::UiSystem ui{world.engine, fonts(), &world.input, nullptr};
-  riding::controlHub* hub = nullptr;
-  riding::keyboardControls* controls = nullptr;
-
-  explicit HudTrack(int kontrol) {
-    world.engine.addSubsystem(&ui);  // after the input pump, as the application adds it
-    world.prefs().setInt(playerdata::keys::kontrol, kontrol);
-    world.load(scenes::buildTestTrack);
-    Node* game = world.engine.find("gameScenario");
-    hub = game->getComponent<riding::controlHub>();
-    controls = game->getComponent<riding::keyboardControls>();
-  }
-  ~HudTrack() { world.engine.removeSubsystem(&ui); }
-  void hold(Key k, double seconds) {
-    world.setKey(k, true);
-    world.seconds(seconds);
-  }
-  void release(Key k) {
-    world.setKey(k, false);
-    world.frames(1);
-  }
-  bool shown(const char* name) const { return world.engine.find("RidingCanvas/" + std::string(name)) != nullptr; }
-};
+using hudtest::fonts;
+using hudtest::HudTrack;
 
 class RidingHudModes : public ::testing::TestWithParam<int> {};
 
@@ -360,141 +327,6 @@ TEST(RidingHud, RestartKeyPutsTheBicycleBackAtTheStart) {
   ASSERT_GT(distance(bike->position(), start->position()), 5) << "the bicycle should have ridden off";
   t.hold(Key::R, 0.05);
   EXPECT_LT(distance(bike->position(), start->position()), 0.5f);
-}
-
-TEST(ChaseCameraView, StaysBehindAboveAndClearOfTheGround) {
-  HudTrack t(0);
-  Node* bike = t.world.engine.find("rigid_bike");
-  auto* cam = t.world.engine.find("rigid_bike/chase_camera")->getComponent<scenes::ChaseCamera>();
-  ASSERT_NE(cam, nullptr);
-  t.world.setKey(Key::W, true);
-  for (int i = 0; i < 8; ++i) {
-    t.world.seconds(0.5);
-    const platform::Vec3 fwd = bike->forward();
-    const platform::Vec3 back = bike->position() - cam->eye();
-    // Behind along the heading by about the set distance, above the bicycle.
-    EXPECT_GT(back.x * fwd.x + back.z * fwd.z, cam->distance * 0.8f) << "at " << (i + 1) * 0.5 << " s";
-    EXPECT_GT(cam->eye().y - bike->position().y, 1.0f);
-    platform::RaycastHit hit;
-    ASSERT_TRUE(t.world.physics.raycast(cam->eye() + platform::Vec3{0, 50, 0}, {0, -1, 0}, 100, hit,
-                                        ~(1u << platform::layers::Bike)));
-    EXPECT_GE(cam->eye().y - hit.point.y, cam->groundClearance - 0.01f);
-  }
-}
-
-}  // namespace
-
-namespace {
-
-TEST(MainMenu, TheKeyboardAloneReachesLevelOne) {
-  ridetest::RideWorld world;
-  platform::UiSystem ui{world.engine, fonts(), &world.input, nullptr};
-  world.engine.addSubsystem(&ui);
-  scenes::registerScenes(world.engine.scenes());
-  world.engine.scenes().loadSceneNow(0);
-  EXPECT_EQ(world.prefs().getInt(playerdata::keys::money), 250) << "the menu ran the first-launch block";
-  ASSERT_TRUE(world.engine.find("LaunchPanel")) << "the launch panel asks for the control mode";
-  // Return: the launch panel's joystick, then the highlighted Singleplayerr, then Basla.
-  auto* cam = world.engine.find("Main Camera")->getComponent<menus::CameraMenu>();
-  for (int press = 0; press < 3; ++press) {
-    world.setKey(Key::Return, true);
-    world.frames(2);
-    world.setKey(Key::Return, false);
-    world.frames(90);
-    if (press == 0) {
-      EXPECT_FALSE(cam->singleplayer) << "the press that closes the launch panel does not also tap";
-    }
-    if (press == 1) {
-      EXPECT_TRUE(cam->singleplayer);
-    }
-  }
-  world.seconds(3);
-  EXPECT_EQ(world.engine.scenes().activeSceneIndex(), 1);
-  EXPECT_NE(world.engine.find("rigid_bike"), nullptr);
-  EXPECT_EQ(world.prefs().getInt(playerdata::keys::kontrol), 2);
-  world.engine.shutdown();
-  world.engine.removeSubsystem(&ui);
-}
-
-}  // namespace
-
-namespace {
-
-// The test track reached from the registered scenes, so that the main menu (scene 0) exists.
-struct RegisteredTrack {
-  ridetest::RideWorld world;
-  platform::UiSystem ui{world.engine, fonts(), &world.input, nullptr};
-  riding::controlHub* hub = nullptr;
-  riding::KelboTest* bike = nullptr;
-  RegisteredTrack() {
-    world.engine.addSubsystem(&ui);
-    world.prefs().setInt(playerdata::keys::kontrol, 0);
-    scenes::registerScenes(world.engine.scenes());
-    world.engine.scenes().loadSceneNow(*world.engine.scenes().resolve("test-track"));
-    hub = world.engine.find("gameScenario")->getComponent<riding::controlHub>();
-    bike = world.engine.find("rigid_bike")->getComponent<riding::KelboTest>();
-  }
-  ~RegisteredTrack() {
-    world.engine.shutdown();
-    world.engine.removeSubsystem(&ui);
-  }
-};
-
-// The rows of the README's control table that the riding screen answers to, key by key.
-// Backspace goes back to the main menu from the riding screen whatever the ride is doing:
-// riding, paused, or crashed (when the crash has switched the input hub off).
-TEST(ControlTable, BackspaceGoesBackToTheMainMenu) {
-  for (const char* state : {"riding", "paused", "crashed"}) {
-    RegisteredTrack t;
-    t.world.frames(3);
-    ASSERT_NE(t.world.engine.scenes().activeSceneIndex(), 0);
-    if (std::string(state) == "paused") {
-      t.world.setKey(Key::Escape, true);
-      t.world.frames(2);
-      t.world.setKey(Key::Escape, false);
-      t.world.frames(2);
-      ASSERT_EQ(t.world.engine.time().timeScale(), 0);
-    } else if (std::string(state) == "crashed") {
-      t.bike->test->setLocalScale({0, 0, 1});  // the crash detector's request
-      t.world.seconds(0.5);
-      ASSERT_TRUE(t.bike->crashed);
-    }
-    t.world.setKey(Key::Backspace, true);
-    t.world.frames(3);
-    EXPECT_EQ(t.world.engine.scenes().activeSceneIndex(), 0) << state;
-    EXPECT_NE(t.world.engine.find("ItemLoader"), nullptr) << state << ": the menu's objects";
-    t.world.setKey(Key::Backspace, false);
-    t.world.frames(2);
-    EXPECT_GT(t.world.engine.time().time(), 0) << state;
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// The finish panel's level chooser on a built level: it starts on the level ridden, its
-// arrows browse the level table and its lock follows the unlock keys.
-TEST(FinishPanel, LevelChooserStartsOnTheLevelRiddenAndShowsTheNextOneLocked) {
-  ridetest::RideWorld world;
-  platform::UiSystem ui{world.engine, fonts(), &world.input, nullptr};
-  world.engine.addSubsystem(&ui);
-  scenes::registerScenes(world.engine.scenes());
-  world.prefs().setInt(playerdata::keys::level(3), 1);
-  world.engine.scenes().loadSceneNow(3);
-  Node* lock = world.engine.find("RidingCanvas")->findDeep("levelSon");
-  ASSERT_NE(lock, nullptr);
-  auto* son = lock->getComponent<level::levelSon>();
-  ASSERT_NE(son, nullptr);
-  EXPECT_EQ(son->deger, 2);
-  EXPECT_FALSE(lock->activeSelf()) << "level 3 is unlocked";
-  son->Sag();
-  EXPECT_EQ(son->deger, 3);
-  EXPECT_TRUE(lock->activeSelf());
-  EXPECT_EQ(son->image.size(), 21u);
-  EXPECT_EQ(son->leveldeger[3], scenes::levelTable()[3].price) << "the price is the level table's";
-  world.engine.shutdown();
-  world.engine.removeSubsystem(&ui);
 }
 
 }  // namespace
