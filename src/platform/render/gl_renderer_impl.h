@@ -30,9 +30,8 @@ struct GlRenderer::Impl : gl::GlPrograms, gl::GlCaches, gl::GlTargets {
   size_t tris = 0;
   // Mesa's software renderer (llvmpipe) bins what it is given and rasterises it on its own
   // threads only when it is flushed. Flushed every kFlushTriangles, it rasterises the start
-  // of a frame while it is given the rest: level 21 draws 14-18 per cent faster on two
-  // rasteriser threads. A tiling GPU would store and load its tiles again at each flush,
-  // so only that renderer gets them.
+  // of a frame while it is given the rest. A tiling GPU would store and load its tiles again
+  // at each flush, so only that renderer gets them.
   static constexpr size_t kFlushTriangles = 3000;
   bool flushInParts = false;
   size_t flushedAt = 0;  // tris at the last flush

@@ -21,9 +21,7 @@ namespace {
 // the view does not see: a level's forest is a few kilometres long and one batch of it would
 // be drawn whole from anywhere. A region's batch keeps its own vertices (those on a border
 // are copied into both). Within a region the view culls square by square (see MeshSpan), so
-// a wider region loses little culling and spares draws: 128 m regions against 64 m ones
-// draw level 21 at quality 1 with 113 draws instead of 153, for the same triangles to
-// within 1 % and a few microseconds more of gathering.
+// a wider region loses little culling and spares draws.
 constexpr float kRegion = 128;  // m, side of a region
 // Far stand-ins are batched in regions twice as wide (a quarter of the draws). Detail
 // levels switch square by square inside them (see MeshSpan).
