@@ -2,9 +2,10 @@
 # The installed server still does its work (a game signs in and reports a score to it) under
 # the restrictions of its unit, as far as this machine imposes them without systemd: as an
 # unprivileged user with no capabilities and no new privileges (setpriv), with the unit's
-# umask, and, as root, in a mount namespace of its own where the root file system is
-# read-only but for its state directory (unshare). The sandbox is checked to hold: writing
-# beside the state directory fails in it.
+# umask, and, as root where a private mount namespace can be made (not in a chroot, whose root
+# is no mount point), in one where the root file system is read-only but for its state
+# directory (unshare). The sandbox is checked to hold: writing beside the state directory fails
+# in it.
 #   hardened_server_test.sh CMAKE BUILD_DIR GAME
 source "$(dirname "$0")/common.sh"
 cmake="$1" build="$2" game="$3"
@@ -26,6 +27,8 @@ state="$scratch/state"
 mkdir -p "$state"
 chmod 755 "$scratch"
 jail=(setpriv --no-new-privs)
+namespace=0
+if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then namespace=1; fi
 if [ "$(id -u)" -eq 0 ]; then
   chown 65534:65534 "$state"
   jail+=(--reuid=65534 --regid=65534 --clear-groups --bounding-set=-all --inh-caps=-all --ambient-caps=-all)
@@ -34,10 +37,10 @@ chmod 750 "$state"
 port="$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 printf 'listen = 127.0.0.1:%s\ndb = %s/services.sqlite3\nrate-limit = 1000000\n' "$port" "$state" >"$scratch/services.conf"
 
-# sandboxed COMMAND...: execs COMMAND as the unit would run it (so call it in a subshell). A
-# mount namespace needs root; without it only setpriv's restrictions apply.
+# sandboxed COMMAND...: execs COMMAND as the unit would run it (so call it in a subshell).
+# Without a mount namespace only setpriv's restrictions apply.
 sandboxed() {
-  if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null; then
+  if [ "$namespace" = 1 ]; then
     exec unshare --mount --propagation private -- sh -c '
       state="$1"; shift
       mount --bind "$state" "$state" && mount -o remount,bind,ro / && exec "$@"' sh "$state" \
@@ -50,10 +53,12 @@ sandboxed() {
 # The sandbox holds: the state directory is writable in it, and a neighbour the user owns is
 # not (the read-only system, not the permissions, stops it).
 (sandboxed sh -c 'touch "$1/probe"' sh "$state") || fail "the state directory is not writable in the sandbox"
-if [ "$(id -u)" -eq 0 ]; then
+if [ "$namespace" = 1 ]; then
   mkdir "$scratch/elsewhere"
   chown 65534:65534 "$scratch/elsewhere"
   if (sandboxed sh -c 'touch "$1/outside"' sh "$scratch/elsewhere") 2>/dev/null; then fail "the sandbox lets the server write outside its state directory"; fi
+fi
+if [ "$(id -u)" -eq 0 ]; then
   [ "$(stat -c %u "$state/probe")" = 65534 ] || fail "the sandbox does not run as the unprivileged user"
 fi
 rm -f "$state/probe"
@@ -91,4 +96,5 @@ grep -q 'score .* on ' "$scratch/server.log" || fail "no score reached the sandb
 # The unit's umask: the database is closed to everyone else.
 [ "$(($(stat -c '0%a' "$state/services.sqlite3") & 077))" -eq 0 ] ||
   fail "the database is open to others: mode $(stat -c %a "$state/services.sqlite3")"
+[ "$namespace" = 1 ] || echo "(no mount namespace here: the read-only system was not imposed)"
 finish
