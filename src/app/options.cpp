@@ -44,6 +44,9 @@ int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& 
   cli.add_flag("--dump-prefs", out.dumpPrefs, "Print every stored preference, then quit");
   cli.add_option("--dump-scene", out.dumpScene, "At quit, write the live scene tree as JSON to FILE");
   cli.add_option("--screenshot", out.screenshot, "At quit (see --frames), save the frame as PNG to FILE");
+  auto* audioOut = cli.add_option("--audio-out", out.audioOut,
+                                  "Write what the player would hear to FILE.wav (16-bit stereo, 44.1 kHz), in place "
+                                  "of the sound device");
   cli.add_flag("--autopilot", out.autopilot, "Ride by itself and print a ride report at quit");
   auto* services = cli.add_option("--services", out.services,
                                   "The game-services server, HOST:PORT (without it: 127.0.0.1:7777, started in "
@@ -87,6 +90,10 @@ int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& 
       return 2;
     }
     out.servicesGiven = true;
+  }
+  if (audioOut->count() > 0 && out.audioOut.empty()) {
+    err << "trelvan: --audio-out: the value is empty; give the WAV file to write\n";
+    return 2;
   }
   // An empty value names no directory: it must not fall back to the player's own store.
   if (dataDir->count() > 0 && out.dataDir.empty()) {

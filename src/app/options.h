@@ -24,6 +24,7 @@ struct Options {
   bool dumpPrefs = false;                   // print the stored preferences and quit
   std::string dumpScene;                    // write the scene tree as JSON at quit
   std::string screenshot;                   // save the last frame as PNG at quit
+  std::string audioOut;                     // write what the player hears to this WAV file
   bool autopilot = false;                   // ride the bicycle by itself and report the ride
   std::string services = "127.0.0.1:7777";  // the game-services server, HOST:PORT
   bool servicesGiven = false;               // --services was given: never start a server

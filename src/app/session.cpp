@@ -164,7 +164,20 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
 
   services.physics = &p.physics;
   engine.addSubsystem(&p.physics);
-  p.audio = std::make_unique<platform::AudioSystem>(engine, platform::makeAudioBackend(options.headless));
+  // --audio-out mixes on OpenAL's loopback device into a file instead, headless or not.
+  std::unique_ptr<platform::AudioBackend> sound;
+  if (!options.audioOut.empty()) {
+    std::string why;
+    sound = platform::makeOpenAlLoopbackBackend(options.audioOut, &why);
+    if (!sound) {
+      std::fprintf(stderr, "trelvan: --audio-out: %s\n", why.c_str());
+      status = 1;
+      return nullptr;
+    }
+  } else {
+    sound = platform::makeAudioBackend(options.headless);
+  }
+  p.audio = std::make_unique<platform::AudioSystem>(engine, std::move(sound));
   services.audio = p.audio.get();
   engine.addSubsystem(p.audio.get());
   engine.addSubsystem(&p.pump);

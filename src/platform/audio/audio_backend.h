@@ -57,6 +57,10 @@ class AudioBackend {
 std::unique_ptr<AudioBackend> makeNullAudioBackend();
 // Opens the default OpenAL device. nullptr, with a message in `error`, when there is none.
 std::unique_ptr<AudioBackend> makeOpenAlAudioBackend(std::string* error);
+// OpenAL Soft's loopback device (ALC_SOFT_loopback): everything a device would play, mixed as
+// the run's unscaled clock advances and written to the WAV file `path` (16-bit stereo,
+// 44.1 kHz), in place of a sound device. nullptr, with a message in `error`, when it cannot.
+std::unique_ptr<AudioBackend> makeOpenAlLoopbackBackend(const std::string& path, std::string* error);
 // The backend a run uses: the null one when headless, else OpenAL, falling back to the null
 // one (with a line on stderr) when no device opens.
 std::unique_ptr<AudioBackend> makeAudioBackend(bool headless);

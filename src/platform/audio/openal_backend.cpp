@@ -4,7 +4,10 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -21,7 +24,7 @@ namespace {
 // dozen (rolling, two winds, chain, impacts, cry, music, clicks).
 constexpr size_t kMaxVoices = 64;
 
-class OpenAlAudioBackend final : public AudioBackend {
+class OpenAlAudioBackend : public AudioBackend {
  public:
   OpenAlAudioBackend(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
@@ -42,6 +45,11 @@ class OpenAlAudioBackend final : public AudioBackend {
   }
 
   const char* name() const override { return "openal"; }
+
+ protected:
+  ALCdevice* device() const { return device_; }
+
+ public:
 
   VoiceId start(std::shared_ptr<const AudioClip> clip, const VoiceParams& params, double offset) override {
     if (!clip) return 0;
@@ -194,7 +202,97 @@ class OpenAlAudioBackend final : public AudioBackend {
   VoiceId nextId_ = 1;
 };
 
+// ---- loopback: what the device would play, into a WAV file ---------------------------------
+
+// 16-bit stereo at 44.1 kHz, mixed by OpenAL Soft's loopback device (ALC_SOFT_loopback) as
+// the game's unscaled clock advances, so that the file lasts as long as the run did and a
+// headless run (1/60 s a frame) writes what a player would have heard.
+class LoopbackAudioBackend final : public OpenAlAudioBackend {
+ public:
+  static constexpr int kRate = 44100;
+
+  LoopbackAudioBackend(ALCdevice* device, ALCcontext* context, LPALCRENDERSAMPLESSOFT render, std::FILE* file)
+      : OpenAlAudioBackend(device, context), render_(render), file_(file) {
+    writeHeader();
+  }
+  ~LoopbackAudioBackend() override {
+    writeHeader();  // the sizes, now that they are known
+    std::fclose(file_);
+  }
+  const char* name() const override { return "openal-loopback"; }
+
+  void setClock(double now) override {
+    const int64_t due = static_cast<int64_t>(now * kRate);
+    while (frames_ < due) {
+      const int n = static_cast<int>(std::min<int64_t>(due - frames_, kChunk));
+      render_(device(), chunk_.data(), n);
+      std::fwrite(chunk_.data(), sizeof(int16_t), size_t(n) * 2, file_);
+      frames_ += n;
+    }
+  }
+
+ private:
+  static constexpr int kChunk = 4096;  // frames rendered at a time
+
+  void writeHeader() {
+    const uint32_t data = static_cast<uint32_t>(frames_ * 4);
+    auto u32 = [this](uint32_t v) {
+      const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+      std::fwrite(b, 1, 4, file_);
+    };
+    auto u16 = [this](uint16_t v) {
+      const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+      std::fwrite(b, 1, 2, file_);
+    };
+    std::fseek(file_, 0, SEEK_SET);
+    std::fwrite("RIFF", 1, 4, file_);
+    u32(36 + data);
+    std::fwrite("WAVEfmt ", 1, 8, file_);
+    u32(16);
+    u16(1);  // PCM
+    u16(2);  // channels
+    u32(kRate);
+    u32(kRate * 4);  // bytes a second
+    u16(4);          // bytes a frame
+    u16(16);         // bits a sample
+    std::fwrite("data", 1, 4, file_);
+    u32(data);
+    std::fflush(file_);
+    std::fseek(file_, 0, SEEK_END);
+  }
+
+  LPALCRENDERSAMPLESSOFT render_;
+  std::FILE* file_;
+  int64_t frames_ = 0;
+  std::array<int16_t, kChunk * 2> chunk_{};
+};
+
 }  // namespace
+
+std::unique_ptr<AudioBackend> makeOpenAlLoopbackBackend(const std::string& path, std::string* error) {
+  auto fail = [error](std::string why) -> std::unique_ptr<AudioBackend> {
+    if (error) *error = std::move(why);
+    return nullptr;
+  };
+  if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return fail("OpenAL has no loopback device");
+  auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+  if (!open || !render) return fail("OpenAL has no loopback device");
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return fail("cannot write " + path);
+  ALCdevice* device = open(nullptr);
+  const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+                               ALC_FREQUENCY, LoopbackAudioBackend::kRate, 0};
+  ALCcontext* context = device ? alcCreateContext(device, attributes) : nullptr;
+  if (!context || !alcMakeContextCurrent(context)) {
+    if (context) alcDestroyContext(context);
+    if (device) alcCloseDevice(device);
+    std::fclose(file);
+    std::remove(path.c_str());
+    return fail("the OpenAL loopback device refused 16-bit stereo at 44.1 kHz");
+  }
+  return std::make_unique<LoopbackAudioBackend>(device, context, render, file);
+}
 
 std::unique_ptr<AudioBackend> makeOpenAlAudioBackend(std::string* error) {
   ALCdevice* device = alcOpenDevice(nullptr);
