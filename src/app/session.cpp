@@ -19,6 +19,7 @@
 
 #include "ads/advert_hooks.h"
 #include "ads/house_offers.h"
+#include "online/cok_oyuncu_baglanti.h"
 #include "platform/ads/house_adverts.h"
 #include "platform/anim/animation_system.h"
 #include "platform/bridge/bridge.h"
@@ -137,7 +138,9 @@ struct Session::Parts {
 };
 
 Session::Session(const Options& options) : options_(options) {}
-Session::~Session() = default;
+// The room listener outlives scenes but not the engine it reaches through: a later session in
+// the same process (the tests run many) must not find it.
+Session::~Session() { online::CokOyuncuBaglanti::sInstance.reset(); }
 
 platform::Engine& Session::engine() { return parts_->engine; }
 

@@ -35,6 +35,7 @@ class PoseDirector : public platform::Behaviour {
 
   void start() override {
     // Start rolling (the crash at 40 km/h); the others reach their speed by pedalling.
+    if (!bike) return;
     if (auto* body = bike->node().getComponent<platform::RigidBody>()) {
       const float kmh = pose == RiderPose::Crash ? 40 : (pose == RiderPose::Rest ? 0 : 20);
       body->setVelocity(bike->node().forward() * (kmh / 3.6f));
@@ -42,6 +43,7 @@ class PoseDirector : public platform::Behaviour {
   }
   void update() override {
     const float t = float(time().time());
+    if (!hub) return;
     hub->Vertical = 0;
     hub->Horizontal = 0;
     switch (pose) {
@@ -59,7 +61,7 @@ class PoseDirector : public platform::Behaviour {
         break;
       case RiderPose::Crash:
         hub->Vertical = 0.3f;
-        if (t > 0.5f && bike->test) bike->test->setLocalScale({0, 0, 1});
+        if (t > 0.5f && bike && bike->test) bike->test->setLocalScale({0, 0, 1});
         break;
     }
   }
@@ -79,8 +81,8 @@ class SideCamera : public platform::Behaviour {
       if (Node* hips = dolls->find("Hips")) target = hips;
     if (!target) return;
     Vec3 aim = target->position() + Vec3{0, target == bike ? 0.75f : 0.0f, 0};
-    // Side-on to the bicycle's heading, level with the world.
-    Vec3 f = bike->forward();
+    // Side-on to the bicycle's heading (the target's without it), level with the world.
+    Vec3 f = (bike ? bike.get() : target)->forward();
     f.y = 0;
     f = f.lengthSquared() > 1e-6f ? f.normalized() : Vec3::forward();
     const Vec3 right{f.z, 0, -f.x};
