@@ -65,10 +65,10 @@ def walk(n):
         yield from walk(c)
 nodes = [n for r in json.load(open(d + "/c.json"))["nodes"] for n in walk(r)]
 row = next(c["text"] for n in nodes if n["name"] == "Entry22" for c in n["components"] if c["type"] == "UIText")
-best = min(scores, key=scores.get)
-v = scores[best]
-want = "Race   %d:%02d.%03d   %s" % (v // 60000, v // 1000 % 60, v % 1000, best)
-assert row == want, (row, want)
+# The better time; on a tie (the autopilot's times fall on the 20 ms physics steps) either rider.
+v = min(scores.values())
+want = ["Race   %d:%02d.%03d   %s" % (v // 60000, v // 1000 % 60, v % 1000, name) for name in scores if scores[name] == v]
+assert row in want, (row, want)
 print("race: relayed %d, dropped %d (%d reliable), closed %d; times %s; board row %r" %
       (relayed, dropped, reliable, closed, scores, row))
 PY
