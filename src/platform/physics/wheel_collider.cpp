@@ -81,6 +81,7 @@ float applyBrake(float omega, float capacity) {
 // bicycle stands on a slope on its front wheel alone. With no wheel locked each wheel counters
 // its share of the mass through its spin inertia, as it rolls.
 void WorldImpl::updateWheels(Body& b, float dt) {
+  // long: one step of the wheel model (wheels.md), whose stages share each wheel's contact and the body's state
   btRigidBody& body = *b.body;
   RigidBody& rb = *b.rb;
   btTransform nt = nodeTransform(b);

@@ -59,6 +59,7 @@ void spanOf(float x, float z, float x0, float x1, float z0, float z1, float& nea
 
 void GroundHorizon::build(const Heightfield& hf, const HeightMinima& lows, float drawnBelow, Vec3 eye,
                           const Mat4& viewProjection, float reach, float clearance) {
+  // long: one sweep outwards from the eye, whose bands share the running horizon and the grid position
   bands_ = 0;
   eye_ = eye;
   if (lows.levels.empty() || !(reach > 0)) return;

@@ -177,6 +177,7 @@ std::shared_ptr<std::vector<MeshSpan>> cutIntoSquares(Mesh& m, const std::vector
 }  // namespace
 
 bool Renderer::rebuildStaticBatches(const std::vector<MeshRenderer*>& statics) {
+  // long: one pass over the static renderers whose steps share the open batches and their vertex maps
   uint64_t key = statics.size();
   for (const MeshRenderer* mr : statics) {
     key = mix(key, uint64_t(reinterpret_cast<uintptr_t>(mr)));

@@ -184,6 +184,7 @@ void SdlWindow::openAccelerometer() {
 }
 
 void SdlWindow::pumpEvents(Engine& engine, Input& input) {
+  // long: one switch over the SDL event types the game answers to, each a few lines
   std::lock_guard<std::recursive_mutex> lock(display_);
   openAccelerometer();
   SDL_Event e;

@@ -308,6 +308,7 @@ int Scatter::rockGarden(int attempts, float from, float to, float minSize, float
 }
 
 void Scatter::build(platform::Scene& scene, const Palette& palette) const {
+  // long: the shared meshes and materials of every kind of scenery, then one pass placing them
   // A near leafy crown is an 8 x 5 ball: at 720 lines it looks as a 10 x 7 one and draws
   // half the triangles (counted twice: in the view and in the shadow pass). The cones keep
   // nine sides, whose shading matches their cards where they switch (lod_pop); the trunk
