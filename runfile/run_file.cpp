@@ -1,5 +1,6 @@
 #include "runfile/run_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,13 +14,14 @@ namespace runfile {
 namespace {
 
 constexpr char kMagic[4] = {'T', 'R', 'V', 'R'};
-constexpr uint16_t kFormatVersion = 1;
+constexpr uint16_t kFormatVersion = 2;
 constexpr size_t kHeaderSize = 4 + 2 + 4 + 4 + 4;
 // Limits a reader holds a file to (well above what a run needs: 600 s at 1000 frames per
 // second), so that a hostile length never allocates much.
 constexpr uint64_t kMaxFrames = 1u << 20;
 constexpr uint64_t kMaxPrefs = 1024, kMaxNames = 4096, kMaxKeys = 64, kMaxPointers = 16, kMaxActions = 64;
 constexpr uint64_t kMaxString = 512;
+constexpr uint64_t kMaxSamples = 1u << 16;
 constexpr size_t kMaxPayload = 64u << 20;
 
 enum FrameFlag : uint8_t {
@@ -245,6 +247,21 @@ std::vector<uint8_t> encode(const Run& run) {
     scale = f.timeScale;
     input = f.input;
   }
+  // The ghost's poses: the run timer in ms and the position in cm as changes from the sample
+  // before, the rotation's parts in 1/32767ths.
+  w.varint(run.track.size());
+  int64_t ms = 0, cm[3] = {0, 0, 0};
+  for (const GhostSample& g : run.track) {
+    const int64_t t = std::llround(double(g.timer) * 1000);
+    w.zigzag(t - ms);
+    ms = t;
+    for (int i = 0; i < 3; ++i) {
+      const int64_t c = std::llround(double(g.pos[i]) * 100);
+      w.zigzag(c - cm[i]);
+      cm[i] = c;
+    }
+    for (float q : g.rot) w.le(uint16_t(int16_t(std::lround(std::clamp(q, -1.0f, 1.0f) * 32767))), 2);
+  }
   Writer file;
   file.out.insert(file.out.end(), kMagic, kMagic + 4);
   file.le(kFormatVersion, 2);
@@ -356,7 +373,19 @@ std::optional<Run> decode(const uint8_t* data, size_t size, std::string& error) 
     input = f.input;
     run.frames.push_back(std::move(f));
   }
-  if (r.ok && r.at != r.n) r.fail("bytes after the last frame");
+  run.track.resize(size_t(r.count(kMaxSamples, "too many ghost samples")));
+  int64_t ms = 0, cm[3] = {0, 0, 0};
+  for (GhostSample& g : run.track) {
+    ms += r.zigzag();
+    g.timer = float(double(ms) / 1000);
+    for (int i = 0; i < 3; ++i) {
+      cm[i] += r.zigzag();
+      g.pos[i] = float(double(cm[i]) / 100);
+    }
+    for (float& q : g.rot) q = float(int16_t(uint16_t(r.le(2)))) / 32767.0f;
+    if (!r.ok) break;
+  }
+  if (r.ok && r.at != r.n) r.fail("bytes after the last ghost sample");
   if (!r.ok) {
     error = "the file is damaged (" + r.why + ")";
     return std::nullopt;

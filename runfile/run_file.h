@@ -69,6 +69,15 @@ struct Clock {
   uint64_t frameCount = 0;
 };
 
+// Where the bicycle was, by run timer (s), a few times a second from the countdown's go: what
+// a ghost of the run shows. Written in centimetres and 1/32767ths of a quaternion's parts.
+struct GhostSample {
+  float timer = 0;
+  float pos[3]{};
+  float rot[4]{0, 0, 0, 1};  // x, y, z, w
+};
+inline constexpr float kGhostSampleInterval = 0.1f;  // s of run timer between samples
+
 struct Run {
   uint32_t simulationVersion = kSimulationVersion;
   std::string gameVersion;
@@ -83,7 +92,11 @@ struct Run {
   std::string rideLine;
   bool finished = false;
   uint32_t finishMs = 0;
+  std::vector<GhostSample> track;
 };
+
+// The file of a level's best run in the data directory.
+inline std::string bestRunFileName(int scene) { return "best-run-" + std::to_string(scene) + ".trvr"; }
 
 std::vector<uint8_t> encode(const Run& run);
 // Reads a run; nullopt with a message in `error` for a truncated, damaged or foreign file. A

@@ -123,6 +123,7 @@ class Recorder final : public Extension, public ActionLog {
     f.actions = std::move(pending_);
     pending_.clear();
     run_.frames.push_back(std::move(f));
+    if (engine.scenes().activeScene() == scene_) sampleGhost(engine);
     if (engine.scenes().activeScene() == scene_ && report_) {
       std::string line = outcomeLine(report_->rideLine());
       if (!line.empty()) {
@@ -151,6 +152,20 @@ class Recorder final : public Extension, public ActionLog {
   int exitStatus() const override { return status_; }
 
  private:
+  // The bicycle's pose for a ghost, every kGhostSampleInterval of the run timer from the go
+  // until the finish stops the timer.
+  void sampleGhost(platform::Engine& engine) {
+    platform::Node* g = engine.find("gameScenario");
+    const auto* controls = g ? g->getComponent<riding::keyboardControls>() : nullptr;
+    if (!controls || controls->Timer <= 0) return;
+    if (!run_.track.empty() && controls->Timer < run_.track.back().timer + runfile::kGhostSampleInterval) return;
+    const platform::Node* bike = engine.find("rigid_bike");
+    if (!bike) return;
+    const platform::Vec3 p = bike->position();
+    const platform::Quat q = bike->rotation();
+    run_.track.push_back({controls->Timer, {p.x, p.y, p.z}, {q.x, q.y, q.z, q.w}});
+  }
+
   void start(platform::Engine& engine) {
     recording_ = true;
     run_ = {};
@@ -178,7 +193,7 @@ class Recorder final : public Extension, public ActionLog {
   // moved aside, with a message, and the new run is kept.
   void keepBest(const runfile::Run& run) {
     if (!run.finished || run.scene < kFirstLevel || options_.dataDir.empty()) return;
-    const std::filesystem::path path = std::filesystem::path(options_.dataDir) / bestRunFile(run.scene);
+    const std::filesystem::path path = std::filesystem::path(options_.dataDir) / runfile::bestRunFileName(run.scene);
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
       std::string error;
@@ -285,7 +300,6 @@ class Replayer final : public Extension {
 
 }  // namespace
 
-std::string bestRunFile(int scene) { return "best-run-" + std::to_string(scene) + ".trvr"; }
 
 std::unique_ptr<Extension> makeRecorder(const Options& options, platform::InputPump& pump, RideReport* report,
                                         ActionLog*& log) {

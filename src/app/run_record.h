@@ -49,8 +49,6 @@ class RideReport {
   ~RideReport() = default;
 };
 
-// The file name of a level's best run in the data directory.
-std::string bestRunFile(int scene);
 
 std::unique_ptr<Extension> makeRecorder(const Options& options, platform::InputPump& pump, RideReport* report,
                                         ActionLog*& log);

@@ -24,6 +24,7 @@ inline constexpr std::string_view icecek = "icecek";    // int: drinks held
 inline constexpr std::string_view secilenRenk = "secilenRenk";  // int: selected bike colour
 inline constexpr std::string_view acilanAdam = "acilanAdam";    // int: selected rider
 inline constexpr std::string_view rateshowed = "rateshowed";    // int: a finish asked for the rating dialog
+inline constexpr std::string_view ghost = "ghost";              // int: 0 ghosts ride along, 1 off
 
 // Families built by appending a decimal number without leading zeros.
 inline std::string level(int n) { return "Level" + std::to_string(n); }                // level n (1..21) unlocked

@@ -163,6 +163,19 @@ void vibirationOn::onTap() { vibrationTap(*this, 0, Off); }
 void vibirationOff::awake() { vibrationAwake(*this, 1); }
 void vibirationOff::onTap() { vibrationTap(*this, 1, On); }
 
+void ghostOn::awake() {
+  pairAwake(*this, keys::ghost, 0, [] {});
+}
+void ghostOn::onTap() {
+  pairTap(*this, keys::ghost, 0, off, [] {});
+}
+void ghostOff::awake() {
+  pairAwake(*this, keys::ghost, 1, [] {});
+}
+void ghostOff::onTap() {
+  pairTap(*this, keys::ghost, 1, off, [] {});
+}
+
 void sensitivity::awake() { sensAwake(*this, 0); }
 void sensitivity::onTap() { sensTap(*this, 0, button, button1); }
 void sens1::awake() { sensAwake(*this, 1); }

@@ -10,6 +10,7 @@
 //   soundon, soundoff           "sound" 0, 1: master volume 1 or 0
 //   vibirationOn, vibirationOff "vib" 0, 1: stored for crashes; each tap vibrates once
 //   sensitivity, sens1, sens2   "sens" 0, 1, 2: read by the next bike (steering factor 0.5, 1, 2)
+//   ghostOn, ghostOff           "ghost" 0, 1: the best run rides along in the levels, or not
 //   terraindetail               on a terrain: its detail density from "quality" (0, 0.2, 0.6)
 //   windzonee                   every frame: its first child active unless "quality" is 0
 
@@ -111,6 +112,22 @@ class vibirationOff : public platform::Behaviour {
  public:
   platform::Ref<platform::Node> On;  // the vibration-on label
   const char* typeName() const override { return "vibirationOff"; }
+  void awake() override;
+  void onTap() override;
+};
+
+class ghostOn : public platform::Behaviour {
+ public:
+  platform::Node* off = nullptr;  // the ghost-off label
+  const char* typeName() const override { return "ghostOn"; }
+  void awake() override;
+  void onTap() override;
+};
+
+class ghostOff : public platform::Behaviour {
+ public:
+  platform::Node* off = nullptr;  // the other ghost label (the "on" one)
+  const char* typeName() const override { return "ghostOff"; }
   void awake() override;
   void onTap() override;
 };

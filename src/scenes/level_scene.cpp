@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "level/ghost_rider.h"
 #include "level/carp_algila.h"
 #include "level/checkpoint.h"
 #include "level/finish.h"
@@ -572,10 +573,21 @@ Built buildRun(platform::Scene& scene, const LevelRow& row) {
 
 }  // namespace
 
+// The best run of the level riding along (level/ghost_rider.h): drawn only, on its own layer.
+void addGhost(platform::Scene& scene, Node& bike, riding::keyboardControls& controls, int level) {
+  Node& root = scene.createRoot("GhostRider");
+  root.layer = platform::layers::Ghost;
+  auto& ghost = root.addComponent<level::GhostRider>();
+  ghost.bike = &bike;
+  ghost.controls = &controls;
+  ghost.scene = level;
+}
+
 void buildLevel(platform::Scene& scene, int index) {
   const LevelRow& row = levelTable()[size_t(std::clamp(index, 0, kLevelTableSize - 1))];
   Built b = buildRun(scene, row);
   buildLevelHud(scene, *b.controls, *b.kelbo, *b.finish, *b.sensor, false);
+  addGhost(scene, *b.bike, *b.controls, index + 1);
 }
 
 void buildRaceTrack(platform::Scene& scene) {

@@ -336,7 +336,7 @@ struct MenuBuilder {
     }
     const SettingsOptions options = settingsOptions(setSt, terrain);
     float y = options.y;
-    y -= 0.62f;
+    y -= kSettingsRow;
     items.language = &rowLabel(setSt, "language", "Language", y);
     // The language button is the loader's own object, made first: put it in its place.
     // It spans the first two option columns; the reset stands in the third.
@@ -377,6 +377,8 @@ struct MenuBuilder {
     std::vector<platform::Ref<Node>> nodes;
     float y;
   };
+  // The settings board's rows, m apart: eight of them between the tab and the foot's buttons.
+  static constexpr float kSettingsRow = 0.56f;
   Node& rowLabel(Node& setSt, const char* name, const char* s, float y) {
     return label(setSt, name, s, {kLabelX, y}, 0.25f, kInk, TextAnchor::MiddleLeft);
   }
@@ -397,27 +399,33 @@ struct MenuBuilder {
     normalB.low = &low, normalB.high = &high;
     highB.normal = &normal, highB.low = &low;
     items.low = &low, items.normal = &normal, items.high = &high;
-    y -= 0.62f;
+    y -= kSettingsRow;
     items.music = &rowLabel(setSt, "music", "Music", y);
     Node& mOn = option(setSt, "musicOn", "On", 0, y);
     Node& mOff = option(setSt, "musicOff", "Off", 1, y);
     mOn.addComponent<playerdata::musicOn>().off = &mOff;
     mOff.addComponent<playerdata::musicOff>().off = &mOn;
     items.onn = &mOn, items.off = &mOff;
-    y -= 0.62f;
+    y -= kSettingsRow;
     items.sound = &rowLabel(setSt, "sound", "Sound", y);
     Node& sOn = option(setSt, "soundon", "On", 0, y);
     Node& sOff = option(setSt, "soundoff", "Off", 1, y);
     sOn.addComponent<playerdata::soundon>().off = &sOff;
     sOff.addComponent<playerdata::soundoff>().off = &sOn;
     items.onn2 = &sOn, items.off2 = &sOff;
-    y -= 0.62f;
+    y -= kSettingsRow;
     items.vibration = &rowLabel(setSt, "vibration", "Vibration", y);
     Node& vOn = option(setSt, "vibirationOn", "\u2713", 0, y);
     Node& vOff = option(setSt, "vibirationOff", "\u2715", 1, y);
     vOn.addComponent<playerdata::vibirationOn>().Off = &vOff;
     vOff.addComponent<playerdata::vibirationOff>().On = &vOn;
-    y -= 0.62f;
+    y -= kSettingsRow;
+    rowLabel(setSt, "ghosts", "Ghost", y);
+    Node& gOn = option(setSt, "ghostOn", "On", 0, y);
+    Node& gOff = option(setSt, "ghostOff", "Off", 1, y);
+    gOn.addComponent<playerdata::ghostOn>().off = &gOff;
+    gOff.addComponent<playerdata::ghostOff>().off = &gOn;
+    y -= kSettingsRow;
     items.diffuculty = &rowLabel(setSt, "diffuculty", "Sensitivity", y);
     Node& s0 = option(setSt, "sensitivity", "\u00D70.5", 0, y);
     Node& s1 = option(setSt, "sens1", "\u00D71", 1, y);
@@ -428,7 +436,7 @@ struct MenuBuilder {
     s0b.button = &s1, s0b.button1 = &s2;
     s1b.button = &s0, s1b.button1 = &s2;
     s2b.button = &s0, s2b.button1 = &s1;
-    y -= 0.62f;
+    y -= kSettingsRow;
     items.control = &rowLabel(setSt, "control", "Controls", y);
     Node& cButtons = option(setSt, "buttonn", "Buttons", 0, y);
     Node& cTilt = option(setSt, "aceloo", "Tilt", 1, y);
@@ -442,7 +450,7 @@ struct MenuBuilder {
     ct.button = &cButtons, ct.button1 = &cJoy;
     cj.button = &cButtons, cj.button1 = &cTilt;
     items.button = &cButtons, items.tilt = &cTilt;
-    return {{&low, &normal, &high, &mOn, &mOff, &sOn, &sOff, &vOn, &vOff, &s0, &s1, &s2, &cButtons, &cTilt, &cJoy},
+    return {{&low, &normal, &high, &mOn, &mOff, &sOn, &sOff, &vOn, &vOff, &gOn, &gOff, &s0, &s1, &s2, &cButtons, &cTilt, &cJoy},
             y};
   }
 

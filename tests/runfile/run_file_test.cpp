@@ -38,6 +38,7 @@ runfile::Run sampleRun() {
     if (i == 30) f.actions = {{Action::Press, "SlowButton"}, {Action::Tap, "Basla"}, {Action::Release, "SlowButton"}};
     r.frames.push_back(f);
   }
+  r.track = {{0.1f, {1.25f, -3.5f, 700.75f}, {0, 0.6f, 0, 0.8f}}, {0.2f, {2.5f, -3.25f, 702}, {0, -1, 0, 0}}};
   return r;
 }
 
@@ -61,6 +62,13 @@ void expectSame(const runfile::Run& a, const runfile::Run& b) {
   EXPECT_EQ(a.rideLine, b.rideLine);
   EXPECT_EQ(a.finished, b.finished);
   EXPECT_EQ(a.finishMs, b.finishMs);
+  // Ghost poses to the centimetre, the millisecond and 1/32767 of a quaternion's part.
+  ASSERT_EQ(a.track.size(), b.track.size());
+  for (size_t i = 0; i < a.track.size(); ++i) {
+    EXPECT_NEAR(a.track[i].timer, b.track[i].timer, 5e-4) << "sample " << i;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.track[i].pos[k], b.track[i].pos[k], 5e-3) << "sample " << i;
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(a.track[i].rot[k], b.track[i].rot[k], 1e-4) << "sample " << i;
+  }
   ASSERT_EQ(a.frames.size(), b.frames.size());
   for (size_t i = 0; i < a.frames.size(); ++i) {
     const auto &x = a.frames[i], &y = b.frames[i];

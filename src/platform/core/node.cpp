@@ -16,7 +16,7 @@ namespace layers {
 namespace {
 constexpr std::array<std::string_view, 32> kNames = {
     "Default", "TransparentFX", "Ignore Raycast", "",        "Water",      "UI", "",
-    "",        "Bike",          "Ragdoll",        "Terrain", "RemoteRider"};
+    "",        "Bike",          "Ragdoll",        "Terrain", "RemoteRider", "Ghost"};
 }
 int nameToLayer(std::string_view name) {
   if (name.empty()) return -1;

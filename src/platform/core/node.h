@@ -27,6 +27,7 @@ inline constexpr int UI = 5;
 inline constexpr int Bike = 8;
 inline constexpr int Ragdoll = 9;
 inline constexpr int RemoteRider = 11;  // the online opponent's bicycle: seen, never touched
+inline constexpr int Ghost = 12;        // a best run riding along: drawn only, no collider
 // Layer number of a name, -1 when no layer has that name.
 int nameToLayer(std::string_view name);
 }  // namespace layers
