@@ -24,7 +24,7 @@ namespace app {
 
 namespace {
 
-class Display : public Extension {
+class Display : public Extension, public PlayerKeys {
  public:
   Display(const Options& options, platform::Engine& engine, platform::InputPump& pump)
       : options_(options), engine_(engine) {
@@ -85,7 +85,11 @@ class Display : public Extension {
       gui_->setDrawing(false);
     }
 
-    if (window_) {
+    if (window_ && options.replayRun) {
+      // A replay: the window's events are read before each frame into the player's own input
+      // (also while the replay holds its frames), never into the game's.
+      replaying_ = true;
+    } else if (window_) {
       platform::SdlWindow* w = window_.get();
       pump.addFeeder([w, &engine](platform::Input& in) { w->pumpEvents(engine, in); });
       if (platform::Device* device = engine.services().device) device->setVibrateHandler([w] { w->rumble(400); });
@@ -116,7 +120,15 @@ class Display : public Extension {
     if (quality >= 0 && quality <= platform::Renderer::kMaxQuality) renderer_->setQualityLevel(quality);
   }
 
-  bool beforeFrame(platform::Engine&) override {
+  const platform::Input* playerInput() const override { return replaying_ ? &player_ : nullptr; }
+
+  bool beforeFrame(platform::Engine& engine) override {
+    if (replaying_) {
+      player_.beginFrame(0);
+      window_->pumpEvents(engine, player_);
+      // The replay paces itself, at its speed.
+      return true;
+    }
     // Without vsync a windowed run paces itself to about 60 frames per second.
     bool paced = false;
     paced = window_ && !window_->vsync() && !window_->offscreen() && !options_.fixedFrameTime;
@@ -152,6 +164,8 @@ class Display : public Extension {
   std::unique_ptr<platform::Gui> gui_;
   std::unique_ptr<platform::UiSystem> ui_;
   std::chrono::steady_clock::time_point next_{};
+  bool replaying_ = false;
+  platform::Input player_;
   int status_ = 0;  // 1 once the screenshot could not be written
 };
 

@@ -1,6 +1,10 @@
 #include "app/run_record.h"
 
 #include "app/autopilot.h"
+#include "app/display.h"
+
+#include <chrono>
+#include <thread>
 
 #include <cmath>
 #include <cstdio>
@@ -13,7 +17,9 @@
 #include "platform/input/input.h"
 #include "platform/input/input_pump.h"
 #include "platform/prefs/prefs.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/pressable_control.h"
+#include "platform/ui/ui_builder.h"
 #include "playerdata/pref_keys.h"
 #include "riding/keyboard_controls.h"
 
@@ -228,13 +234,29 @@ class Recorder final : public Extension, public ActionLog {
 
 class Replayer final : public Extension {
  public:
-  Replayer(std::shared_ptr<const runfile::Run> run, platform::InputPump& pump, RideReport* report)
-      : run_(std::move(run)), report_(report) {
+  Replayer(std::shared_ptr<const runfile::Run> run, platform::InputPump& pump, RideReport* report,
+           const PlayerKeys* keys)
+      : run_(std::move(run)), report_(report), keys_(keys) {
     pump.addFeeder([this](platform::Input& in) { feed(in); });
+  }
+
+  void started(platform::Engine& engine) override {
+    if (!keys_ || !keys_->playerInput()) return;
+    // The mark, under the run timer; it lets taps through.
+    platform::Node& canvas = engine.scenes().activeScene()->createRoot("ReplayMark");
+    canvas.layer = platform::layers::UI;
+    canvas.addComponent<platform::Canvas>().sortOrder = 50;
+    canvas.addComponent<platform::RectTransform>().stretch();
+    platform::Node& label = platform::uibuild::child(canvas, "mark", {0.5f, 0}, {0, 112}, {420, 48});
+    mark_ = &platform::uibuild::text(label, "", 34, {1, 0.35f, 0.3f, 1});
+    showMark();
+    next_time_ = std::chrono::steady_clock::now();
   }
 
   bool beforeFrame(platform::Engine& engine) override {
     engine_ = &engine;
+    if (const platform::Input* in = keys_ ? keys_->playerInput() : nullptr) controls(*in);
+    if (paused_) return true;
     if (next_ >= run_->frames.size()) return false;
     const runfile::Frame& f = run_->frames[next_];
     if (engine.time().timeScale() != f.timeScale) diverged("the time scale");
@@ -243,20 +265,33 @@ class Replayer final : public Extension {
     return true;
   }
 
-  bool runOver() const override { return next_ >= run_->frames.size(); }
+  bool runOver() const override { return !paused_ && next_ >= run_->frames.size(); }
+  bool holdFrame() const override { return paused_; }
 
   std::optional<double> frameTime() const override {
     if (next_ >= run_->frames.size()) return std::nullopt;
     return run_->frames[next_].dt;
   }
 
-  void afterFrame(platform::Engine& engine, double) override {
+  void afterFrame(platform::Engine& engine, double dt) override {
     if (next_ >= run_->frames.size()) return;
+    // In a window the recorded frames play at their own pace times the speed.
+    if (keys_ && keys_->playerInput()) {
+      next_time_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(dt / speed_));
+      const auto now = std::chrono::steady_clock::now();
+      if (next_time_ > now)
+        std::this_thread::sleep_until(next_time_);
+      else if (now - next_time_ > std::chrono::milliseconds(250))
+        next_time_ = now;  // a slow machine does not race to catch up
+    }
     if (engine.time().stepsThisFrame() != run_->frames[next_].steps) diverged("the physics steps");
     ++next_;
   }
 
   void finished(platform::Engine&) override {
+    // Stopped before its end (--frames, the window closed): nothing to compare.
+    if (next_ < run_->frames.size()) return;
     const std::string line = report_ ? outcomeLine(report_->rideLine()) : std::string();
     if (line != run_->rideLine) {
       std::fprintf(stderr, "trelvan: the replay did not ride as recorded%s%s\n  recorded: %s\n  replayed: %s\n",
@@ -269,6 +304,30 @@ class Replayer final : public Extension {
   int exitStatus() const override { return status_; }
 
  private:
+  // The replay's own keys, read from the player's input (never the game's).
+  void controls(const platform::Input& in) {
+    using platform::Key;
+    if (in.getKeyDown(Key::P)) {
+      paused_ = !paused_;
+      next_time_ = std::chrono::steady_clock::now();
+    }
+    const Key speedKeys[4] = {Key::Alpha1, Key::Alpha2, Key::Alpha3, Key::Alpha4};
+    const double speeds[4] = {0.5, 1, 2, 4};
+    for (int i = 0; i < 4; ++i)
+      if (in.getKeyDown(speedKeys[i])) speed_ = speeds[i];
+    if (in.anyKeyEdge()) showMark();
+  }
+
+  void showMark() {
+    if (!mark_) return;
+    char text[64];
+    if (paused_)
+      std::snprintf(text, sizeof text, "REPLAY, paused");
+    else
+      std::snprintf(text, sizeof text, "REPLAY %g\u00D7", speed_);
+    mark_->text = text;
+  }
+
   void feed(platform::Input& in) {
     if (next_ >= run_->frames.size() || !engine_) return;
     const runfile::Frame& f = run_->frames[next_];
@@ -292,6 +351,11 @@ class Replayer final : public Extension {
 
   std::shared_ptr<const runfile::Run> run_;
   RideReport* report_;
+  const PlayerKeys* keys_;
+  platform::UIText* mark_ = nullptr;
+  bool paused_ = false;
+  double speed_ = 1;
+  std::chrono::steady_clock::time_point next_time_{};
   platform::Engine* engine_ = nullptr;
   size_t next_ = 0;
   std::string firstDivergence_;
@@ -309,8 +373,8 @@ std::unique_ptr<Extension> makeRecorder(const Options& options, platform::InputP
 }
 
 std::unique_ptr<Extension> makeReplayer(std::shared_ptr<const runfile::Run> run, platform::InputPump& pump,
-                                        RideReport* report) {
-  return std::make_unique<Replayer>(std::move(run), pump, report);
+                                        RideReport* report, const PlayerKeys* keys) {
+  return std::make_unique<Replayer>(std::move(run), pump, report, keys);
 }
 
 std::string outcomeLine(const std::string& rideLine) {

@@ -26,6 +26,8 @@ class InputPump;
 
 namespace app {
 
+class PlayerKeys;
+
 // Where the autopilot and the input script tell the recorder of a call that bypasses the
 // input state.
 class ActionLog {
@@ -52,8 +54,10 @@ class RideReport {
 
 std::unique_ptr<Extension> makeRecorder(const Options& options, platform::InputPump& pump, RideReport* report,
                                         ActionLog*& log);
+// `keys` (a replay in a window; may be null): P pauses and goes on, 1 to 4 play at 0.5, 1, 2 and
+// 4 times the recorded speed, and a "REPLAY" mark shows on the screen with the speed.
 std::unique_ptr<Extension> makeReplayer(std::shared_ptr<const runfile::Run> run, platform::InputPump& pump,
-                                        RideReport* report);
+                                        RideReport* report, const PlayerKeys* keys = nullptr);
 
 // The ride line as a run's outcome: without the autopilot's view check (" hidden=<s>"), which
 // reads drawn bones and is not ridden again by a replay.

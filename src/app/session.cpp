@@ -50,6 +50,7 @@ bool makeExtensions(const Options& options, platform::Engine& engine, platform::
                     std::vector<std::unique_ptr<Extension>>& out) {
   // The window and renderer, the autopilot and others add themselves here.
   out.push_back(makeDisplay(options, engine, pump));
+  const auto* keys = dynamic_cast<const PlayerKeys*>(out.back().get());
   // The autopilot is in every run: disengaged unless --autopilot asked for it (a script may
   // switch it on), it still measures the ride for the ride line.
   out.push_back(makeAutopilot());
@@ -59,7 +60,7 @@ bool makeExtensions(const Options& options, platform::Engine& engine, platform::
   // Every level run is recorded, but a replay's, which plays one back.
   ActionLog* log = nullptr;
   if (options.replayRun) {
-    out.push_back(makeReplayer(options.replayRun, pump, report));
+    out.push_back(makeReplayer(options.replayRun, pump, report, keys));
   } else {
     out.push_back(makeRecorder(options, pump, report, log));
     if (autopilot) autopilot->setActionLog(log);
@@ -274,6 +275,11 @@ bool Session::frame() {
     over_ = true;
     return false;
   }
+  for (auto& e : p.extensions)
+    if (e->holdFrame()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+      return true;
+    }
   // A headless run is a simulation: unless told otherwise every frame lasts 1/60 s and
   // the loop runs as fast as it can. A windowed run follows the real clock, and so does a
   // headless one with --real-clock, at whatever frame rate the machine gives it.

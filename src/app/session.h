@@ -31,6 +31,9 @@ class Extension {
   // True once the run is over for this extension before any other sees the next frame (a
   // replay past its last recorded frame).
   virtual bool runOver() const { return false; }
+  // True to let this loop pass without a frame (a replay paused): nothing is simulated or
+  // drawn, the window keeps its last picture.
+  virtual bool holdFrame() const { return false; }
   // The next frame's time of its own (a replay's recorded frames); nullopt: the session's.
   virtual std::optional<double> frameTime() const { return std::nullopt; }
   // Called once at quit, before the scene is dumped.
