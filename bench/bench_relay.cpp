@@ -15,9 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "platform/services/device_key.h"
 #include "protocol/messages.h"
 #include "services/enet_host.h"
 #include "services/running_server.h"
@@ -49,6 +51,7 @@ struct Client {
   bool signedIn = false;
   std::atomic<bool> inRoom{false};
   bool sentRegister = false, sentMatch = false;
+  std::optional<protocol::Nonce> nonce;  // the server's challenge, signed by the sign-up
   int64_t nextSendNs = 0;
 };
 
@@ -83,10 +86,12 @@ void clientLoop(Load& load, ENetHost* host, size_t first, size_t last, size_t sl
     for (size_t i = first; i < last; ++i) {
       Client& c = load.clients[i];
       // Sign-in and matchmaking, each client on the thread that owns its host.
-      if (load.relay && c.connected && !c.sentRegister) {
+      if (load.relay && c.connected && c.nonce && !c.sentRegister) {
         c.sentRegister = true;
-        protocol::Register reg{1, "Bench" + std::to_string(i), {}};
-        std::memcpy(reg.secret.data(), &i, sizeof i);
+        protocol::Secret secret{};
+        std::memcpy(secret.data(), &i, sizeof i);
+        protocol::Register reg{1, "Bench" + std::to_string(i), platform::devicePublicKey(secret),
+                               platform::signSignIn(secret, *c.nonce, 0)};
         const auto b = protocol::encode(reg);
         enet_peer_send(c.peer, 0, enet_packet_create(b.data(), b.size(), ENET_PACKET_FLAG_RELIABLE));
       }
@@ -119,6 +124,8 @@ void clientLoop(Load& load, ENetHost* host, size_t first, size_t last, size_t sl
         const size_t len = ev.packet->dataLength;
         const size_t at = load.relay ? 9 : 0;  // the race message inside the packet
         if (load.relay && len > 0 && d[0] == static_cast<uint8_t>(protocol::MsgType::SignInResult)) c->signedIn = true;
+        if (load.relay && len > 0 && d[0] == static_cast<uint8_t>(protocol::MsgType::Challenge) && !c->nonce)
+          if (auto ch = protocol::decode<protocol::Challenge>({d, len})) c->nonce = ch->nonce;
         if (load.relay && len > 0 && d[0] == static_cast<uint8_t>(protocol::MsgType::RoomEvent)) {
           if (auto e = protocol::decode<protocol::RoomEvent>({d, len});
               e && e->kind == protocol::RoomEventKind::Connected && e->success)

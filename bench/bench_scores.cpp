@@ -15,6 +15,7 @@
 
 #include "protocol/messages.h"
 #include "services/fake_transport.h"
+#include "platform/services/device_key.h"
 #include "services/secrets.h"
 #include "services/server.h"
 #include "services/spans.h"
@@ -100,7 +101,13 @@ int main(int argc, char** argv) {
   settings.rateLimit = 1e9;  // the benchmark asks faster than a player may
   services::Server server(*store, net, settings);
   server.onConnect(0);
-  server.onPacket(0, 0, protocol::encode(protocol::Register{1, "Bencher", {}}), 0);
+  protocol::Secret secret{};
+  secret.fill(5);
+  const auto challenge = net.take<protocol::Challenge>(0);
+  server.onPacket(0, 0,
+                  protocol::encode(protocol::Register{1, "Bencher", platform::devicePublicKey(secret),
+                                                      platform::signSignIn(secret, challenge.at(0).nonce, 0)}),
+                  0);
   const auto request = protocol::encode(
       protocol::LoadScores{2, "CgkIt9rv3lYQEAIQ01", 3, protocol::Collection::Public, protocol::TimeSpan::Weekly});
   for (long q = 0; q < queries; ++q) {

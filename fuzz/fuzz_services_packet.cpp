@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/services/device_key.h"
 #include "services/fake_transport.h"
 #include "services/secrets.h"
 #include "services/server.h"
@@ -22,7 +23,11 @@ struct World {
     server = std::make_unique<services::Server>(*store, net, settings);
     for (uint32_t p = 0; p < 3; ++p) server->onConnect(p);
     for (uint32_t p = 0; p < 2; ++p) {
-      protocol::Register r{p, "Player" + std::to_string(p), {}};
+      protocol::Secret secret{};
+      secret.fill(static_cast<uint8_t>(p + 1));
+      const auto challenge = net.take<protocol::Challenge>(p);
+      protocol::Register r{p, "Player" + std::to_string(p), platform::devicePublicKey(secret),
+                           platform::signSignIn(secret, challenge.at(0).nonce, 0)};
       server->onPacket(p, 0, protocol::encode(r), 0);
       server->onPacket(p, 0, protocol::encode(protocol::QuickMatch{p, 1, 1, 0}), 0);
     }

@@ -39,23 +39,45 @@ void get(Reader& r, Invitation& i) {
 void put(Writer& w, const Register& m) {
   w.u32(m.request);
   w.str(m.name);
-  w.bytes(m.secret);
+  w.bytes(m.key);
+  w.bytes(m.signature);
 }
 bool get(Reader& r, Register& m) {
   m.request = r.u32();
   m.name = r.str();
-  r.fixed(m.secret.data(), m.secret.size());
+  r.fixed(m.key.data(), m.key.size());
+  r.fixed(m.signature.data(), m.signature.size());
   return true;
 }
 void put(Writer& w, const SignIn& m) {
   w.u32(m.request);
   w.u64(m.playerId);
-  w.bytes(m.secret);
+  w.bytes(m.signature);
 }
 bool get(Reader& r, SignIn& m) {
   m.request = r.u32();
   m.playerId = r.u64();
+  r.fixed(m.signature.data(), m.signature.size());
+  return true;
+}
+void put(Writer& w, const MoveSignIn& m) {
+  w.u32(m.request);
+  w.u64(m.playerId);
+  w.bytes(m.secret);
+  w.bytes(m.key);
+  w.bytes(m.signature);
+}
+bool get(Reader& r, MoveSignIn& m) {
+  m.request = r.u32();
+  m.playerId = r.u64();
   r.fixed(m.secret.data(), m.secret.size());
+  r.fixed(m.key.data(), m.key.size());
+  r.fixed(m.signature.data(), m.signature.size());
+  return true;
+}
+void put(Writer& w, const Challenge& m) { w.bytes(m.nonce); }
+bool get(Reader& r, Challenge& m) {
+  r.fixed(m.nonce.data(), m.nonce.size());
   return true;
 }
 void put(Writer&, const SignOut&) {}
@@ -71,9 +93,13 @@ bool get(Reader& r, AddFriend& m) {
   m.name = r.str();
   return true;
 }
-void put(Writer& w, const ListFriends& m) { w.u32(m.request); }
+void put(Writer& w, const ListFriends& m) {
+  w.u32(m.request);
+  w.u16(m.offset);
+}
 bool get(Reader& r, ListFriends& m) {
   m.request = r.u32();
+  m.offset = r.u16();
   return true;
 }
 void put(Writer& w, const ListInvitations& m) { w.u32(m.request); }
@@ -195,6 +221,8 @@ bool get(Reader& r, Result& m) {
 }
 void put(Writer& w, const FriendList& m) {
   w.u32(m.request);
+  w.u16(m.total);
+  w.u16(m.offset);
   w.u16(static_cast<uint16_t>(m.friends.size()));
   for (const auto& f : m.friends) {
     put(w, f.player);
@@ -203,8 +231,10 @@ void put(Writer& w, const FriendList& m) {
 }
 bool get(Reader& r, FriendList& m) {
   m.request = r.u32();
+  m.total = r.u16();
+  m.offset = r.u16();
   const uint16_t n = r.u16();
-  if (n * 11u > r.remaining()) return false;  // 8 id + 2 length + 1 flags at the least
+  if (n > kFriendPage || n * 11u > r.remaining()) return false;  // 8 id + 2 length + 1 flags at the least
   m.friends.resize(n);
   for (auto& f : m.friends) {
     get(r, f.player);
@@ -375,6 +405,8 @@ PROTOCOL_MESSAGE(ProfileList)
 PROTOCOL_MESSAGE(RoomEvent)
 PROTOCOL_MESSAGE(InvitationEvent)
 PROTOCOL_MESSAGE(RelayedMessage)
+PROTOCOL_MESSAGE(MoveSignIn)
+PROTOCOL_MESSAGE(Challenge)
 #undef PROTOCOL_MESSAGE
 
 }  // namespace protocol

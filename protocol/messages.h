@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/proof.h"
 #include "protocol/wire.h"
 
 namespace protocol {
@@ -34,6 +35,8 @@ inline constexpr size_t kSecretSize = 32;  // device secret, 256 bits
 inline constexpr uint8_t kMaxOpponents = 7;
 inline constexpr uint8_t kMaxScoreRows = 25;
 inline constexpr uint8_t kMaxProfileIds = 100;
+// Friends per FriendList answer (a page): 40 entries of at most 27 bytes stay under an MTU.
+inline constexpr uint16_t kFriendPage = 40;
 
 using Secret = std::array<uint8_t, kSecretSize>;
 
@@ -54,6 +57,7 @@ enum class MsgType : uint8_t {
   SubmitScore = 0x0D,
   LoadScores = 0x0E,
   LoadProfiles = 0x0F,
+  MoveSignIn = 0x10,
   // server -> client
   SignInResult = 0x81,
   Result = 0x82,
@@ -64,6 +68,7 @@ enum class MsgType : uint8_t {
   RoomEvent = 0x87,
   InvitationEvent = 0x88,
   RelayedMessage = 0x89,
+  Challenge = 0x8A,
 };
 
 enum class Status : uint8_t {
@@ -75,6 +80,8 @@ enum class Status : uint8_t {
   BadCredentials = 5,  // unknown player id or wrong secret
   NotFound = 6,        // no such player, invitation or board
   StorageError = 7,    // the store refused the write; nothing was recorded
+  TooManySignUps = 8,  // this address signed up too many accounts lately; try again later
+  KeyMissing = 9,      // the account was made before public keys: sign in once with MoveSignIn
 };
 
 enum class TimeSpan : uint8_t { Daily = 0, Weekly = 1, AllTime = 2 };
@@ -88,17 +95,31 @@ struct Participant {
 
 // ---- client -> server ---------------------------------------------------------------------
 
+// Registers the device's public key (proof.h) under a display name, or a name the server makes
+// when `name` is empty; the signature is over the connection's latest Challenge, player id 0.
 struct Register {
   static constexpr MsgType kType = MsgType::Register;
   uint32_t request = 0;
   std::string name;
-  Secret secret{};
+  PublicKey key{};
+  Signature signature{};
 };
+// Signs in by a signature over the connection's latest Challenge and the player id.
 struct SignIn {
   static constexpr MsgType kType = MsgType::SignIn;
   uint32_t request = 0;
   uint64_t playerId = 0;
+  Signature signature{};
+};
+// Moves an account made before public keys to one: the device secret, once, for the server to
+// check against what it stored, with the public key that replaces it and a signature as SignIn's.
+struct MoveSignIn {
+  static constexpr MsgType kType = MsgType::MoveSignIn;
+  uint32_t request = 0;
+  uint64_t playerId = 0;
   Secret secret{};
+  PublicKey key{};
+  Signature signature{};
 };
 struct SignOut {
   static constexpr MsgType kType = MsgType::SignOut;
@@ -111,6 +132,7 @@ struct AddFriend {
 struct ListFriends {
   static constexpr MsgType kType = MsgType::ListFriends;
   uint32_t request = 0;
+  uint16_t offset = 0;  // the first entry wanted; the answer holds up to kFriendPage from there
 };
 struct QuickMatch {
   static constexpr MsgType kType = MsgType::QuickMatch;
@@ -192,7 +214,9 @@ struct FriendList {
     bool operator==(const Entry&) const = default;
   };
   uint32_t request = 0;
-  std::vector<Entry> friends;  // u16 count
+  uint16_t total = 0;          // entries on the whole list
+  uint16_t offset = 0;         // where this page starts
+  std::vector<Entry> friends;  // u16 count, at most kFriendPage
 };
 struct Invitation {
   uint64_t invitationId = 0;
@@ -245,6 +269,12 @@ struct InvitationEvent {
   static constexpr MsgType kType = MsgType::InvitationEvent;
   Invitation invitation;
   bool autoAccept = false;
+};
+// Sent by the server when a connection opens and after every Register, SignIn and MoveSignIn:
+// the nonce the next of them signs.
+struct Challenge {
+  static constexpr MsgType kType = MsgType::Challenge;
+  Nonce nonce{};
 };
 struct RelayedMessage {
   static constexpr MsgType kType = MsgType::RelayedMessage;

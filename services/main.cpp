@@ -115,6 +115,10 @@ int main(int argc, char** argv) {
   app.add_option("--max-unsigned", settings.maxUnsigned, "connections without a session at once")
       ->check(CLI::Range(1, 4095))
       ->capture_default_str();
+  app.add_option("--sign-ups-per-hour", settings.signUpsPerHour,
+                 "accounts one IP address may sign up an hour (as many at once)")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
   app.add_option("--max-packet", limits.maxPacketBytes, "the largest packet taken, in bytes")
       ->check(CLI::Range(1500, 1 << 20))
       ->capture_default_str();

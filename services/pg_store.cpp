@@ -35,6 +35,8 @@ CREATE TABLE best(
   PRIMARY KEY(board, span, start, player));
 CREATE INDEX best_rank ON best(board, span, start, value, at, player);
 )sql",
+    // Public keys; the salt and hash of an account made before stay until its next sign-in.
+    "ALTER TABLE accounts ADD COLUMN pubkey BYTEA",
 };
 static_assert(std::size(kSteps) == PgStore::kSchemaVersion, "one schema step per version");
 
@@ -48,15 +50,21 @@ struct Statement {
 
 constexpr Statement kStatements[] = {
     {"create_account",
-     "INSERT INTO accounts(name, salt, hash) VALUES($1, $2, $3) ON CONFLICT (lower(name)) DO NOTHING RETURNING id"},
-    {"account_by_id", "SELECT id, name, salt, hash FROM accounts WHERE id = $1"},
-    {"account_by_name", "SELECT id, name, salt, hash FROM accounts WHERE lower(name) = lower($1)"},
+     "INSERT INTO accounts(name, salt, hash, pubkey) VALUES($1, '', '', $2) ON CONFLICT (lower(name)) DO NOTHING "
+     "RETURNING id"},
+    {"account_by_id", "SELECT id, name, salt, hash, pubkey FROM accounts WHERE id = $1"},
+    {"account_by_name", "SELECT id, name, salt, hash, pubkey FROM accounts WHERE lower(name) = lower($1)"},
+    {"rename_account",
+     "UPDATE accounts SET name = $2 WHERE id = $1 AND NOT EXISTS "
+     "(SELECT 1 FROM accounts WHERE lower(name) = lower($2) AND id <> $1) RETURNING id"},
+    {"set_key", "UPDATE accounts SET pubkey = $2, salt = '', hash = '' WHERE id = $1"},
+    {"friend_count", "SELECT count(*) FROM friends WHERE owner = $1"},
     {"add_friend",
      "INSERT INTO friends(owner, friend, recent) VALUES($1, $2, $3) "
      "ON CONFLICT(owner, friend) DO UPDATE SET recent = excluded.recent WHERE NOT excluded.recent"},
     {"friends",
      "SELECT a.id, a.name, f.recent FROM friends f JOIN accounts a ON a.id = f.friend "
-     "WHERE f.owner = $1 ORDER BY f.recent, a.name COLLATE \"C\""},
+     "WHERE f.owner = $1 ORDER BY f.recent, a.name COLLATE \"C\" OFFSET $2 LIMIT $3"},
     // The three spans in one statement: one transaction, all or nothing.
     {"submit_score",
      "INSERT INTO best(board, span, start, player, value, at) VALUES"
@@ -250,14 +258,36 @@ Account readAccount(const PGresult* r) {
   };
   blob(2, a.salt);
   blob(3, a.hash);
+  if (!PQgetisnull(r, 0, 4)) {
+    protocol::PublicKey k;
+    blob(4, k);
+    if (k != protocol::PublicKey{}) a.key = k;
+  }
   return a;
 }
 }  // namespace
 
-std::optional<uint64_t> PgStore::createAccount(std::string_view name, const Salt& salt, const SecretHash& hash) {
-  const Result r = run("create_account", {name, salt, hash}, "create account");
+std::optional<uint64_t> PgStore::createAccount(std::string_view name, const protocol::PublicKey& key) {
+  const Result r = run("create_account", {name, key}, "create account");
   if (r.rows() == 0) return std::nullopt;
   return static_cast<uint64_t>(integer(r.get(), 0, 0));
+}
+
+bool PgStore::renameAccount(uint64_t id, std::string_view name) {
+  // Two renames to one name at once: the unique index refuses the second.
+  try {
+    return run("rename_account", {id, name}, "rename account").rows() == 1;
+  } catch (const StoreError&) {
+    if (account(id) && accountByName(name)) return false;
+    throw;
+  }
+}
+
+void PgStore::setKey(uint64_t id, const protocol::PublicKey& key) { run("set_key", {id, key}, "move account to its key"); }
+
+int PgStore::friendCount(uint64_t owner) {
+  const Result r = run("friend_count", {owner}, "count friends");
+  return static_cast<int>(integer(r.get(), 0, 0));
 }
 
 std::optional<Account> PgStore::account(uint64_t id) {
@@ -276,8 +306,8 @@ void PgStore::addFriend(uint64_t owner, uint64_t friendId, bool recent) {
   run("add_friend", {owner, friendId, recent}, "add friend");
 }
 
-std::vector<FriendRow> PgStore::friends(uint64_t owner) {
-  const Result r = run("friends", {owner}, "read friends");
+std::vector<FriendRow> PgStore::friends(uint64_t owner, int offset, int limit) {
+  const Result r = run("friends", {owner, offset, limit}, "read friends");
   std::vector<FriendRow> out;
   for (int i = 0; i < r.rows(); ++i)
     out.push_back({static_cast<uint64_t>(integer(r.get(), i, 0)), PQgetvalue(r.get(), i, 1),

@@ -22,7 +22,7 @@ namespace services {
 class PgStore final : public Store {
  public:
   // The schema version this build writes and reads.
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
   // `conninfo` is a libpq connection string or URL ("postgresql://user@host/db",
   // "host=/run/postgresql dbname=trelvan"). Returns nullptr with `error` set to a sentence for
@@ -31,11 +31,14 @@ class PgStore final : public Store {
   static std::unique_ptr<PgStore> open(const std::string& conninfo, std::string& error);
   ~PgStore() override;
 
-  std::optional<uint64_t> createAccount(std::string_view name, const Salt& salt, const SecretHash& hash) override;
+  std::optional<uint64_t> createAccount(std::string_view name, const protocol::PublicKey& key) override;
+  bool renameAccount(uint64_t id, std::string_view name) override;
+  void setKey(uint64_t id, const protocol::PublicKey& key) override;
   std::optional<Account> account(uint64_t id) override;
   std::optional<Account> accountByName(std::string_view name) override;
   void addFriend(uint64_t owner, uint64_t friendId, bool recent) override;
-  std::vector<FriendRow> friends(uint64_t owner) override;
+  std::vector<FriendRow> friends(uint64_t owner, int offset, int limit) override;
+  int friendCount(uint64_t owner) override;
   void submitScore(std::string_view board, uint64_t playerId, int64_t value, int64_t unixSeconds,
                    const std::array<int64_t, 3>& starts) override;
   void submitMany(std::string_view board, const std::vector<ScoreReport>& reports) override;

@@ -18,6 +18,18 @@ SecretHash hashSecret(const protocol::Secret& secret, const Salt& salt) {
   return h;
 }
 
+protocol::Nonce newNonce() {
+  protocol::Nonce n;
+  randombytes_buf(n.data(), n.size());
+  return n;
+}
+
+bool verifySignIn(const protocol::PublicKey& key, const protocol::Signature& signature, const protocol::Nonce& nonce,
+                  uint64_t playerId) {
+  const auto m = protocol::signInMessage(nonce, playerId);
+  return crypto_sign_verify_detached(signature.data(), m.data(), m.size(), key.data()) == 0;
+}
+
 bool secretMatches(const protocol::Secret& secret, const Salt& salt, const SecretHash& stored) {
   const SecretHash h = hashSecret(secret, salt);
   return sodium_memcmp(h.data(), stored.data(), h.size()) == 0;

@@ -25,6 +25,43 @@ constexpr double kCheapStrike = 0.1;
 // Waiting players tried as the first of a quick-match group per arrival: bounds the work of a
 // long queue of players nobody fits.
 constexpr size_t kMatchOpeners = 64;
+// Friends one player may add by name.
+constexpr int kMaxFriends = 1000;
+
+// What each request costs of the connection's packet allowance (--rate-limit a second): a race
+// message or a small request costs one, a request that reads the store or checks a signature
+// costs as much as the many race messages the server could relay in its time.
+double costOf(uint8_t type) {
+  switch (static_cast<MsgType>(type)) {
+    case MsgType::Register:
+      return 50;
+    case MsgType::SignIn:
+    case MsgType::MoveSignIn:
+      return 20;
+    case MsgType::ListFriends:
+    case MsgType::LoadScores:
+    case MsgType::LoadProfiles:
+      return 10;
+    case MsgType::AddFriend:
+    case MsgType::SubmitScore:
+    case MsgType::CreateRoom:
+      return 5;
+    default:
+      return 1;
+  }
+}
+
+// Names the server gives: "Rider" and the account's id. A player may not choose one of that
+// form ("rider", an optional '-', digits, in any letter case), so they never run out.
+bool reservedName(const std::string& name) {
+  if (name.size() < 6) return false;
+  std::string head = name.substr(0, 5);
+  for (char& ch : head) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (head != "rider") return false;
+  size_t i = 5;
+  if (name[i] == '-') ++i;
+  return i < name.size() && name.find_first_not_of("0123456789", i) == std::string::npos;
+}
 
 std::string idText(uint64_t id) { return std::to_string(id); }
 
@@ -72,6 +109,37 @@ void Server::onConnect(uint32_t peer, const std::string& address) {
     return;
   }
   log("connect peer " + std::to_string(peer) + (address.empty() ? std::string() : " from " + address));
+  Session& fresh = sessions_[peer];
+  fresh.nonce = newNonce();
+  fresh.nonceFresh = true;
+  sendTo(fresh, Challenge{fresh.nonce});
+}
+
+bool Server::takeNonce(Session& s, Nonce& out) {
+  // The nonce is good for one sign-in; the next one comes out at once, ahead of the answer, so
+  // that a client retrying after the answer already holds it.
+  out = s.nonce;
+  const bool fresh = s.nonceFresh;
+  s.nonce = newNonce();
+  s.nonceFresh = true;
+  sendTo(s, Challenge{s.nonce});
+  return fresh;
+}
+
+bool Server::signUpAllowed(const std::string& address, bool take) {
+  const double cap = settings_.signUpsPerHour;
+  if (signUps_.size() > 100000)  // forget addresses whose bucket is full again
+    std::erase_if(signUps_, [&](const auto& kv) {
+      return kv.second.tokens + cap * static_cast<double>(nowMs_ - kv.second.lastMs) / 3.6e6 >= cap;
+    });
+  auto [it, added] = signUps_.try_emplace(address);
+  SignUpBucket& b = it->second;
+  if (added) b.tokens = cap;
+  else b.tokens = std::min(cap, b.tokens + cap * static_cast<double>(nowMs_ - b.lastMs) / 3.6e6);
+  b.lastMs = nowMs_;
+  if (b.tokens < 1.0) return false;
+  if (take) b.tokens -= 1.0;
+  return true;
 }
 
 void Server::tick(int64_t steadyMs) {
@@ -111,7 +179,7 @@ void Server::onDisconnect(uint32_t peer, bool timedOut) {
   sessions_.erase(it);
 }
 
-bool Server::allow(Session::Bucket& b, int64_t steadyMs) {
+bool Server::allow(Session::Bucket& b, int64_t steadyMs, double cost) {
   const double cap = settings_.rateLimit;
   if (b.lastRefillMs < 0) {
     b.tokens = cap;
@@ -119,8 +187,8 @@ bool Server::allow(Session::Bucket& b, int64_t steadyMs) {
     b.tokens = std::min(cap, b.tokens + cap * static_cast<double>(steadyMs - b.lastRefillMs) / 1000.0);
   }
   b.lastRefillMs = std::max(b.lastRefillMs, steadyMs);
-  if (b.tokens < 1.0) return false;
-  b.tokens -= 1.0;
+  if (b.tokens < cost) return false;
+  b.tokens -= cost;
   return true;
 }
 
@@ -149,7 +217,8 @@ void Server::onPacket(uint32_t peer, uint8_t channel, std::span<const uint8_t> p
   const auto it = sessions_.find(peer);
   if (it == sessions_.end()) return;  // the host reports packets only for connected peers
   reliablePacket_ = channel == kReliableChannel;
-  if (!allow(reliablePacket_ ? it->second.reliable : it->second.unreliable, nowMs_)) {
+  if (!allow(reliablePacket_ ? it->second.reliable : it->second.unreliable, nowMs_,
+             packet.empty() ? 1.0 : costOf(packet[0]))) {
     // ENet has acknowledged a reliable packet by now: dropping it would lose it for good (a
     // race's start or finish is never sent again), so a flood of them closes the connection.
     if (reliablePacket_) return closeConnection(peer, closed_.flooded, "reliable packets above the rate limit");
@@ -236,6 +305,8 @@ void Server::handle(Session& s, uint8_t channel, std::span<const uint8_t> packet
       return run(protocol::Register{}, &Server::doRegister, false);
     case MsgType::SignIn:
       return run(protocol::SignIn{}, &Server::doSignIn, false);
+    case MsgType::MoveSignIn:
+      return run(protocol::MoveSignIn{}, &Server::doMoveSignIn, false);
     case MsgType::SignOut:
       if (!decode<protocol::SignOut>(packet)) return drop(drops_.malformed, "malformed message", s.peer);
       if (!s.playerId) return drop(drops_.outOfSession, "sign-out without a session", s.peer);
@@ -277,14 +348,39 @@ void Server::handle(Session& s, uint8_t channel, std::span<const uint8_t> packet
 
 void Server::doRegister(Session& s, const protocol::Register& m) {
   if (s.playerId) endSession(s, false);
-  if (!validDisplayName(m.name)) {
-    sendTo(s, SignInResult{m.request, Status::NameInvalid, 0, {}});
-    return;
+  Nonce nonce;
+  if (!takeNonce(s, nonce) || !verifySignIn(m.key, m.signature, nonce, 0)) {
+    log("sign-up refused from peer " + std::to_string(s.peer) + ": no proof of the key");
+    return sendTo(s, SignInResult{m.request, Status::BadCredentials, 0, {}});
   }
-  const Salt salt = newSalt();
+  const bool chosen = !m.name.empty();
+  if (chosen && (!validDisplayName(m.name) || reservedName(m.name)))
+    return sendTo(s, SignInResult{m.request, Status::NameInvalid, 0, {}});
+  if (!signUpAllowed(s.address, false)) {
+    log("sign-up refused from " + (s.address.empty() ? "peer " + std::to_string(s.peer) : s.address) +
+        ": too many from that address lately");
+    return sendTo(s, SignInResult{m.request, Status::TooManySignUps, 0, {}});
+  }
   std::optional<uint64_t> id;
+  std::string name = m.name;
   try {
-    id = store_.createAccount(m.name, salt, hashSecret(m.secret, salt));
+    if (chosen) {
+      id = store_.createAccount(name, m.key);
+    } else {
+      // Made under a name no player can choose ('#' is not allowed), then named after its id.
+      char placeholder[24];
+      std::snprintf(placeholder, sizeof placeholder, "#%02x%02x%02x%02x%02x%02x%02x%02x", nonce[0], nonce[1],
+                    nonce[2], nonce[3], nonce[4], nonce[5], nonce[6], nonce[7]);
+      id = store_.createAccount(placeholder, m.key);
+      if (id) {
+        // An older installation may have chosen "Rider<id>" before such names were kept back.
+        name = "Rider" + idText(*id);
+        if (!store_.renameAccount(*id, name)) {
+          name = "Rider-" + idText(*id);
+          if (!store_.renameAccount(*id, name)) throw StoreError("no free name for account " + idText(*id));
+        }
+      }
+    }
   } catch (const StoreError& e) {
     log(std::string("store error on register: ") + e.what());
     sendTo(s, SignInResult{m.request, Status::StorageError, 0, {}});
@@ -294,12 +390,15 @@ void Server::doRegister(Session& s, const protocol::Register& m) {
     sendTo(s, SignInResult{m.request, Status::NameTaken, 0, {}});
     return;
   }
-  log("register player " + idText(*id) + " \"" + m.name + "\"");
-  beginSession(s, *id, m.name, m.request);
+  signUpAllowed(s.address, true);
+  log("register player " + idText(*id) + " \"" + name + "\"");
+  beginSession(s, *id, name, m.request);
 }
 
 void Server::doSignIn(Session& s, const protocol::SignIn& m) {
   if (s.playerId) endSession(s, false);
+  Nonce nonce;
+  const bool fresh = takeNonce(s, nonce);
   std::optional<Account> a;
   try {
     a = store_.account(m.playerId);
@@ -308,12 +407,38 @@ void Server::doSignIn(Session& s, const protocol::SignIn& m) {
     sendTo(s, SignInResult{m.request, Status::StorageError, 0, {}});
     return;
   }
-  if (!a || !secretMatches(m.secret, a->salt, a->hash)) {
+  if (a && !a->key && fresh) {
+    // Made before public keys: the device moves it over with MoveSignIn.
+    return sendTo(s, SignInResult{m.request, Status::KeyMissing, 0, {}});
+  }
+  if (!a || !fresh || !verifySignIn(*a->key, m.signature, nonce, m.playerId)) {
     log("sign-in refused for player " + idText(m.playerId) + " from peer " + std::to_string(s.peer));
     sendTo(s, SignInResult{m.request, Status::BadCredentials, 0, {}});
     return;
   }
   beginSession(s, a->id, a->name, m.request);
+}
+
+void Server::doMoveSignIn(Session& s, const protocol::MoveSignIn& m) {
+  if (s.playerId) endSession(s, false);
+  Nonce nonce;
+  const bool fresh = takeNonce(s, nonce);
+  try {
+    const auto a = store_.account(m.playerId);
+    // Only an account still without a key takes its secret, and only with a key signed for this
+    // connection: whoever holds the secret owns the account and chooses its key.
+    if (!a || a->key || !fresh || !secretMatches(m.secret, a->salt, a->hash) ||
+        !verifySignIn(m.key, m.signature, nonce, m.playerId)) {
+      log("moving sign-in refused for player " + idText(m.playerId) + " from peer " + std::to_string(s.peer));
+      return sendTo(s, SignInResult{m.request, Status::BadCredentials, 0, {}});
+    }
+    store_.setKey(a->id, m.key);
+    log("player " + idText(a->id) + " moved to sign-in by key");
+    beginSession(s, a->id, a->name, m.request);
+  } catch (const StoreError& e) {
+    log(std::string("store error on moving sign-in: ") + e.what());
+    sendTo(s, SignInResult{m.request, Status::StorageError, 0, {}});
+  }
 }
 
 void Server::beginSession(Session& s, uint64_t playerId, const std::string& name, uint32_t request) {
@@ -347,7 +472,8 @@ void Server::doAddFriend(Session& s, const protocol::AddFriend& m) {
   try {
     const auto a = store_.accountByName(m.name);
     if (!a) return sendTo(s, Result{m.request, Status::NotFound});
-    if (a->id == s.playerId) return sendTo(s, Result{m.request, Status::BadRequest});
+    if (a->id == s.playerId || store_.friendCount(s.playerId) >= kMaxFriends)
+      return sendTo(s, Result{m.request, Status::BadRequest});
     store_.addFriend(s.playerId, a->id, false);
     log("player " + idText(s.playerId) + " added friend " + idText(a->id));
     sendTo(s, Result{m.request, Status::Ok});
@@ -360,8 +486,10 @@ void Server::doAddFriend(Session& s, const protocol::AddFriend& m) {
 void Server::doListFriends(Session& s, const protocol::ListFriends& m) {
   FriendList out;
   out.request = m.request;
+  out.offset = m.offset;
   try {
-    for (const auto& f : store_.friends(s.playerId))
+    out.total = static_cast<uint16_t>(std::min(store_.friendCount(s.playerId), 0xFFFF));
+    for (const auto& f : store_.friends(s.playerId, m.offset, kFriendPage))
       out.friends.push_back({{f.id, f.name}, byPlayer_.count(f.id) != 0, f.recentOpponent});
   } catch (const StoreError& e) {
     log(std::string("store error on friends: ") + e.what());

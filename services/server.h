@@ -68,6 +68,8 @@ struct ServerSettings {
   // Dropped packets a connection may send before it is closed (one over the rate or a room
   // message outside a room counts a tenth); each second forgives a tenth of them.
   double strikeLimit = 100;
+  // Accounts one IP address may sign up: this many at once, one more each 3600 / N seconds.
+  double signUpsPerHour = 20;
   // Unix seconds of wall time, for the leaderboard spans; replaceable by tests.
   std::function<int64_t()> clock;
   std::function<void(const std::string&)> log;  // one line per event, no newline
@@ -128,6 +130,8 @@ class Server {
       int64_t lastRefillMs = -1;
     };
     Bucket reliable, unreliable;
+    protocol::Nonce nonce{};  // the latest Challenge; taken by the next sign-in
+    bool nonceFresh = false;
     uint64_t room = 0;    // room id, 0 when in none
     uint32_t ticket = 0;  // the request that put the player in its room or queue
     bool queued = false;  // waiting in the quick-match queue
@@ -151,7 +155,9 @@ class Server {
   template <class M>
   void sendTo(const Session& s, const M& m);
   void log(const std::string& line);
-  bool allow(Session::Bucket& b, int64_t steadyMs);
+  bool allow(Session::Bucket& b, int64_t steadyMs, double cost);
+  bool takeNonce(Session& s, protocol::Nonce& out);
+  bool signUpAllowed(const std::string& address, bool take);
   void drop(uint64_t& counter, const char* reason, uint32_t peer, double strike = 1.0);
   void closeConnection(uint32_t peer, uint64_t& counter, const char* reason);
   void logClosed(const char* reason, uint32_t peer);
@@ -161,6 +167,7 @@ class Server {
 
   void doRegister(Session& s, const protocol::Register& m);
   void doSignIn(Session& s, const protocol::SignIn& m);
+  void doMoveSignIn(Session& s, const protocol::MoveSignIn& m);
   void beginSession(Session& s, uint64_t playerId, const std::string& name, uint32_t request);
   void endSession(Session& s, bool disconnected);
   void doAddFriend(Session& s, const protocol::AddFriend& m);
@@ -202,6 +209,11 @@ class Server {
   bool reliablePacket_ = false;  // the channel of the packet being handled, for the drop counts
   ClosedCounts closed_;
   int64_t lastClosedLogMs_ = -1000000;
+  struct SignUpBucket {
+    double tokens = 0;
+    int64_t lastMs = 0;
+  };
+  std::unordered_map<std::string, SignUpBucket> signUps_;  // by address
   std::vector<uint8_t> relayBuffer_;
   int64_t lastDropLogMs_ = -1000000;
   int64_t nowMs_ = 0;

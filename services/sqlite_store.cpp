@@ -7,7 +7,9 @@
 namespace services {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 1: accounts with salt and hash; 2: accounts with a public key (the salt and hash of an
+// account made before stay until its next sign-in, then are emptied).
+constexpr int kSchemaVersion = 2;
 
 // Rows of `best` hold one player's best value per board and span; `start` is the span's first
 // second (0 for all time), so old days and weeks stay as history and never need clearing.
@@ -17,7 +19,8 @@ CREATE TABLE IF NOT EXISTS accounts(
   id INTEGER PRIMARY KEY,
   name TEXT NOT NULL UNIQUE COLLATE NOCASE,
   salt BLOB NOT NULL,
-  hash BLOB NOT NULL);
+  hash BLOB NOT NULL,
+  pubkey BLOB);
 CREATE TABLE IF NOT EXISTS friends(
   owner INTEGER NOT NULL,
   friend INTEGER NOT NULL,
@@ -74,6 +77,10 @@ Account readAccount(sqlite3_stmt* s) {
   a.name = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
   column(s, 2, a.salt);
   column(s, 3, a.hash);
+  if (sqlite3_column_bytes(s, 4) == static_cast<int>(protocol::kPublicKeySize)) {
+    a.key.emplace();
+    column(s, 4, *a.key);
+  }
   return a;
 }
 
@@ -110,19 +117,23 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
               "); this one knows schema " + std::to_string(kSchemaVersion);
       return nullptr;
     }
+    if (version == 1) st->exec("ALTER TABLE accounts ADD COLUMN pubkey BLOB");
     st->exec("PRAGMA journal_mode=WAL");
     st->exec("PRAGMA synchronous=FULL");
     st->exec(kSchema);
     st->exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
-    st->insertAccount_ = st->prepare("INSERT INTO accounts(name, salt, hash) VALUES(?1, ?2, ?3)");
-    st->accountById_ = st->prepare("SELECT id, name, salt, hash FROM accounts WHERE id = ?1");
-    st->accountByName_ = st->prepare("SELECT id, name, salt, hash FROM accounts WHERE name = ?1");
+    st->insertAccount_ = st->prepare("INSERT INTO accounts(name, salt, hash, pubkey) VALUES(?1, x'', x'', ?2)");
+    st->accountById_ = st->prepare("SELECT id, name, salt, hash, pubkey FROM accounts WHERE id = ?1");
+    st->accountByName_ = st->prepare("SELECT id, name, salt, hash, pubkey FROM accounts WHERE name = ?1");
+    st->rename_ = st->prepare("UPDATE accounts SET name = ?2 WHERE id = ?1");
+    st->setKey_ = st->prepare("UPDATE accounts SET pubkey = ?2, salt = x'', hash = x'' WHERE id = ?1");
+    st->friendCount_ = st->prepare("SELECT count(*) FROM friends WHERE owner = ?1");
     st->upsertFriend_ = st->prepare(
         "INSERT INTO friends(owner, friend, recent) VALUES(?1, ?2, ?3) "
         "ON CONFLICT(owner, friend) DO UPDATE SET recent = excluded.recent WHERE excluded.recent = 0");
     st->friends_ = st->prepare(
         "SELECT a.id, a.name, f.recent FROM friends f JOIN accounts a ON a.id = f.friend "
-        "WHERE f.owner = ?1 ORDER BY f.recent, a.name");
+        "WHERE f.owner = ?1 ORDER BY f.recent, a.name LIMIT ?3 OFFSET ?2");
     st->upsertBest_ = st->prepare(
         "INSERT INTO best(board, span, start, player, value, at) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
         "ON CONFLICT(board, span, start, player) DO UPDATE SET value = excluded.value, at = excluded.at "
@@ -144,7 +155,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
 
 SqliteStore::~SqliteStore() {
   for (sqlite3_stmt* s :
-       {insertAccount_, accountById_, accountByName_, upsertFriend_, friends_, upsertBest_, topPublic_, topSocial_})
+       {insertAccount_, accountById_, accountByName_, upsertFriend_, friends_, upsertBest_, topPublic_, topSocial_,
+        rename_, setKey_, friendCount_})
     sqlite3_finalize(s);
   sqlite3_close(db_);
 }
@@ -161,13 +173,35 @@ void SqliteStore::exec(const char* sql) {
 
 void SqliteStore::fail(const char* what) { throw StoreError(std::string(what) + ": " + sqlite3_errmsg(db_)); }
 
-std::optional<uint64_t> SqliteStore::createAccount(std::string_view name, const Salt& salt, const SecretHash& hash) {
+std::optional<uint64_t> SqliteStore::createAccount(std::string_view name, const protocol::PublicKey& key) {
   Statement s(insertAccount_);
-  s.bind(1, name).blob(2, salt.data(), salt.size()).blob(3, hash.data(), hash.size());
+  s.bind(1, name).blob(2, key.data(), key.size());
   const int rc = s.step();
   if (rc == SQLITE_CONSTRAINT) return std::nullopt;
   if (rc != SQLITE_DONE) fail("create account");
   return static_cast<uint64_t>(sqlite3_last_insert_rowid(db_));
+}
+
+bool SqliteStore::renameAccount(uint64_t id, std::string_view name) {
+  Statement s(rename_);
+  s.bind(1, static_cast<int64_t>(id)).bind(2, name);
+  const int rc = s.step();
+  if (rc == SQLITE_CONSTRAINT) return false;
+  if (rc != SQLITE_DONE) fail("rename account");
+  return true;
+}
+
+void SqliteStore::setKey(uint64_t id, const protocol::PublicKey& key) {
+  Statement s(setKey_);
+  s.bind(1, static_cast<int64_t>(id)).blob(2, key.data(), key.size());
+  if (s.step() != SQLITE_DONE) fail("move account to its key");
+}
+
+int SqliteStore::friendCount(uint64_t owner) {
+  Statement s(friendCount_);
+  s.bind(1, static_cast<int64_t>(owner));
+  if (s.step() != SQLITE_ROW) fail("count friends");
+  return sqlite3_column_int(s.get(), 0);
 }
 
 std::optional<Account> SqliteStore::account(uint64_t id) {
@@ -194,9 +228,9 @@ void SqliteStore::addFriend(uint64_t owner, uint64_t friendId, bool recent) {
   if (s.step() != SQLITE_DONE) fail("add friend");
 }
 
-std::vector<FriendRow> SqliteStore::friends(uint64_t owner) {
+std::vector<FriendRow> SqliteStore::friends(uint64_t owner, int offset, int limit) {
   Statement s(friends_);
-  s.bind(1, static_cast<int64_t>(owner));
+  s.bind(1, static_cast<int64_t>(owner)).bind(2, offset).bind(3, limit);
   std::vector<FriendRow> out;
   int rc;
   while ((rc = s.step()) == SQLITE_ROW) {

@@ -22,11 +22,14 @@ class SqliteStore final : public Store {
   static std::unique_ptr<SqliteStore> open(const std::string& path, std::string& error);
   ~SqliteStore() override;
 
-  std::optional<uint64_t> createAccount(std::string_view name, const Salt& salt, const SecretHash& hash) override;
+  std::optional<uint64_t> createAccount(std::string_view name, const protocol::PublicKey& key) override;
+  bool renameAccount(uint64_t id, std::string_view name) override;
+  void setKey(uint64_t id, const protocol::PublicKey& key) override;
   std::optional<Account> account(uint64_t id) override;
   std::optional<Account> accountByName(std::string_view name) override;
   void addFriend(uint64_t owner, uint64_t friendId, bool recent) override;
-  std::vector<FriendRow> friends(uint64_t owner) override;
+  std::vector<FriendRow> friends(uint64_t owner, int offset, int limit) override;
+  int friendCount(uint64_t owner) override;
   void submitScore(std::string_view board, uint64_t playerId, int64_t value, int64_t unixSeconds,
                    const std::array<int64_t, 3>& starts) override;
   std::vector<BestScore> top(std::string_view board, protocol::TimeSpan span, int64_t start, int limit,
@@ -49,6 +52,9 @@ class SqliteStore final : public Store {
   sqlite3_stmt* upsertBest_ = nullptr;
   sqlite3_stmt* topPublic_ = nullptr;
   sqlite3_stmt* topSocial_ = nullptr;
+  sqlite3_stmt* rename_ = nullptr;
+  sqlite3_stmt* setKey_ = nullptr;
+  sqlite3_stmt* friendCount_ = nullptr;
 };
 
 }  // namespace services

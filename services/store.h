@@ -28,8 +28,11 @@ struct StoreError : std::runtime_error {
 struct Account {
   uint64_t id = 0;
   std::string name;
+  // An account made before public keys keeps the salt and hash of its device secret until its
+  // next sign-in moves it over (key set, salt and hash cleared); a newer one has only its key.
   Salt salt{};
   SecretHash hash{};
+  std::optional<protocol::PublicKey> key;
 };
 
 struct FriendRow {
@@ -57,14 +60,21 @@ class Store {
   virtual ~Store() = default;
 
   // The new account's id; nullopt when another account has the name (in any letter case).
-  virtual std::optional<uint64_t> createAccount(std::string_view name, const Salt& salt, const SecretHash& hash) = 0;
+  virtual std::optional<uint64_t> createAccount(std::string_view name, const protocol::PublicKey& key) = 0;
+  // Gives the account another name; false when another account has it (in any letter case).
+  virtual bool renameAccount(uint64_t id, std::string_view name) = 0;
+  // Moves an account made before public keys over to `key`, forgetting its salt and hash.
+  virtual void setKey(uint64_t id, const protocol::PublicKey& key) = 0;
   virtual std::optional<Account> account(uint64_t id) = 0;
   virtual std::optional<Account> accountByName(std::string_view name) = 0;
 
   // Puts `friendId` on `owner`'s list. A friend added by name (recent = false) replaces a
   // recent-opponent entry; a recent-opponent entry never replaces a friend added by name.
   virtual void addFriend(uint64_t owner, uint64_t friendId, bool recent) = 0;
-  virtual std::vector<FriendRow> friends(uint64_t owner) = 0;
+  // `limit` entries of `owner`'s list from `offset` on, friends added by name first, then by
+  // name; and how many there are in all.
+  virtual std::vector<FriendRow> friends(uint64_t owner, int offset, int limit) = 0;
+  virtual int friendCount(uint64_t owner) = 0;
 
   // Records `value` for `playerId` on `board` in each span that starts at `starts[span]`,
   // keeping the lower of the new and the stored value (earlier time wins a tie).

@@ -1,7 +1,7 @@
 #pragma once
 
 // A bare ENet client speaking the services protocol, for the loopback tests and the relay
-// benchmark. Connects to 127.0.0.1 only.
+// benchmark and the hostile client. Connects to 127.0.0.1 only.
 
 #include <enet/enet.h>
 
@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/services/device_key.h"
 #include "protocol/messages.h"
 
 namespace testsupport {
@@ -22,7 +23,13 @@ class EnetTestClient {
     std::vector<uint8_t> bytes;
   };
 
-  EnetTestClient() { host_ = enet_host_create(nullptr, 1, protocol::kChannelCount, 0, 0); }
+  // `from`: the loopback address to send from (127.0.0.1 when null), so that a test can play
+  // clients of several addresses.
+  explicit EnetTestClient(const char* from = nullptr) {
+    ENetAddress bind{};
+    if (from) enet_address_set_host_ip(&bind, from);
+    host_ = enet_host_create(from ? &bind : nullptr, 1, protocol::kChannelCount, 0, 0);
+  }
   ~EnetTestClient() {
     if (peer_) {
       enet_peer_disconnect_now(peer_, protocol::kCleanDisconnect);
@@ -93,6 +100,27 @@ class EnetTestClient {
     }
   }
 
+  // The nonce of the latest Challenge: every one that arrived, waiting for one when none has.
+  std::optional<protocol::Nonce> freshNonce(int timeoutMs = 3000) {
+    std::optional<protocol::Nonce> n;
+    while (auto c = waitFor<protocol::Challenge>(n ? 0 : timeoutMs)) n = c->nonce;
+    return n;
+  }
+  // Signs up (name "" lets the server name the account) or signs in with the key of `secret`.
+  std::optional<protocol::SignInResult> registerAs(const std::string& name, const protocol::Secret& secret,
+                                                   int timeoutMs = 3000) {
+    const auto n = freshNonce(timeoutMs);
+    if (!n) return std::nullopt;
+    send(protocol::Register{++request_, name, platform::devicePublicKey(secret), platform::signSignIn(secret, *n, 0)});
+    return waitFor<protocol::SignInResult>(timeoutMs);
+  }
+  std::optional<protocol::SignInResult> signInAs(uint64_t id, const protocol::Secret& secret, int timeoutMs = 3000) {
+    const auto n = freshNonce(timeoutMs);
+    if (!n) return std::nullopt;
+    send(protocol::SignIn{++request_, id, platform::signSignIn(secret, *n, id)});
+    return waitFor<protocol::SignInResult>(timeoutMs);
+  }
+
   ENetHost* host() { return host_; }
   std::deque<Packet>& inbox() { return inbox_; }
 
@@ -100,6 +128,7 @@ class EnetTestClient {
   ENetHost* host_ = nullptr;
   ENetPeer* peer_ = nullptr;
   std::deque<Packet> inbox_;
+  uint32_t request_ = 0;
 };
 
 }  // namespace testsupport

@@ -24,10 +24,9 @@ namespace {
 uint16_t testPort(int offset) { return testsupport::loopbackPort(offset); }
 
 uint64_t registerAs(EnetTestClient& c, const std::string& name, uint8_t secretByte) {
-  Register r{1, name, {}};
-  r.secret.fill(secretByte);
-  c.send(r);
-  const auto res = c.waitFor<SignInResult>();
+  Secret secret;
+  secret.fill(secretByte);
+  const auto res = c.registerAs(name, secret);
   EXPECT_TRUE(res && res->status == Status::Ok) << name;
   return res ? res->playerId : 0;
 }
@@ -165,10 +164,9 @@ TEST(ServicesLoopback, AnAcknowledgedScoreSurvivesSigkillAndRestart) {
   const pid_t pid = startServer(db, port);
   EnetTestClient c;
   ASSERT_TRUE(connectSoon(c, port));
-  SignIn s{3, id, {}};
-  s.secret.fill(7);
-  c.send(s);
-  const auto res = c.waitFor<SignInResult>();
+  Secret secret;
+  secret.fill(7);
+  const auto res = c.signInAs(id, secret);
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, Status::Ok);
   c.send(LoadScores{4, "CgkIt9rv3lYQEAIQ03", 3, Collection::Public, TimeSpan::AllTime});

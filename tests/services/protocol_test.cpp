@@ -28,13 +28,22 @@ TEST(ProtocolLayout, FixedMessagesByteForByte) {
   EXPECT_EQ(encode(e), hex({0x87, 9, 0, 0, 0, 0x01, 0x00, 0x00, 0xA0, 0x41}));
   // RoomMessage: type 0C then the payload.
   EXPECT_EQ(encode(RoomMessage{{0x73, 0, 0, 0x80, 0x3F}}), hex({0x0C, 0x73, 0, 0, 0x80, 0x3F}));
-  // Register: type 01, request, name, then the 32 secret bytes.
-  Register r{5, "Abc", {}};
-  r.secret.fill(0xEE);
+  // Register: type 01, request, name, the 32 public-key bytes, the 64 signature bytes.
+  Register r{5, "Abc", {}, {}};
+  r.key.fill(0xEE);
+  r.signature.fill(0x5A);
   const auto bytes = encode(r);
-  ASSERT_EQ(bytes.size(), 1u + 4 + 2 + 3 + 32);
+  ASSERT_EQ(bytes.size(), 1u + 4 + 2 + 3 + 32 + 64);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10), hex({0x01, 5, 0, 0, 0, 3, 0, 'A', 'b', 'c'}));
-  EXPECT_EQ(bytes.back(), 0xEE);
+  EXPECT_EQ(bytes[10], 0xEE);
+  EXPECT_EQ(bytes[42], 0x5A);
+  // SignIn: type 02, request, player id, signature; Challenge: type 8A, the nonce.
+  EXPECT_EQ(encode(SignIn{1, 2, {}}).size(), 77u);
+  EXPECT_EQ(encode(MoveSignIn{1, 2, {}, {}, {}}).size(), 141u);
+  EXPECT_EQ(encode(Challenge{}).size(), 33u);
+  // ListFriends: type 05, request, offset u16; FriendList: request, total, offset, count.
+  EXPECT_EQ(encode(ListFriends{3, 0x0102}), hex({0x05, 3, 0, 0, 0, 0x02, 0x01}));
+  EXPECT_EQ(encode(FriendList{3, 300, 40, {}}), hex({0x83, 3, 0, 0, 0, 0x2C, 0x01, 40, 0, 0, 0}));
 }
 
 TEST(ProtocolLayout, EveryMessageDecodesToWhatWasEncoded) {
@@ -44,7 +53,7 @@ TEST(ProtocolLayout, EveryMessageDecodesToWhatWasEncoded) {
   EXPECT_EQ(c2->invitees, c.invitees);
   EXPECT_EQ(c2->maxOpponents, 3);
 
-  FriendList f{4, {{{12, "Rider"}, true, false}, {{13, "Other"}, false, true}}};
+  FriendList f{4, 2, 0, {{{12, "Rider"}, true, false}, {{13, "Other"}, false, true}}};
   auto f2 = decode<FriendList>(encode(f));
   ASSERT_TRUE(f2);
   EXPECT_EQ(f2->friends, f.friends);

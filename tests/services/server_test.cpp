@@ -6,10 +6,16 @@
 #include <cstring>
 #include <limits>
 
+#include <sqlite3.h>
+
+#include <map>
+
+#include "platform/services/device_key.h"
 #include "services/fake_transport.h"
 #include "services/secrets.h"
 #include "services/server.h"
 #include "services/sqlite_store.h"
+#include "support/temp_dir.h"
 
 using namespace protocol;
 using services::Server;
@@ -19,12 +25,12 @@ namespace {
 constexpr int64_t kMonday = 1704672000;  // 2024-01-08 00:00:00 UTC
 
 struct Harness {
-  Harness() {
+  explicit Harness(double rateLimit = 400) {
     services::initSecrets();
     std::string error;
     store = services::SqliteStore::open(":memory:", error);
     services::ServerSettings settings;
-    settings.rateLimit = 50;
+    settings.rateLimit = rateLimit;
     settings.clock = [this] { return now; };
     settings.log = [this](const std::string& line) { log.push_back(line); };
     server = std::make_unique<Server>(*store, net, settings);
@@ -34,13 +40,27 @@ struct Harness {
     server->onPacket(peer, channel, encode(m), ms);
     ms += 100;  // a tenth of a second between requests keeps the rate limit out of the way
   }
-  // Connects `peer` and registers `name`; returns the player id.
+  static Secret secretOf(uint32_t peer) {
+    Secret s;
+    s.fill(static_cast<uint8_t>(peer));
+    return s;
+  }
+  // The nonce of the latest Challenge sent to `peer`.
+  Nonce challenge(uint32_t peer) {
+    const auto c = net.take<Challenge>(peer);
+    EXPECT_FALSE(c.empty()) << "no challenge for peer " << peer;
+    return c.empty() ? Nonce{} : c.back().nonce;
+  }
+  // A sign-up of `peer`'s device under `name`, signed over its latest challenge.
+  Register registration(uint32_t peer, const std::string& name, const Secret& secret) {
+    return Register{peer, name, platform::devicePublicKey(secret), platform::signSignIn(secret, challenge(peer), 0)};
+  }
+  // Connects `peer` (each from an address of its own) and registers `name`; returns the id.
   uint64_t join(uint32_t peer, const std::string& name) {
-    server->onConnect(peer);
-    Register r{peer, name, {}};
-    r.secret.fill(static_cast<uint8_t>(peer));
-    send(peer, r);
+    server->onConnect(peer, "10.0.0." + std::to_string(peer));
+    send(peer, registration(peer, name, secretOf(peer)));
     auto res = net.take<SignInResult>(peer);
+    net.take<Challenge>(peer);  // the next one, unused
     EXPECT_EQ(res.size(), 1u);
     EXPECT_EQ(res.at(0).status, Status::Ok);
     return res.at(0).playerId;
@@ -64,34 +84,129 @@ using K = RoomEventKind;
 
 }  // namespace
 
-TEST(ServerSession, RegisterSignInAndBadSecrets) {
-  Harness h;
+TEST(ServerSession, SignInIsByKeyAndACapturedSignInSignsInNowhere) {
+  Harness h(1e6);
   const uint64_t id = h.join(1, "Rider");
-  h.server->onConnect(2);
-  h.send(2, Register{1, "rider", {}});
+  h.server->onConnect(2, "10.0.0.2");
+  h.send(2, h.registration(2, "rider", Harness::secretOf(2)));
   EXPECT_EQ(h.net.take<SignInResult>(2).at(0).status, Status::NameTaken);
-  h.send(2, Register{2, "x", {}});
-  EXPECT_EQ(h.net.take<SignInResult>(2).at(0).status, Status::NameInvalid);
-
-  SignIn wrong{3, id, {}};
-  wrong.secret.fill(0x77);
-  h.send(2, wrong);
+  for (const char* bad : {"x", "Rider42", "rider-7"}) {  // too short; the server's own names
+    h.send(2, h.registration(2, bad, Harness::secretOf(2)));
+    EXPECT_EQ(h.net.take<SignInResult>(2).at(0).status, Status::NameInvalid) << bad;
+  }
+  // Another device's key, or a signature over a nonce this connection was not given, fails.
+  h.send(2, SignIn{3, id, platform::signSignIn(Harness::secretOf(9), h.challenge(2), id)});
+  EXPECT_EQ(h.net.take<SignInResult>(2).at(0).status, Status::BadCredentials);
+  h.send(2, SignIn{3, id, platform::signSignIn(Harness::secretOf(1), Nonce{}, id)});
   EXPECT_EQ(h.net.take<SignInResult>(2).at(0).status, Status::BadCredentials);
 
-  // The right secret on a second connection takes the session over; the first is closed.
-  SignIn right{4, id, {}};
-  right.secret.fill(1);
+  // The right key on a second connection takes the session over; the first is closed.
+  const SignIn right{4, id, platform::signSignIn(Harness::secretOf(1), h.challenge(2), id)};
   h.send(2, right);
   const auto ok = h.net.take<SignInResult>(2);
   ASSERT_EQ(ok.at(0).status, Status::Ok);
   EXPECT_EQ(ok.at(0).name, "Rider");
   EXPECT_TRUE(h.net.closed.count(1));
-  EXPECT_EQ(h.server->playersOnline(), 1u);
 
-  // The stored hash is not the secret.
+  // The same packet captured and sent again: on its own connection and on a new one.
+  h.send(2, right);
+  EXPECT_EQ(h.net.take<SignInResult>(2).at(0).status, Status::BadCredentials);
+  h.server->onConnect(3, "10.0.0.3");
+  h.send(3, right);
+  EXPECT_EQ(h.net.take<SignInResult>(3).at(0).status, Status::BadCredentials);
+
+  // The store holds the public key, no secret and no hash of it.
   const auto account = h.store->account(id);
-  ASSERT_TRUE(account);
-  EXPECT_NE(std::vector<uint8_t>(account->hash.begin(), account->hash.end()), std::vector<uint8_t>(32, 1));
+  ASSERT_TRUE(account && account->key);
+  EXPECT_EQ(*account->key, platform::devicePublicKey(Harness::secretOf(1)));
+  EXPECT_EQ(account->salt, services::Salt{});
+  EXPECT_EQ(account->hash, services::SecretHash{});
+}
+
+TEST(ServerSession, SignUpsPerAddressAreLimitedAndServerNamesNeverRunOut) {
+  Harness h(1e6);  // 20 sign-ups an hour from one address
+  // An older installation chose "Rider2" before such names were the server's.
+  ASSERT_EQ(h.store->createAccount("Rider2", platform::devicePublicKey(Harness::secretOf(99))), 1u);
+  h.server->onConnect(1, "10.9.9.9");
+  std::map<Status, int> seen;
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < 10000; ++i) {
+    Secret secret{};
+    std::memcpy(secret.data(), &i, sizeof i);
+    secret[31] = 1;
+    h.server->onPacket(1, kReliableChannel, encode(h.registration(1, "", secret)), h.ms);  // all at once
+    const auto r = h.net.take<SignInResult>(1).at(0);
+    ++seen[r.status];
+    if (r.status == Status::Ok) names.push_back(r.name);
+  }
+  EXPECT_EQ(seen[Status::Ok], 20);
+  EXPECT_EQ(seen[Status::TooManySignUps], 10000 - 20);
+  ASSERT_EQ(names.size(), 20u);
+  EXPECT_EQ(names[0], "Rider-2");
+  EXPECT_EQ(names[1], "Rider3");
+  EXPECT_EQ(names[19], "Rider21");
+  // A new installation elsewhere signs up, and this address may again after a while.
+  h.server->onConnect(2, "10.9.9.8");
+  h.send(2, h.registration(2, "", Harness::secretOf(2)));
+  EXPECT_EQ(h.net.take<SignInResult>(2).at(0).status, Status::Ok);
+  h.ms += 3600 * 1000 / 20;
+  h.send(1, h.registration(1, "Newcomer", Harness::secretOf(3)));
+  EXPECT_EQ(h.net.take<SignInResult>(1).at(0).status, Status::Ok);
+}
+
+TEST(ServerSession, AnAccountMadeBeforeKeysMovesOverAtItsNextSignInOnce) {
+  testsupport::TempDir dir;
+  const std::string path = (dir.path() / "old.sqlite3").string();
+  Secret secret;
+  secret.fill(0x42);
+  {
+    // The first schema, with one account as it stored them: salt and the secret's keyed hash.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE accounts(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE, "
+                           "salt BLOB NOT NULL, hash BLOB NOT NULL);"
+                           "CREATE TABLE friends(owner INTEGER NOT NULL, friend INTEGER NOT NULL, recent INTEGER NOT "
+                           "NULL, PRIMARY KEY(owner, friend)) WITHOUT ROWID; PRAGMA user_version=1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    services::initSecrets();
+    const services::Salt salt = services::newSalt();
+    const services::SecretHash hash = services::hashSecret(secret, salt);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO accounts(name, salt, hash) VALUES('Veteran', ?1, ?2)", -1, &st, nullptr);
+    sqlite3_bind_blob(st, 1, salt.data(), 16, SQLITE_TRANSIENT);
+    sqlite3_bind_blob(st, 2, hash.data(), 32, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  Harness h;
+  std::string error;
+  h.store = services::SqliteStore::open(path, error);
+  ASSERT_TRUE(h.store) << error;
+  h.server = std::make_unique<Server>(*h.store, h.net, services::ServerSettings{});
+  h.server->onConnect(1, "10.0.0.1");
+  const auto key = platform::devicePublicKey(secret);
+  h.send(1, SignIn{1, 1, platform::signSignIn(secret, h.challenge(1), 1)});
+  EXPECT_EQ(h.net.take<SignInResult>(1).at(0).status, Status::KeyMissing);
+  Secret wrong = secret;
+  wrong[0] ^= 1;
+  h.send(1, MoveSignIn{2, 1, wrong, key, platform::signSignIn(secret, h.challenge(1), 1)});
+  EXPECT_EQ(h.net.take<SignInResult>(1).at(0).status, Status::BadCredentials);
+  h.send(1, MoveSignIn{3, 1, secret, key, platform::signSignIn(secret, h.challenge(1), 1)});
+  const auto moved = h.net.take<SignInResult>(1);
+  ASSERT_EQ(moved.at(0).status, Status::Ok);
+  EXPECT_EQ(moved.at(0).name, "Veteran");
+  // From now on the secret itself signs in no more; the key does.
+  h.server->onConnect(2, "10.0.0.2");
+  h.send(2, MoveSignIn{4, 1, secret, key, platform::signSignIn(secret, h.challenge(2), 1)});
+  EXPECT_EQ(h.net.take<SignInResult>(2).at(0).status, Status::BadCredentials);
+  h.send(2, SignIn{5, 1, platform::signSignIn(secret, h.challenge(2), 1)});
+  EXPECT_EQ(h.net.take<SignInResult>(2).at(0).status, Status::Ok);
+  const auto a = h.store->account(1);
+  EXPECT_EQ(a->hash, services::SecretHash{});
+  EXPECT_EQ(a->key, key);
 }
 
 TEST(ServerSession, RequestsWithoutASessionAreRefusedAndCounted) {
@@ -129,9 +244,10 @@ TEST(ServerConnections, UnsignedConnectionsAreBoundedInTimeAndNumber) {
 }
 
 TEST(ServerConnections, AConnectionSendingJunkIsClosedAnHonestBurstIsNot) {
-  Harness h;  // 50 packets a second, 100 strikes
+  Harness h(50);  // 50 packets a second, 100 strikes
   h.join(1, "Junk");
   h.join(2, "Honest");
+  h.ms += 1000;  // the sign-ups' cost is made up
   // The honest one bursts a second's worth of requests at once, and its poses a little over
   // the rate: a few drops, forgiven.
   for (int i = 0; i < 50; ++i) h.server->onPacket(2, kReliableChannel, encode(ListInvitations{1}), h.ms);
@@ -182,7 +298,7 @@ TEST(ServerRooms, QuickMatchPairsTwoOfTheSameVariantAndRelaysWithTheSessionsIds)
   (void)c;
 
   // They became each other's recent opponents.
-  const auto friends = h.store->friends(a);
+  const auto friends = h.store->friends(a, 0, 10);
   ASSERT_EQ(friends.size(), 1u);
   EXPECT_EQ(friends[0].id, b);
   EXPECT_TRUE(friends[0].recentOpponent);
@@ -244,11 +360,12 @@ TEST(ServerRooms, RoomMessageLimitsPerChannel) {
 }
 
 TEST(ServerRooms, RateLimitDropsTheExcess) {
-  Harness h;  // 50 packets a second
+  Harness h(50);  // 50 packets a second
   h.join(1, "Aaa");
   h.join(2, "Bbb");
   h.send(1, QuickMatch{1, 1, 1, 0});
   h.send(2, QuickMatch{2, 1, 1, 0});
+  h.ms += 1000;  // a full bucket: the sign-up took most of it
   const uint64_t before = h.server->relayed();
   for (int i = 0; i < 200; ++i) h.server->onPacket(1, kUnreliableChannel, encode(RoomMessage{{1}}), h.ms);
   const uint64_t passed = h.server->relayed() - before;
@@ -262,7 +379,7 @@ TEST(ServerRooms, RateLimitDropsTheExcess) {
 }
 
 TEST(ServerRooms, ReliableMessagesAreNeverDroppedAFloodOfThemClosesTheConnection) {
-  Harness h;  // 50 packets a second on each channel
+  Harness h(50);  // 50 packets a second on each channel
   h.join(1, "Aaa");
   h.join(2, "Bbb");
   h.send(1, QuickMatch{1, 1, 1, 0});

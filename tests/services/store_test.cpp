@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "services/pg_store.h"
 #include "services/spans.h"
@@ -76,13 +77,41 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoreTable, ::testing::Values(Kind::Sqlite, Kin
 
 TEST_P(StoreTable, NamesAreUniqueInAnyLetterCase) {
   Store* s = &this->s();
-  const auto a = s->createAccount("Rider", {}, {});
+  const auto a = s->createAccount("Rider", protocol::PublicKey{7});
   ASSERT_TRUE(a);
-  EXPECT_FALSE(s->createAccount("rIDER", {}, {}));
+  EXPECT_FALSE(s->createAccount("rIDER", protocol::PublicKey{7}));
   const auto found = s->accountByName("rider");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->id, *a);
   EXPECT_EQ(found->name, "Rider");
+  // Renaming keeps the rule: not to a name another has in any case, to its own in another case.
+  ASSERT_TRUE(s->createAccount("Other", protocol::PublicKey{8}));
+  EXPECT_FALSE(s->renameAccount(*a, "OTHER"));
+  EXPECT_TRUE(s->renameAccount(*a, "RIDER"));
+  EXPECT_EQ(s->account(*a)->name, "RIDER");
+}
+
+TEST_P(StoreTable, FriendListsComeInPages) {
+  Store* s = &this->s();
+  ASSERT_TRUE(s->createAccount("Owner", protocol::PublicKey{1}));
+  for (int i = 0; i < 45; ++i) {
+    const auto id = s->createAccount("F" + std::to_string(100 + i), protocol::PublicKey{2});
+    ASSERT_TRUE(id);
+    s->addFriend(1, *id, i % 2 == 1);
+  }
+  EXPECT_EQ(s->friendCount(1), 45);
+  const auto first = s->friends(1, 0, 40), rest = s->friends(1, 40, 40);
+  ASSERT_EQ(first.size(), 40u);
+  ASSERT_EQ(rest.size(), 5u);
+  // Added by name first (the even ones), then recent opponents, each by name: no entry twice.
+  EXPECT_EQ(first[0].name, "F100");
+  EXPECT_FALSE(first[22].recentOpponent);
+  EXPECT_TRUE(first[23].recentOpponent);
+  EXPECT_EQ(rest.back().name, "F143");
+  std::set<std::string> names;
+  for (const auto& f : first) names.insert(f.name);
+  for (const auto& f : rest) names.insert(f.name);
+  EXPECT_EQ(names.size(), 45u);
 }
 
 TEST_P(StoreTable, LowerIsBetterAndEachPlayerKeepsItsBestPerSpan) {
@@ -132,7 +161,7 @@ TEST_P(StoreTable, ABatchOfReportsKeepsWhatTheReportsOneByOneWould) {
 
 TEST_P(StoreTable, SocialCollectionIsThePlayerAndTheFriendsItAdded) {
   Store* s = &this->s();
-  for (const char* n : {"Aaa", "Bbb", "Ccc", "Ddd"}) ASSERT_TRUE(s->createAccount(n, {}, {}));
+  for (const char* n : {"Aaa", "Bbb", "Ccc", "Ddd"}) ASSERT_TRUE(s->createAccount(n, protocol::PublicKey{7}));
   s->addFriend(1, 2, false);
   s->addFriend(1, 3, true);  // a recent opponent only
   for (uint64_t p = 1; p <= 4; ++p) s->submitScore("b", p, static_cast<int64_t>(p) * 100, kMonday, startsAt(kMonday));
@@ -141,7 +170,7 @@ TEST_P(StoreTable, SocialCollectionIsThePlayerAndTheFriendsItAdded) {
   // Adding the recent opponent by name makes it a friend; a later meeting does not undo that.
   s->addFriend(1, 3, false);
   s->addFriend(1, 3, true);
-  const auto f = s->friends(1);
+  const auto f = s->friends(1, 0, 10);
   ASSERT_EQ(f.size(), 2u);
   EXPECT_FALSE(f[0].recentOpponent);
   EXPECT_FALSE(f[1].recentOpponent);
@@ -150,8 +179,8 @@ TEST_P(StoreTable, SocialCollectionIsThePlayerAndTheFriendsItAdded) {
 TEST_P(StoreTable, AccountsFriendsAndScoresSurviveAReopen) {
   {
     Store* s = &this->s();
-    ASSERT_EQ(s->createAccount("Rider", {1}, {2}), 1u);
-    ASSERT_EQ(s->createAccount("Other", {}, {}), 2u);
+    ASSERT_EQ(s->createAccount("Rider", protocol::PublicKey{1}), 1u);
+    ASSERT_EQ(s->createAccount("Other", protocol::PublicKey{7}), 2u);
     s->addFriend(1, 2, false);
     s->submitScore("CgkIt9rv3lYQEAIQ01", 1, 65030, kMonday, startsAt(kMonday));
   }
@@ -159,9 +188,9 @@ TEST_P(StoreTable, AccountsFriendsAndScoresSurviveAReopen) {
   Store* s = &this->s();
   const auto a = s->account(1);
   ASSERT_TRUE(a);
-  EXPECT_EQ(a->salt[0], 1);
-  EXPECT_EQ(a->hash[0], 2);
-  EXPECT_EQ(s->friends(1).size(), 1u);
+  ASSERT_TRUE(a->key);
+  EXPECT_EQ((*a->key)[0], 1);
+  EXPECT_EQ(s->friends(1, 0, 10).size(), 1u);
   EXPECT_EQ(rows(s->top("CgkIt9rv3lYQEAIQ01", TimeSpan::Weekly, kMonday, 3, std::nullopt)),
             (std::vector<std::pair<uint64_t, int64_t>>{{1, 65030}}));
 }
@@ -213,7 +242,7 @@ TEST(PgStore, RefusesAnotherProgramsTablesAndANewerSchemaAndUpgradesAnOlderOne) 
     ASSERT_TRUE(db.execHere("CREATE TABLE trelvan_schema(version INTEGER NOT NULL); INSERT INTO trelvan_schema VALUES(0)"));
     auto s = PgStore::open(db.conninfo(), error);
     ASSERT_TRUE(s) << error;
-    EXPECT_TRUE(s->createAccount("Rider", {}, {}));
+    EXPECT_TRUE(s->createAccount("Rider", protocol::PublicKey{7}));
     EXPECT_TRUE(db.execHere("SELECT 1 FROM trelvan_schema WHERE version = " + std::to_string(PgStore::kSchemaVersion)));
   }
 }

@@ -40,17 +40,16 @@ uint8_t clampCount(uint32_t n) { return static_cast<uint8_t>(std::min<uint32_t>(
 ServicesClient::ServicesClient(ServicesClientSettings settings, std::unique_ptr<ServicesLink> link)
     : settings_(std::move(settings)), link_(std::move(link)) {
   accountFile_ = accountPath(settings_.dataDir, settings_.host, settings_.port);
+  keptScores_ = keptScoresPath(accountFile_);
 }
 
 ServicesClient::~ServicesClient() = default;
 
 void ServicesClient::sendControl(const std::vector<uint8_t>& bytes) { link_->send(pr::kReliableChannel, bytes); }
 
-std::string ServicesClient::randomName() {
-  std::uniform_int_distribution<int> d(0, 9999);
-  char n[16];
-  std::snprintf(n, sizeof n, "Rider%04d", d(rng_));
-  return n;
+void ServicesClient::tell(const std::string& what) {
+  notice_ = what;
+  std::fprintf(stderr, "services: %s\n", what.c_str());
 }
 
 // ---- sign-in -------------------------------------------------------------------------------
@@ -77,27 +76,48 @@ void ServicesClient::Authenticate(std::function<void(bool)> done) {
 }
 
 void ServicesClient::signInNow() {
-  if (auto a = readAccount(accountFile_); a && a->playerId) {
+  // Every sign-in signs the connection's latest challenge; the server sends one as the
+  // connection opens and after each sign-in answer.
+  if (!haveNonce_) {
+    signInWanted_ = true;
+    return;
+  }
+  signInWanted_ = false;
+  haveNonce_ = false;
+  std::string notice;
+  auto a = loadAccount(accountFile_, notice);
+  if (!notice.empty()) tell(notice);
+  if (a && a->playerId) {
     account_ = *a;
     registering_ = false;
     signInRequest_ = nextRequest();
-    sendControl(pr::encode(pr::SignIn{signInRequest_, account_.playerId, account_.secret}));
+    if (moving_)
+      sendControl(pr::encode(pr::MoveSignIn{signInRequest_, account_.playerId, account_.secret,
+                                            devicePublicKey(account_.secret),
+                                            signSignIn(account_.secret, nonce_, account_.playerId)}));
+    else
+      sendControl(pr::encode(
+          pr::SignIn{signInRequest_, account_.playerId, signSignIn(account_.secret, nonce_, account_.playerId)}));
     return;
   }
-  if (!newDeviceSecret(account_.secret)) {
-    std::fprintf(stderr, "services: no random source for the device secret\n");
+  if (registerTries_ == 0 && !newDeviceSecret(account_.secret)) {
+    tell("no random source for the device secret");
     finishAuthentication(false);
     return;
   }
   registering_ = true;
-  pendingName_ = !settings_.displayName.empty() && registerTries_ == 0 ? settings_.displayName : randomName();
+  // The chosen name first; when it is taken, a name the server makes (it never runs out).
+  pendingName_ = registerTries_ == 0 ? settings_.displayName : std::string();
   ++registerTries_;
   signInRequest_ = nextRequest();
-  sendControl(pr::encode(pr::Register{signInRequest_, pendingName_, account_.secret}));
+  sendControl(pr::encode(pr::Register{signInRequest_, pendingName_, devicePublicKey(account_.secret),
+                                      signSignIn(account_.secret, nonce_, 0)}));
 }
 
 void ServicesClient::finishAuthentication(bool ok) {
   signInRequest_ = 0;
+  moving_ = false;
+  registerTries_ = 0;
   signedIn_ = ok;
   if (debug_) std::fprintf(stderr, "services: sign-in %s\n", ok ? "succeeded" : "failed");
   auto waiters = std::move(authWaiters_);
@@ -105,8 +125,12 @@ void ServicesClient::finishAuthentication(bool ok) {
   auto queued = std::move(afterSignIn_);
   afterSignIn_.clear();
   for (auto& w : waiters) w(ok);
-  if (ok)
-    for (auto& q : queued) q();
+  if (!ok) return;
+  for (auto& q : queued) q();
+  // Reports an earlier session could not deliver go out once now; what fails again is kept
+  // again for the next sign-in.
+  if (active_)
+    for (const auto& [board, value] : takeKeptScores(keptScores_)) submitScore(value, board, nullptr);
 }
 
 void ServicesClient::SignOut() {
@@ -335,15 +359,28 @@ void ServicesClient::ReportScore(int64_t score, const std::string& leaderboardId
     return;
   }
   if (!signedIn_ || !active_ || score < 0) {
+    // No session to take it: kept for the next sign-in.
+    if (active_ && score >= 0) keepScore(keptScores_, leaderboardId, score);
     if (done) done(false);
     return;
   }
+  submitScore(score, leaderboardId, std::move(done));
+}
+
+void ServicesClient::submitScore(int64_t score, const std::string& board, std::function<void(bool)> done) {
   const uint32_t request = nextRequest();
-  pending_[request] = [done](std::span<const uint8_t> bytes) {
+  scoresInFlight_[request] = {board, score};
+  pending_[request] = [this, request, done](std::span<const uint8_t> bytes) {
+    const auto it = scoresInFlight_.find(request);
+    const auto sent = it->second;
+    scoresInFlight_.erase(it);
     const auto r = pr::decode<pr::Result>(bytes);
+    // A store that could not write it may take it later; a refusal (no such board, a time no
+    // run can have) would be refused again.
+    if (r && r->status == pr::Status::StorageError) keepScore(keptScores_, sent.first, sent.second);
     if (done) done(r && r->status == pr::Status::Ok);
   };
-  sendControl(pr::encode(pr::SubmitScore{request, leaderboardId, score}));
+  sendControl(pr::encode(pr::SubmitScore{request, board, score}));
 }
 
 void ServicesClient::settle(double maxSeconds) {
@@ -480,6 +517,13 @@ void ServicesClient::pump() {
         connected_ = false;
         signedIn_ = false;
         signInRequest_ = 0;
+        haveNonce_ = false;
+        // Scores sent but not acknowledged wait for the next sign-in.
+        for (const auto& [request, score] : scoresInFlight_) {
+          keepScore(keptScores_, score.first, score.second);
+          pending_.erase(request);
+        }
+        scoresInFlight_.clear();
         // The room ended with the connection: its listener hears that it was left.
         const auto it = listeners_.find(currentTicket_);
         currentTicket_ = 0;
@@ -509,21 +553,32 @@ void ServicesClient::handlePacket(uint8_t channel, std::span<const uint8_t> pack
     case pr::MsgType::SignInResult: {
       const auto r = pr::decode<pr::SignInResult>(packet);
       if (!r || r->request != signInRequest_ || !signInRequest_) return;
+      const std::string server = settings_.host + ":" + std::to_string(settings_.port);
       if (r->status == pr::Status::Ok) {
         if (registering_) {
           account_.playerId = r->playerId;
           if (!writeAccount(accountFile_, account_))
-            std::fprintf(stderr, "services: cannot keep the account in %s\n", accountFile_.string().c_str());
+            tell("cannot keep the account in " + accountFile_.string());
+          if (!settings_.displayName.empty() && r->name != settings_.displayName)
+            tell("the name " + settings_.displayName + " is taken or not allowed; signed up as " + r->name);
         }
         self_ = Participant{idText(r->playerId), r->name};
         finishAuthentication(true);
-      } else if (registering_ && r->status == pr::Status::NameTaken && registerTries_ < 5) {
+      } else if (registering_ && (r->status == pr::Status::NameTaken || r->status == pr::Status::NameInvalid) &&
+                 registerTries_ < 2) {
+        signInNow();  // under a name the server makes
+      } else if (!registering_ && !moving_ && r->status == pr::Status::KeyMissing) {
+        moving_ = true;  // an account made before public keys: its secret goes once, with its key
         signInNow();
       } else if (!registering_ && r->status == pr::Status::BadCredentials) {
-        // This server does not know the stored account (a fresh database): register anew.
-        std::error_code ec;
-        std::filesystem::remove(accountFile_, ec);
-        signInNow();
+        // The account is kept: another server on this address, or a database restored from an
+        // older backup, must not cost the player the account it has.
+        tell("the server " + server + " refused this device's account " + std::to_string(account_.playerId) +
+             "; it is kept in " + accountFile_.string() + " (move that file away to sign up anew)");
+        finishAuthentication(false);
+      } else if (r->status == pr::Status::TooManySignUps) {
+        tell("the server " + server + " takes no more sign-ups from this address for now; try again later");
+        finishAuthentication(false);
       } else {
         finishAuthentication(false);
       }
@@ -541,6 +596,13 @@ void ServicesClient::handlePacket(uint8_t channel, std::span<const uint8_t> pack
     }
     case pr::MsgType::RoomEvent:
       if (const auto e = pr::decode<pr::RoomEvent>(packet)) onRoomEvent(*e);
+      return;
+    case pr::MsgType::Challenge:
+      if (const auto c = pr::decode<pr::Challenge>(packet)) {
+        nonce_ = c->nonce;
+        haveNonce_ = true;
+        if (signInWanted_) signInNow();
+      }
       return;
     case pr::MsgType::InvitationEvent:
       if (const auto e = pr::decode<pr::InvitationEvent>(packet); e && config_.invitationDelegate)

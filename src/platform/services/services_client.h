@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <random>
+#include "platform/services/device_key.h"
 
 #include "platform/core/engine.h"
 #include "platform/services/account_file.h"
@@ -92,6 +92,10 @@ class ServicesClient final : public GameServices, public Subsystem {
   // the link's last packets. Results are delivered as in a frame (the scenes still live).
   void settle(double maxSeconds);
 
+  // What the player should be told about the account or the sign-in, or "": a refused
+  // account, a damaged account file, a refused name.
+  const std::string& notice() const { return notice_; }
+
   // Friends, by display name (any letter case).
   enum class FriendResult { Added, Unknown, Self, NotSignedIn, Failed };
   void AddFriend(const std::string& name, std::function<void(FriendResult)> done);
@@ -122,7 +126,8 @@ class ServicesClient final : public GameServices, public Subsystem {
   void beginRoom(uint32_t ticket, Listener listener);
   // Runs `go` now when signed in, else after a sign-in (started here if none is on its way).
   void whenSignedIn(const Listener& listener, std::function<void()> go);
-  std::string randomName();
+  void tell(const std::string& what);
+  void submitScore(int64_t score, const std::string& board, std::function<void(bool)> done);
 
   ServicesClientSettings settings_;
   std::unique_ptr<ServicesLink> link_;
@@ -131,6 +136,11 @@ class ServicesClient final : public GameServices, public Subsystem {
   bool signedIn_ = false, active_ = false, debug_ = false;
   bool signedOutByPlayer_ = false;  // SignOut came last: the next Authenticate fails
   bool registering_ = false;
+  bool moving_ = false;  // moving an account made before public keys over to its key
+  protocol::Nonce nonce_{};
+  bool haveNonce_ = false, signInWanted_ = false;
+  std::string notice_;
+  std::filesystem::path keptScores_;
   int registerTries_ = 0;
   DeviceAccount account_;
   std::string pendingName_;
@@ -142,6 +152,7 @@ class ServicesClient final : public GameServices, public Subsystem {
   int scoresAwaitingSignIn_ = 0;                                               // reports queued in afterSignIn_
   std::map<uint32_t, std::function<void(std::span<const uint8_t>)>> pending_;  // by request number
   std::map<uint32_t, Listener> listeners_;                                     // by room ticket
+  std::map<uint32_t, std::pair<std::string, int64_t>> scoresInFlight_;         // by request: board, value
   uint32_t currentTicket_ = 0;
   std::vector<Participant> participants_;
   std::optional<Participant> self_;
@@ -149,7 +160,6 @@ class ServicesClient final : public GameServices, public Subsystem {
   ServicesOverlay overlay_;
   std::function<void(const std::vector<size_t>&)> overlayChoice_;
   std::function<void()> overlayCancel_;
-  std::mt19937 rng_{std::random_device{}()};
 };
 
 }  // namespace platform
