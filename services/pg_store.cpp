@@ -36,7 +36,7 @@ CREATE TABLE best(
 CREATE INDEX best_rank ON best(board, span, start, value, at, player);
 )sql",
     // Public keys; the salt and hash of an account made before stay until its next sign-in.
-    "ALTER TABLE accounts ADD COLUMN pubkey BYTEA",
+    "ALTER TABLE accounts ADD COLUMN pubkey BYTEA; CREATE INDEX friends_kind ON friends(owner, recent)",
 };
 static_assert(std::size(kSteps) == PgStore::kSchemaVersion, "one schema step per version");
 
@@ -58,13 +58,14 @@ constexpr Statement kStatements[] = {
      "UPDATE accounts SET name = $2 WHERE id = $1 AND NOT EXISTS "
      "(SELECT 1 FROM accounts WHERE lower(name) = lower($2) AND id <> $1) RETURNING id"},
     {"set_key", "UPDATE accounts SET pubkey = $2, salt = '', hash = '' WHERE id = $1"},
-    {"friend_count", "SELECT count(*) FROM friends WHERE owner = $1"},
+    // Lists are read from their first 1000 entries (kListedFriends), added by name first.
+    {"friend_count", "SELECT count(*) FROM (SELECT 1 FROM friends WHERE owner = $1 LIMIT 1000) f"},
     {"add_friend",
      "INSERT INTO friends(owner, friend, recent) VALUES($1, $2, $3) "
      "ON CONFLICT(owner, friend) DO UPDATE SET recent = excluded.recent WHERE NOT excluded.recent"},
     {"friends",
-     "SELECT a.id, a.name, f.recent FROM friends f JOIN accounts a ON a.id = f.friend "
-     "WHERE f.owner = $1 ORDER BY f.recent, a.name COLLATE \"C\" OFFSET $2 LIMIT $3"},
+     "SELECT a.id, a.name, f.recent FROM (SELECT friend, recent FROM friends WHERE owner = $1 ORDER BY recent "
+     "LIMIT 1000) f JOIN accounts a ON a.id = f.friend ORDER BY f.recent, a.name COLLATE \"C\" OFFSET $2 LIMIT $3"},
     // The three spans in one statement: one transaction, all or nothing.
     {"submit_score",
      "INSERT INTO best(board, span, start, player, value, at) VALUES"

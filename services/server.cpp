@@ -26,7 +26,7 @@ constexpr double kCheapStrike = 0.1;
 // long queue of players nobody fits.
 constexpr size_t kMatchOpeners = 64;
 // Friends one player may add by name.
-constexpr int kMaxFriends = 1000;
+constexpr int kMaxFriends = kListedFriends;
 
 // What each request costs of the connection's packet allowance (--rate-limit a second): a race
 // message or a small request costs one, a request that reads the store or checks a signature

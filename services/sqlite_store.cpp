@@ -34,6 +34,7 @@ CREATE TABLE IF NOT EXISTS best(
   value INTEGER NOT NULL,
   at INTEGER NOT NULL,
   PRIMARY KEY(board, span, start, player)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS friends_kind ON friends(owner, recent);
 CREATE INDEX IF NOT EXISTS best_rank ON best(board, span, start, value, at, player);
 )sql";
 
@@ -127,13 +128,18 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
     st->accountByName_ = st->prepare("SELECT id, name, salt, hash, pubkey FROM accounts WHERE name = ?1");
     st->rename_ = st->prepare("UPDATE accounts SET name = ?2 WHERE id = ?1");
     st->setKey_ = st->prepare("UPDATE accounts SET pubkey = ?2, salt = x'', hash = x'' WHERE id = ?1");
-    st->friendCount_ = st->prepare("SELECT count(*) FROM friends WHERE owner = ?1");
+    // A list is read from its first kListedFriends entries (added by name first), through the
+    // owner-and-kind index: the work per page stays bounded however many rows a player has.
+    const std::string listed = std::to_string(kListedFriends);
+    st->friendCount_ =
+        st->prepare(("SELECT count(*) FROM (SELECT 1 FROM friends WHERE owner = ?1 LIMIT " + listed + ")").c_str());
     st->upsertFriend_ = st->prepare(
         "INSERT INTO friends(owner, friend, recent) VALUES(?1, ?2, ?3) "
         "ON CONFLICT(owner, friend) DO UPDATE SET recent = excluded.recent WHERE excluded.recent = 0");
     st->friends_ = st->prepare(
-        "SELECT a.id, a.name, f.recent FROM friends f JOIN accounts a ON a.id = f.friend "
-        "WHERE f.owner = ?1 ORDER BY f.recent, a.name LIMIT ?3 OFFSET ?2");
+        ("SELECT a.id, a.name, f.recent FROM (SELECT friend, recent FROM friends WHERE owner = ?1 ORDER BY recent "
+         "LIMIT " + listed + ") f JOIN accounts a ON a.id = f.friend ORDER BY f.recent, a.name LIMIT ?3 OFFSET ?2")
+            .c_str());
     st->upsertBest_ = st->prepare(
         "INSERT INTO best(board, span, start, player, value, at) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
         "ON CONFLICT(board, span, start, player) DO UPDATE SET value = excluded.value, at = excluded.at "

@@ -21,6 +21,8 @@
 
 namespace services {
 
+inline constexpr int kListedFriends = 1000;
+
 struct StoreError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -72,7 +74,8 @@ class Store {
   // recent-opponent entry; a recent-opponent entry never replaces a friend added by name.
   virtual void addFriend(uint64_t owner, uint64_t friendId, bool recent) = 0;
   // `limit` entries of `owner`'s list from `offset` on, friends added by name first, then by
-  // name; and how many there are in all.
+  // name; and how many there are in all. A list holds at most kListedFriends entries (those
+  // added by name first), so that reading it costs the same for every player.
   virtual std::vector<FriendRow> friends(uint64_t owner, int offset, int limit) = 0;
   virtual int friendCount(uint64_t owner) = 0;
 

@@ -317,3 +317,80 @@ TEST(ServicesClient, StartsAServerWhenNoneAnswersAtTheDefault) {
   text << log.rdbuf();
   EXPECT_NE(text.str().find("listening on 127.0.0.1:" + std::to_string(port)), std::string::npos) << text.str();
 }
+
+// The device keeps its account whatever a server says: a server that refuses it (another
+// database on the same address) leaves the file as it was and says so; a damaged file is moved
+// aside, not overwritten; a file others may read is made the owner's only.
+TEST(ServicesClient, TheDeviceNeverLosesItsAccountSilently) {
+  const uint16_t port = testsupport::loopbackPort(17);
+  testsupport::TempDir d;
+  const auto file = accountPath(d.path(), "127.0.0.1", port);
+  std::string kept;
+  {
+    testsupport::RunningServer first(port);
+    Game g(port, d.path(), "Keeper");
+    ASSERT_TRUE(signIn(g));
+    std::ifstream in(file);
+    std::getline(in, kept);
+  }
+  {
+    testsupport::RunningServer other(port);  // a fresh database on the same address
+    Game g(port, d.path(), "Keeper");
+    EXPECT_FALSE(signIn(g));
+    EXPECT_NE(g.client->notice().find("refused this device's account"), std::string::npos) << g.client->notice();
+    std::ifstream in(file);
+    std::string now;
+    std::getline(in, now);
+    EXPECT_EQ(now, kept) << "the account file changed";
+
+    // Others may read it: it is made the owner's own (the server still refuses it).
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    Game again(port, d.path(), "Keeper");
+    EXPECT_FALSE(signIn(again));
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A damaged file goes aside with a word, and the device signs up anew.
+    { std::ofstream(file) << "not an account\n"; }
+    Game fresh(port, d.path(), "Keeper2");
+    ASSERT_TRUE(signIn(fresh));
+    EXPECT_NE(fresh.client->notice().find("damaged"), std::string::npos) << fresh.client->notice();
+    std::ifstream aside(file.string() + ".damaged");
+    std::string text;
+    std::getline(aside, text);
+    EXPECT_EQ(text, "not an account");
+  }
+}
+
+// A time that found no server is kept in the data directory and goes out at the next sign-in,
+// once.
+TEST(ServicesClient, AScoreThatFoundNoServerGoesOutAtTheNextSignIn) {
+  const uint16_t port = testsupport::loopbackPort(18);
+  testsupport::TempDir da, db;
+  {
+    ServicesClientSettings s;
+    s.port = port;
+    s.dataDir = da.path();
+    EnetLinkSettings l;
+    l.port = port;
+    l.connectTimeoutMs = 300;
+    Game g(port, da.path(), "Late");
+    g.client = std::make_unique<ServicesClient>(s, makeEnetLink(l));
+    g.client->Activate();
+    EXPECT_FALSE(signIn(g));
+    std::optional<bool> reported;
+    g.client->ReportScore(52000, "CgkIt9rv3lYQEAIQ05", [&](bool ok) { reported = ok; });
+    EXPECT_EQ(reported, std::optional<bool>(false));
+  }
+  testsupport::RunningServer server(port);
+  {
+    Game g(port, da.path(), "Late");
+    ASSERT_TRUE(signIn(g));
+    EXPECT_TRUE(pumpUntil({&g}, [&] { return !std::filesystem::exists(keptScoresPath(accountPath(da.path(), "127.0.0.1", port))); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 10; ++i) g.client->pump();
+  }
+  EXPECT_EQ(weeklyBoardOfAnotherPlayer(port, db.path(), "CgkIt9rv3lYQEAIQ05"), std::vector<std::string>{"52000"});
+  EXPECT_FALSE(std::filesystem::exists(keptScoresPath(accountPath(da.path(), "127.0.0.1", port))));
+}

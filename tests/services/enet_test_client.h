@@ -55,7 +55,9 @@ class EnetTestClient {
     return false;
   }
 
+  // Nothing is sent once the server has closed the connection.
   void sendRaw(const std::vector<uint8_t>& bytes, uint8_t channel = protocol::kReliableChannel) {
+    if (!peer_) return;
     const enet_uint32 flags = channel == protocol::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
     enet_peer_send(peer_, channel, enet_packet_create(bytes.data(), bytes.size(), flags));
     enet_host_flush(host_);

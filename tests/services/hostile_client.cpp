@@ -7,13 +7,14 @@
 // The server runs as its own process with a fresh database in a temporary folder. The honest
 // clients come from 127.0.0.1 and 127.0.0.3, the attacker from 127.0.0.2 (all loopback).
 //   build/bench/hostile_client --server build/trelvan-services [--seconds S] [--only NAME,...]
-// --quick runs each flood for 2 s (for CI). Exit status 1 when the server died or an honest
+// --quick runs each flood for 2 s and waits 3 s before the "after" figure (for CI). Exit status 1 when the server died or an honest
 // sign-in was impossible after a flood; the figures themselves are for reading.
 
 #include <arpa/inet.h>
 #include <enet/enet.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +71,7 @@ struct ServerProcess {
     port = testsupport::loopbackPort(77);
     pid = fork();
     if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with this program, however it ends
       const std::string listen = std::string(kHonest) + ":" + std::to_string(port);
       FILE* out = std::fopen(log.c_str(), "w");
       if (out) dup2(fileno(out), 2);
@@ -356,30 +358,38 @@ void floodIdle(FloodContext& f) {
   f.note = "held at most " + std::to_string(most) + " of " + std::to_string(kHosts * kPerHost);
 }
 
-// One signed-in attacker with 20,000 friends asks for its friend list 380 times a second.
+// One signed-in attacker with 20,000 friends asks for its friend list 380 times a second,
+// signing in again whenever the server closes it.
 void floodFriendList(FloodContext& f) {
-  EnetTestClient c(kAttacker);
-  if (!connectAndSignIn(c, f.port, f.attackers.at(0))) {
-    f.note = "could not sign in";
-    return;
-  }
-  uint64_t asked = 0, answered = 0, bytes = 0;
+  std::unique_ptr<EnetTestClient> c;
+  uint64_t asked = 0, answered = 0, bytes = 0, closed = 0;
   const auto begin = Clock::now();
   while (!*f.stop) {
-    c.send(pr::ListFriends{static_cast<uint32_t>(asked)});
+    if (!c) {
+      c = std::make_unique<EnetTestClient>(kAttacker);
+      if (!connectAndSignIn(*c, f.port, f.attackers.at(0), 1000)) {
+        c.reset();
+        continue;
+      }
+    }
+    c->send(pr::ListFriends{static_cast<uint32_t>(asked), static_cast<uint16_t>(asked * 40 % 1000)});
     ++asked;
-    c.pump(0);
-    for (auto& p : c.inbox()) {
+    if (!c->pump(0)) {
+      c.reset();
+      ++closed;
+      continue;
+    }
+    for (auto& p : c->inbox()) {
       if (!p.bytes.empty() && p.bytes[0] == static_cast<uint8_t>(pr::MsgType::FriendList)) {
         ++answered;
         bytes += p.bytes.size();
       }
     }
-    c.inbox().clear();
+    c->inbox().clear();
     std::this_thread::sleep_until(begin + std::chrono::microseconds(static_cast<int64_t>(asked * 1e6 / 380)));
   }
   f.note = std::to_string(answered) + " of " + std::to_string(asked) + " answered, " +
-           std::to_string(answered ? bytes / answered : 0) + " B each";
+           std::to_string(answered ? bytes / answered : 0) + " B each, closed " + std::to_string(closed) + " times";
 }
 
 // Sixteen connections each sending one 33 MB packet, again whenever the last one is gone.
@@ -459,6 +469,10 @@ void floodSignUp(FloodContext& f) {
       Account a;
       const auto st = signUp(*c, "", a, 2000);
       ++tried;
+      if (!st) {  // closed by the server: connect again
+        c = std::make_unique<EnetTestClient>(kAttacker);
+        c->connect(f.port, 500);
+      }
       if (st == pr::Status::Ok)
         ++ok;
       else if (st == pr::Status::TooManySignUps)
@@ -546,13 +560,13 @@ double percentile(std::vector<double> v, double q) {
 
 int main(int argc, char** argv) {
   std::string binary = "build/trelvan-services", only;
-  double seconds = 8;
+  double seconds = 8, settle = 6;  // each flood's length; the wait before "after"
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--server" && i + 1 < argc) binary = argv[++i];
     else if (a == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
     else if (a == "--only" && i + 1 < argc) only = argv[++i];
-    else if (a == "--quick") seconds = 2;
+    else if (a == "--quick") seconds = 2, settle = 3;
     else {
       std::fprintf(stderr, "usage: hostile_client [--server PATH] [--seconds S | --quick] [--only NAME,...]\n");
       return 2;
@@ -638,7 +652,7 @@ int main(int argc, char** argv) {
     const auto [ok, bad] = probe.mark();
     // Memory once the attack is over and the server has dropped what it held (the sign-in
     // deadline and the handshake limit are a few seconds).
-    for (int i = 0; i < 60 && server.alive(); ++i) {
+    for (int i = 0; i < settle * 10 && server.alive(); ++i) {
       peak = std::max(peak, server.rssMb());
       sleepMs(100);
     }

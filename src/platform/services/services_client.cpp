@@ -351,9 +351,10 @@ void ServicesClient::ReportScore(int64_t score, const std::string& leaderboardId
       --scoresAwaitingSignIn_;
       ReportScore(score, leaderboardId, done);
     });
-    authWaiters_.push_back([this, done](bool ok) {
+    authWaiters_.push_back([this, score, leaderboardId, done](bool ok) {
       if (ok) return;
       scoresAwaitingSignIn_ = 0;
+      keepScore(keptScores_, leaderboardId, score);  // for the next sign-in
       if (done) done(false);
     });
     return;
