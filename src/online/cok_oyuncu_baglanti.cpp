@@ -101,7 +101,8 @@ void CokOyuncuBaglanti::EsBul() {
     setStatus("Es Araniyor");
     if (Panel) Panel->setActive(true);
   } catch (const std::exception& e) {
-    setStatus(std::string("std::exception: ") + e.what());
+    // What failed, then why, in the player's view rather than the exception's type.
+    setStatus(std::string("Quick match failed: ") + e.what());
   }
 }
 
@@ -123,7 +124,7 @@ void CokOyuncuBaglanti::CheckInvitation() {
     g->AcceptFromInbox(sInstance);
     setStatus("Davetlere Bak");
   } catch (const std::exception& e) {
-    setStatus(std::string("std::exception: ") + e.what());
+    setStatus(std::string("Invitation inbox failed: ") + e.what());
   }
 }
 

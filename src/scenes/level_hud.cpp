@@ -251,13 +251,12 @@ struct LevelHudBuilder {
   }
 
   // The run timer, top middle.
-  Node& runTimer() {
+  void runTimer() {
     Node& timeBack = panel(canvas, "RunTimeBack", {kW * 0.5f - 130, kMargin}, {260, 58}, {0.04f, 0.05f, 0.07f, 0.55f});
     Node& runTime = element(timeBack, "RunTime", {0, 0}, {260, 58});
     label(runTime, "00:00:00", 40);
     controls.zaman = &runTime;
     controls.Canvas = &canvas;
-    return runTime;
   }
 
   // Slow motion, left under the drink: the button, its charges and the bar of the one running.
@@ -353,7 +352,7 @@ struct LevelHudBuilder {
   // track's is the race's end, without balance or level chooser, in the band between the
   // opponent-finished panel above and the match-over panel below, so that all three show.
   // A level's stands below the run timer.
-  void finishPanel(level::resettt& menu, Node* opponentDone, Node& runTime) {
+  void finishPanel(level::resettt& menu, Node* opponentDone) {
     level::resettt* m = &menu;
     riding::KelboTest* k = &bike;
     Node* sensor = &crashSensor;
@@ -365,7 +364,8 @@ struct LevelHudBuilder {
                                       : FinishLayout{{kW * 0.5f - 340, 96}, {680, 548}, 10, 78, 158, 222, 300};
     Node& fin = panel(canvas, "FinishPanel", fl.at, fl.size, {0.03f, 0.04f, 0.06f, 0.78f});
     Node& finTime = element(fin, "time", {0, fl.time}, {680, 80});
-    label(finTime, "00:00:00", 64);
+    // The race's end shows no time of its own (the stopped run timer above still shows it).
+    label(finTime, raceTrack ? "" : "00:00:00", 64);
     Node* balance = nullptr;
     if (raceTrack) {
       // The race's end: the outcome instead of the title, and no balance (a race pays nothing).
@@ -407,8 +407,6 @@ struct LevelHudBuilder {
       outcome.opponentText = opponentDone->find("text");
       outcome.youwin = words.youwin;
       outcome.youlose = words.youlose;
-      outcome.runTime = &runTime;
-      outcome.finishTime = &finTime;
     }
   }
 };
@@ -426,11 +424,11 @@ void buildLevelHud(platform::Scene& scene, riding::keyboardControls& controls, r
   LevelHudBuilder hud{scene, kit, controls, bike, finishLine, crashSensor, raceTrack, ride, canvas, words};
   Node* opponentDone = hud.racePanels();
   hud.countdown();
-  Node& runTime = hud.runTimer();
+  hud.runTimer();
   hud.slowMotion();
   hud.checkpointNotice();
   level::resettt& menu = hud.pauseActions();
-  hud.finishPanel(menu, opponentDone, runTime);
+  hud.finishPanel(menu, opponentDone);
 
   words.stamina = ride.staminaLabel;
   addLevelTexts(scene, words);

@@ -52,8 +52,6 @@ void RaceOutcome::lateUpdate() {
   }
   // The words are read each frame: a label keeps the text its loader gave it.
   if (opponentText) playerdata::setText(opponentText, playerdata::text(result_ == Result::Won ? youwin : youlose));
-  if (finishPanel && finishPanel->activeSelf() && runTime && finishTime)
-    playerdata::setText(finishTime, playerdata::text(runTime));
 }
 
 void RaceOutcome::dump(nlohmann::json& out) const {

@@ -44,7 +44,8 @@ void addLevelTexts(platform::Scene& scene, const LevelLabels& labels);
 
 // The race's end on the race track. Whichever comes first decides: the local rider's finish
 // (the finish panel shows) is a win, the opponent's finish message (the opponent-finished
-// panel shows) a loss. The finish panel then shows `youwin` or `youlose` and the run time;
+// panel shows) a loss. The finish panel then shows `youwin` or `youlose` (its time keeps its
+// scene text: a race pays nothing and shows no time of the finish line's);
 // the opponent-finished panel carries the same outcome's words, so it never says "lose" to a
 // rider who is already through. Both panels are checked every frame, the opponent's first.
 class RaceOutcome : public platform::Behaviour {
@@ -54,8 +55,6 @@ class RaceOutcome : public platform::Behaviour {
   platform::Ref<platform::Node> opponentText;      // its text: the outcome's words
   platform::Ref<platform::Node> youwin;            // on the finish panel
   platform::Ref<platform::Node> youlose;           // on the finish panel
-  platform::Ref<platform::Node> runTime;           // the run timer's text (stopped by the finish)
-  platform::Ref<platform::Node> finishTime;        // the finish panel's time
 
   enum class Result { Open, Won, Lost };
   Result result() const { return result_; }

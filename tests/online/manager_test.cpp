@@ -107,9 +107,12 @@ TEST(OnlineManager, AnErrorOfTheRequestShowsInTheStatusLine) {
   buildMenu(w, m);
   w.games.failRooms = true;
   m.manager->EsBul();
+  // What failed, then why; never the exception's type.
+  EXPECT_EQ(status(m).rfind("Quick match failed: ", 0), 0u) << status(m);
   EXPECT_NE(status(m).find("room refused"), std::string::npos) << status(m);
   EXPECT_TRUE(m.panel->activeSelf());
   m.manager->CheckInvitation();
+  EXPECT_EQ(status(m).rfind("Invitation inbox failed: ", 0), 0u) << status(m);
   EXPECT_NE(status(m).find("inbox refused"), std::string::npos) << status(m);
   w.games.failRooms = false;
   m.manager->CheckInvitation();

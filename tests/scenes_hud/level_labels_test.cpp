@@ -211,8 +211,8 @@ TEST(RaceOutcome, TheFirstFinishDecidesBothPanels) {
     EXPECT_EQ(Screens::text(opponent->find("text")), want);
     EXPECT_EQ(s.at("FinishPanel/youwin")->activeSelf(), c.result == scenes::RaceOutcome::Result::Won);
     EXPECT_EQ(s.at("FinishPanel/youlose")->activeSelf(), c.result == scenes::RaceOutcome::Result::Lost);
-    EXPECT_EQ(Screens::text(s.at("FinishPanel/time")), Screens::text(s.at("RunTimeBack/RunTime")))
-        << "the race's end shows the run time";
+    EXPECT_EQ(Screens::text(s.at("FinishPanel/time")), "") << "the race's end keeps the time's scene text";
+    EXPECT_NE(Screens::text(s.at("RunTimeBack/RunTime")), "") << "the stopped run timer shows the time";
   }
 }
 
