@@ -7,16 +7,22 @@
 //                      and spin, the Bullet step, write-back to the nodes). The pedal's torque
 //                      and the riding drag are written each step as the bare world gets them.
 //   BM_BareBulletStep  a bare Bullet world of the same bodies stepped the same way: the same
-//                      heightfield (the track's terrain, the scene's only static collider: its
-//                      trees and rocks have none), the same 85 kg body with the same inertia,
-//                      frame box and centre of mass, two ray wheels cast every step with a
-//                      spring, damper and grip-limited tyre force, the riding drag, one 0.02 s
-//                      step.
+//                      heightfield (the track's terrain) and the same static colliders as the
+//                      scene's (trunks, rocks, posts, signs: each the same Bullet shape at the
+//                      same pose, static, asleep and left out of the per-step bounds update, as
+//                      a careful Bullet user adds them), the same 85 kg body with the same
+//                      inertia, frame box and centre of mass, two ray wheels cast every step
+//                      with a spring, damper and grip-limited tyre force, the riding drag, one
+//                      0.02 s step.
 //   BM_GameStep        for comparison, what a physics step of the game costs in all: the
 //                      bicycle controller's step (wheel rays for the visual wheels, fork, drag,
 //                      pedal, steering, crash checks) and then the engine layer's step.
 //
-// Targets: >= 50,000 BicycleStep per second and at most 1.5 times the bare step: the ratio
+//   BM_BareTerrainOnlyStep  the bare world with the heightfield alone: what the static
+//                      colliders cost Bullet itself (the wheel rays walk the dirt's and the
+//                      rocks' triangle trees, the frame box meets their meshes).
+//
+// Targets: >= 50,000 BicycleStep per second and at most 1.3 times the bare step: the ratio
 // is what the engine layer costs over bare Bullet. The "steps/s" counter of each and the
 // summary line printed at the end give the figures. The bicycles go back to the start every
 // 5 s of riding so that they stay on the track's straight.
@@ -27,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
 #include <btBulletDynamicsCommon.h>
 #include "support/temp_dir.h"
 
@@ -152,7 +159,74 @@ struct BareWorld {
   float compression[2] = {0, 0};
   float omega[2] = {0, 0};
 
-  explicit BareWorld(const TrackRide& ride) {
+  // The scene's static colliders, as the engine layer makes them.
+  struct Static {
+    std::vector<btScalar> vertices;
+    std::vector<int> indices;
+    std::unique_ptr<btTriangleIndexVertexArray> mesh;
+    std::unique_ptr<btCollisionShape> shape;
+    btCollisionObject object;
+  };
+  std::vector<std::unique_ptr<Static>> statics;
+
+  void addStatic(const Collider& c) {
+    auto st = std::make_unique<Static>();
+    const Node& n = c.node();
+    const Vec3 sc = n.lossyScale();
+    const Vec3 asc{std::fabs(sc.x), std::fabs(sc.y), std::fabs(sc.z)};
+    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+      const Vec3 e{std::fabs(box->size.x * asc.x), std::fabs(box->size.y * asc.y), std::fabs(box->size.z * asc.z)};
+      st->shape = std::make_unique<btBoxShape>(btVector3(e.x, e.y, e.z) * 0.5f);
+    } else if (auto* sp = dynamic_cast<const SphereCollider*>(&c)) {
+      st->shape = std::make_unique<btSphereShape>(std::fabs(sp->radius) * std::max({asc.x, asc.y, asc.z}));
+    } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
+      const int axis = std::clamp(cap->direction, 0, 2);
+      const float across = axis == 0 ? std::max(asc.y, asc.z) : axis == 1 ? std::max(asc.x, asc.z) : std::max(asc.x, asc.y);
+      const float r = std::fabs(cap->radius) * across, h = std::max(0.0f, std::fabs(cap->height) * asc[axis] - 2 * r);
+      if (axis == 0) st->shape = std::make_unique<btCapsuleShapeX>(r, h);
+      else if (axis == 1) st->shape = std::make_unique<btCapsuleShape>(r, h);
+      else st->shape = std::make_unique<btCapsuleShapeZ>(r, h);
+    } else if (auto* m = dynamic_cast<const MeshCollider*>(&c)) {
+      for (Vec3 v : m->vertices) st->vertices.insert(st->vertices.end(), {v.x * sc.x, v.y * sc.y, v.z * sc.z});
+      const uint32_t count = uint32_t(m->vertices.size());
+      for (size_t i = 0; i + 2 < m->indices.size(); i += 3) {
+        const uint32_t a = m->indices[i], b = m->indices[i + 1], d = m->indices[i + 2];
+        if (a >= count || b >= count || d >= count || a == b || b == d || a == d) continue;
+        st->indices.insert(st->indices.end(), {int(a), int(b), int(d)});
+      }
+      if (st->indices.empty()) return;
+      st->mesh = std::make_unique<btTriangleIndexVertexArray>(int(st->indices.size() / 3), st->indices.data(),
+                                                              int(3 * sizeof(int)), int(count), st->vertices.data(),
+                                                              int(3 * sizeof(btScalar)));
+      st->shape = std::make_unique<btBvhTriangleMeshShape>(st->mesh.get(), true);
+    } else {
+      return;
+    }
+    const Vec3 at = n.transformPoint(c.center);
+    const Quat q = n.rotation();
+    st->object.setCollisionShape(st->shape.get());
+    st->object.setCollisionFlags(st->object.getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+    st->object.setFriction(std::max(c.material.dynamicFriction, c.material.staticFriction));
+    st->object.setWorldTransform(btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(at.x, at.y, at.z)));
+    world.addCollisionObject(&st->object, btBroadphaseProxy::StaticFilter,
+                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    st->object.setActivationState(ISLAND_SLEEPING);
+    statics.push_back(std::move(st));
+  }
+  // Every collider of the scene that is neither on a body, a trigger, a wheel nor the terrain.
+  void addStatics(const Node& n) {
+    for (const Collider* c : n.getComponents<Collider>())
+      if (!c->isTrigger && !c->attachedRigidbody() && !dynamic_cast<const WheelCollider*>(c) &&
+          !dynamic_cast<const TerrainCollider*>(c))
+        addStatic(*c);
+    for (const auto& child : n.children()) addStatics(*child);
+  }
+
+  // `statics`: with the scene's static colliders (false: the heightfield alone).
+  BareWorld(TrackRide& ride, bool statics) {
+    world.setForceUpdateAllAabbs(false);
+    if (statics)
+      for (const auto& root : ride.engine.scenes().activeScene()->roots()) addStatics(*root);
     const Heightfield& hf = ride.terrain();
     heights = hf.heights;
     const float lo = *std::min_element(heights.begin(), heights.end());
@@ -229,9 +303,10 @@ struct BareWorld {
   }
 };
 
-void BM_BareBulletStep(benchmark::State& state) {
-  TrackRide ride;  // for the track's heightfield and start
-  BareWorld w(ride);
+template <bool Statics>
+void bareSteps(benchmark::State& state) {
+  TrackRide ride;  // for the track's heightfield, its static colliders and start
+  BareWorld w(ride, Statics);
   const float motor = scenes::BicycleSettings{}.EngineTorque * 20;  // N m, the pedal held
   int k = 0;
   float speed = 0, up = 1;  // at the end of the last 5 s run
@@ -247,12 +322,17 @@ void BM_BareBulletStep(benchmark::State& state) {
     }
   }
   benchmark::DoNotOptimize(w.body->getWorldTransform());
+  state.counters["statics"] = double(w.statics.size());
   state.counters["steps/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["speed_kmh"] = speed;
   state.counters["up_y"] = up;
 }
 
+void BM_BareBulletStep(benchmark::State& state) { bareSteps<true>(state); }
+void BM_BareTerrainOnlyStep(benchmark::State& state) { bareSteps<false>(state); }
+
 BENCHMARK(BM_BareBulletStep);
+BENCHMARK(BM_BareTerrainOnlyStep);
 BENCHMARK(BM_BicycleStep);
 BENCHMARK(BM_GameStep);
 
@@ -271,6 +351,7 @@ class Summary : public benchmark::ConsoleReporter {
       if (name == "BM_BareBulletStep") bare_ = ns;
       if (name == "BM_BicycleStep") bike_ = ns;
       if (name == "BM_GameStep") game_ = ns;
+      if (name == "BM_BareTerrainOnlyStep") terrainOnly_ = ns;
     }
   }
   void Finalize() override {
@@ -278,13 +359,16 @@ class Summary : public benchmark::ConsoleReporter {
     if (bare_ > 0 && bike_ > 0)
       std::printf(
           "bare step %.0f ns (%.0f steps/s), bicycle step %.0f ns (%.0f steps/s), ratio %.2f "
-          "(targets: >= 50000 steps/s, ratio <= 1.5)\n",
+          "(targets: >= 50000 steps/s, ratio <= 1.3)\n",
           bare_, 1e9 / bare_, bike_, 1e9 / bike_, bike_ / bare_);
     if (game_ > 0) std::printf("game step with the bicycle controller %.0f ns (%.0f steps/s)\n", game_, 1e9 / game_);
+    if (terrainOnly_ > 0 && bare_ > 0)
+      std::printf("the static colliders cost bare Bullet %.0f ns a step (%.0f ns with the heightfield alone)\n",
+                  bare_ - terrainOnly_, terrainOnly_);
   }
 
  private:
-  double bare_ = 0, bike_ = 0, game_ = 0;
+  double bare_ = 0, bike_ = 0, game_ = 0, terrainOnly_ = 0;
 };
 
 }  // namespace
