@@ -23,6 +23,8 @@ inline constexpr float kMargin = 24;         // pixels from the screen's edges
 // The top of the left column under the stamina bar and its word: the drink's row, with slow
 // motion's below it.
 inline constexpr float kDrinkTop = kMargin + 58;
+// The rim round every text of the riding screens.
+inline constexpr platform::Color kTextOutline{0.02f, 0.03f, 0.05f, 0.8f};
 
 // The shared images: a soft-edged white disc and a ring, tinted per control.
 struct Kit {
@@ -33,7 +35,7 @@ struct Kit {
 
 // A UI child with its top left corner at `topLeft` and `size`, both reference pixels.
 platform::Node& element(platform::Node& parent, const char* name, platform::Vec2 topLeft, platform::Vec2 size);
-// A text on `n` (not a press target).
+// A text on `n` (not a press target), with the kTextOutline rim.
 platform::UIText& label(platform::Node& n, const std::string& text, int size,
                         platform::Color color = platform::Color::white(),
                         platform::TextAnchor align = platform::TextAnchor::MiddleCenter);

@@ -106,6 +106,8 @@ platform::UIText& label(Node& n, const std::string& text, int size, Color color,
   t.alignment = align;
   t.wrap = false;
   t.raycastTarget = false;
+  // A dark rim: the white counters and words read on snow, sky and lit fog as on grass.
+  t.outline = kTextOutline;
   return t;
 }
 

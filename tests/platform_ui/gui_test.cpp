@@ -114,5 +114,48 @@ TEST(UIText, CentredTextSitsInTheMiddleOfItsRect) {
   EXPECT_NEAR((e.y + e.w) / 2, 360, 12);
 }
 
+// An outlined text draws a ring of copies in the outline colour, beneath the text and at most
+// 1/16 of the font size out from it; without an outline only the text is drawn.
+TEST(UIText, AnOutlineRingsTheTextBeneathIt) {
+  UIText* t = nullptr;
+  UiWorld world([&](Node& c) {
+    Node& n = uiChild(c, "count", {0.5f, 0.5f}, {0, 0}, {300, 100});
+    t = &n.addComponent<UIText>();
+    t->fontSize = 48;
+    t->color = Color::white();
+    t->text = "x3";
+  });
+  auto colours = [&](Vec4& ext) {
+    std::vector<uint32_t> seen;  // the colour of every glyph quad, in drawing order
+    ext = {1e9f, 1e9f, -1e9f, -1e9f};
+    for (auto& b : world.ui.own().batches())
+      for (size_t k = 0; k + 3 < b.vertices.size(); k += 4) {
+        seen.push_back(b.vertices[k].rgba);
+        for (size_t v = k; v < k + 4; ++v)
+          ext = {std::min(ext.x, b.vertices[v].x), std::min(ext.y, b.vertices[v].y), std::max(ext.z, b.vertices[v].x),
+                 std::max(ext.w, b.vertices[v].y)};
+      }
+    return seen;
+  };
+  world.frame();
+  Vec4 plain;
+  const auto alone = colours(plain);
+  ASSERT_FALSE(alone.empty());
+  for (uint32_t c : alone) EXPECT_EQ(c, packColor(Color::white()));
+
+  t->outline = {0, 0, 0, 0.8f};
+  world.frame();
+  Vec4 ringed;
+  const auto withRing = colours(ringed);
+  ASSERT_EQ(withRing.size(), alone.size() * 9);
+  const size_t ring = alone.size() * 8;
+  for (size_t k = 0; k < withRing.size(); ++k)
+    EXPECT_EQ(withRing[k], packColor(k < ring ? Color(0, 0, 0, 0.8f) : Color::white())) << k;
+  const float width = 48.0f / 16;  // pixels at this 1280 x 720 screen
+  EXPECT_NEAR(plain.x - ringed.x, width, 0.01f);
+  EXPECT_NEAR(ringed.z - plain.z, width, 0.01f);
+  EXPECT_NEAR(plain.y - ringed.y, width, 0.01f);
+}
+
 }  // namespace
 }  // namespace platform

@@ -14,6 +14,7 @@ void UIText::dump(nlohmann::json& out) const {
   out["color"] = {color.r, color.g, color.b, color.a};
   out["fontSize"] = fontSize;
   out["alignment"] = int(alignment);
+  if (outline.a > 0) out["outline"] = {outline.r, outline.g, outline.b, outline.a};
 }
 
 void UIText::emit(const Rect& rect, UiDrawContext& ctx) {
@@ -37,6 +38,22 @@ void UIText::emit(const Rect& rect, UiDrawContext& ctx) {
   where.originX = rect.x;
   where.originY = rect.y;
   where.order = ctx.order;
+  if (outline.a > 0) {
+    // Eight copies in the outline colour, offset round a circle, under the text itself.
+    static constexpr float kRing[8][2] = {{1, 0}, {0.7071f, 0.7071f}, {0, 1}, {-0.7071f, 0.7071f},
+                                          {-1, 0}, {-0.7071f, -0.7071f}, {0, -1}, {0.7071f, -0.7071f}};
+    const float r = std::max(1.0f, cachedStyle_.pixelSize / 16.0f);
+    Color ring = outline;
+    ring.a *= color.a;
+    where.rgba = packColor(ring);
+    for (const auto& d : kRing) {
+      where.originX = rect.x + d[0] * r;
+      where.originY = rect.y + d[1] * r;
+      emitText(ctx.list, *cached_, ctx.fonts.atlas(), where);
+    }
+    where.originX = rect.x;
+    where.originY = rect.y;
+  }
   where.rgba = packColor(color);
   emitText(ctx.list, *cached_, ctx.fonts.atlas(), where);
 }

@@ -26,6 +26,9 @@ class UIText : public UiGraphic {
   float lineSpacing = 1;
   // Shaping language hint (BCP 47); empty: none.
   std::string language;
+  // Drawn around the glyphs, 1/16 of the font size wide (at least a pixel), where its alpha
+  // is above 0: a text over a scene of any colour (snow, night, sky) still reads.
+  Color outline{0, 0, 0, 0};
 
   const char* typeName() const override { return "UIText"; }
   void dump(nlohmann::json& out) const override;
