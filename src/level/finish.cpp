@@ -55,6 +55,10 @@ void finish::onTriggerEnter(platform::Collider&) {
     saniye = t.saniye;
     salise = t.salise;
     riding::setText(zaman, t.text());
+    // The level's best time, for its choosers and the finish panel.
+    const int level = scenes().activeSceneIndex();
+    const float best = p.getFloat(keys::best(level));
+    if (level >= 1 && level <= kLevelCount && runTime > 0 && (best <= 0 || runTime < best)) p.setFloat(keys::best(level), runTime);
   }
 
   if (kc) kc->Baslaaa = false;

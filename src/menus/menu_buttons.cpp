@@ -43,6 +43,11 @@ void onmouse::onTap() {
   scenes().loadScene(level::kMainMenuScene);
 }
 
+void AskFirst::onTap() {
+  playerdata::playSound(&node());
+  show(Panel, true);
+}
+
 void buyuKucul::Ac() {
   show(Panel, true);
   show(box, true);

@@ -5,6 +5,8 @@
 //   exitt                     click, then quit the game
 //   onmouse                   erase every preference and load the main menu (the first-launch
 //                             block then runs again): all progress, money and settings go
+//   AskFirst                  on tap: click, then show its Panel, the question before an act
+//                             that cannot be undone (the erase: onmouse is the question's yes)
 //   buyuKucul                 pulses its UI element between 159 and 200 units at 50 units/s;
 //                             Ac (also a tap on its object) shows its Panel and box
 //   kapat                     Kapa (also a tap on its object) hides its Panel and box
@@ -49,6 +51,13 @@ class exitt : public platform::Behaviour {
 class onmouse : public platform::Behaviour {
  public:
   const char* typeName() const override { return "onmouse"; }
+  void onTap() override;
+};
+
+class AskFirst : public platform::Behaviour {
+ public:
+  platform::Node* Panel = nullptr;  // the question, with the act's button and a way back
+  const char* typeName() const override { return "AskFirst"; }
   void onTap() override;
 };
 

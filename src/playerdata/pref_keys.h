@@ -30,5 +30,6 @@ inline constexpr std::string_view ghost = "ghost";              // int: 0 ghosts
 inline std::string level(int n) { return "Level" + std::to_string(n); }                // level n (1..21) unlocked
 inline std::string adam(int n) { return "adam" + std::to_string(n); }                  // rider n owned
 inline std::string bisikletRenk(int n) { return "bisikletRenk" + std::to_string(n); }  // bike colour n owned
+inline std::string best(int n) { return "best" + std::to_string(n); }                  // float: level n's best time, s
 
 }  // namespace playerdata::keys

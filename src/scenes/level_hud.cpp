@@ -10,6 +10,7 @@
 #include "level/level_selection.h"
 #include "level/resettt.h"
 #include "level/scene_numbers.h"
+#include "level/standing.h"
 #include "level/zaman.h"
 #include "platform/ads/interstitials.h"
 #include "platform/audio/audio_source.h"
@@ -113,6 +114,15 @@ Node& addLevelChooser(platform::Scene& scene, Node& fin, const Kit& kit, float t
       .bind([&son] { son.Sag(); });
   control(wordButton(kit, fin, "levelSon.Yukle", {210, top + 170}, "\u25B6", {0.10f, 0.34f, 0.14f, 0.85f}, kGlyph))
       .bind([&son] { son.Yukle(); });
+  // Where the player stands on the level shown: its best time left of the counter, its two
+  // targets along the foot of the map (over the lock, which leaves them readable).
+  auto& standing = fin.addComponent<level::LevelStanding>();
+  standing.chooser = &lock;
+  standing.best = &element(fin, "levelSon.best", {10, top}, {165, 44});
+  label(*standing.best, "", 22, Color(0.85f, 0.9f, 1, 1), platform::TextAnchor::MiddleRight);
+  standing.targets = &element(fin, "levelSon.targets", {180, top + 130}, {320, 28});
+  label(*standing.targets, "", 18, Color(1, 0.82f, 0.25f, 1));
+  setLevelTargets(standing);
   const platform::Prefs* prefs = scene.engine().services().prefs;
   lock.setActive(!prefs || prefs->getInt("Level" + std::to_string(current + 1)) != 1);
   return *buy.find("label");
@@ -231,7 +241,16 @@ struct LevelHudBuilder {
   void countdown() {
     auto& voice = canvas.addComponent<platform::AudioSource>();
     voice.playOnAwake = false;
+    // Each on a dark disc of its own: whatever the camera sees behind (the START banner's
+    // word, snow, the lamp's glare) never shows through the digits.
+    auto backing = [this](Node& n) {
+      auto& disc = n.addComponent<platform::RawImage>();
+      disc.texture = kit.disc;
+      disc.color = {0.02f, 0.03f, 0.05f, 0.85f};
+      disc.raycastTarget = false;
+    };
     Node& countdownPanel = element(canvas, "Countdown", {kW * 0.5f - 110, kH * 0.5f - 170}, {220, 200});
+    backing(countdownPanel);
     Node& count = element(countdownPanel, "count", {0, 0}, {220, 200});
     auto& countText = label(count, "9", 150, Color(1, 0.86f, 0.2f, 1));
     countText.raycastTarget = false;
@@ -243,7 +262,8 @@ struct LevelHudBuilder {
     clip(scene, countdown.go, "sounds/count_go");
     if (raceTrack) countdown.Basla = false;
     Node& goText = element(canvas, "GoText", {kW * 0.5f - 200, kH * 0.5f - 170}, {400, 200});
-    label(goText, "GO", 150, Color(0.35f, 1, 0.35f, 1));
+    backing(goText);
+    label(fillChild(goText, "text"), "GO", 150, Color(0.35f, 1, 0.35f, 1));
     goText.setActive(false);
     auto& flash = canvas.addComponent<GoFlash>();
     flash.countdown = &countdown;
@@ -382,6 +402,14 @@ struct LevelHudBuilder {
             platform::TextAnchor::MiddleRight);
       balance = &element(fin, "balance", {370, fl.balance}, {260, 56});
       label(*balance, "0", 40, Color(0.6f, 0.95f, 0.5f, 1), platform::TextAnchor::MiddleLeft);
+      // What the run paid, beside the balance, and its place against the targets, beside the
+      // title.
+      auto& standing = fin.addComponent<level::FinishStanding>();
+      standing.finishLine = &finishLine.node();
+      standing.earned = &element(fin, "earned", {520, fl.balance}, {150, 56});
+      label(*standing.earned, "", 30, Color(0.6f, 0.95f, 0.5f, 1), platform::TextAnchor::MiddleLeft);
+      standing.place = &element(fin, "place", {440, fl.title + 8}, {230, 56});
+      label(*standing.place, "", 24, Color(1, 0.82f, 0.25f, 1), platform::TextAnchor::MiddleRight);
     }
     control(wordButton(kit, fin, "AgainButton", {60, fl.buttons}, "\u21BB", {0.10f, 0.34f, 0.14f, 0.85f}, kGlyph))
         .bind([m, k, sensor] {

@@ -1,5 +1,7 @@
 #include "scenes/level_previews.h"
 
+#include "level/standing.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -372,6 +374,15 @@ std::vector<int> levelPrices() {
   std::vector<int> out;
   for (const LevelRow& row : levelTable()) out.push_back(row.price);
   return out;
+}
+
+void setLevelTargets(level::LevelStanding& standing) {
+  standing.ZamanEniyi.clear();
+  standing.NormalZaman.clear();
+  for (const LevelRow& row : levelTable()) {
+    standing.ZamanEniyi.push_back(row.ZamanEniyi);
+    standing.NormalZaman.push_back(row.NormalZaman);
+  }
 }
 
 void LevelPreviewPainter::paint() {

@@ -20,6 +20,10 @@ namespace platform {
 class Material;
 }  // namespace platform
 
+namespace level {
+class LevelStanding;
+}  // namespace level
+
 namespace scenes {
 
 struct LevelRow;
@@ -63,6 +67,8 @@ std::vector<std::shared_ptr<platform::Material>> levelPreviewMaterials();
 std::vector<std::shared_ptr<const platform::Image>> levelPreviewImages();
 // The price of each level (index 0 to 20); the first level costs nothing.
 std::vector<int> levelPrices();
+// Gives a standing display every level's two targets, from the level table.
+void setLevelTargets(level::LevelStanding& standing);
 
 // Keeps the maps of the level a chooser shows and of its neighbours drawn: at its start and
 // every frame (before drawing) it asks `shown` for the level index; the shown map is drawn at

@@ -6,6 +6,7 @@
 #include "garage/wallet.h"
 #include "level/basla.h"
 #include "level/level_selection.h"
+#include "level/standing.h"
 #include "menus/camera_menu.h"
 #include "menus/menu_buttons.h"
 #include "menus/menu_keys.h"
@@ -162,12 +163,7 @@ struct MenuBuilder {
     question.setPosition(homeView.centre + (home - homeView.centre).normalized() * 1.2f - homeSt.up() * 0.67f);
     question.setRotation(homeSt.rotation());
     {
-      Node& b = question.addChild("board");
-      b.setLocalPosition({0, 0, 0.05f});
-      b.addComponent<MeshRenderer>(Mesh::box({4.4f, 3.5f, 0.04f}), kit.lock).castShadows = false;
-      auto& shield = b.addComponent<BoxCollider>();
-      shield.isTrigger = true;
-      shield.size = {4.4f, 3.5f, 0.04f};
+      questionBoard(kit, question, {4.4f, 3.5f});
       label(question, "ask", "?", {0, 0.7f}, 0.9f, kGold);
       Node& yes = button(kit, question, "exitt.ask", "Quit", {-1.0f, -0.6f}, {1.8f, 0.6f}, 0.32f);
       yes.addComponent<menus::exitt>();
@@ -261,6 +257,13 @@ struct MenuBuilder {
     sol.Diger = &right;
     sag.Diger = &left;
     start.addComponent<LevelPreviewPainter>().shown = [&sag] { return sag.sayi; };
+    // Where the player stands on the level shown: its best time beside the counter, its two
+    // targets under the map.
+    auto& standing = singleSt.addComponent<level::LevelStanding>();
+    standing.chooser = &start;
+    standing.best = &label(singleSt, "best", "", {-1.9f, 1.7f}, 0.26f, {0.85f, 0.9f, 1, 1});
+    standing.targets = &label(singleSt, "targets", "", {0.3f, -1.75f}, 0.2f, kGold);
+    setLevelTargets(standing);
     Node& backSingle = button(kit, singleSt, "backk.single", "\u2302", {-2.55f, -1.7f}, {0.9f, 0.6f}, 0.42f);
     backSingle.addComponent<menus::backk>();
     keys.single = {&start, &lock, &right, &left, &backSingle};
@@ -351,8 +354,27 @@ struct MenuBuilder {
       plate.setLocalPosition({0, 0, 0.03f});
       plate.addComponent<MeshRenderer>(Mesh::box({2.5f, kOption.y, 0.02f}), kit.plate).castShadows = false;
     }
-    Node& reset = button(kit, setSt, "onmouse", "\u27F2 0", {kColumn[2], y}, kOption, kOptEm, {1, 0.45f, 0.4f, 1});
-    reset.addComponent<menus::onmouse>();
+    // The erase says what it does and asks first: the question covers the board, its yes
+    // (onmouse) erases, its cross or Escape goes back.
+    Node& reset = button(kit, setSt, "EraseAll", "\u27F2 Erase all", {kColumn[2], y}, kOption, 0.15f, {1, 0.45f, 0.4f, 1});
+    reset.addComponent<menus::TableText>().key = "settings.erase";
+    Node& erase = setSt.addChild("ErasePanel");
+    erase.setLocalPosition({0, 0, -0.3f});
+    {
+      questionBoard(kit, erase, {5.4f, 2.6f});
+      label(erase, "ask", "Erase all progress?", {0, 0.75f}, 0.3f, kGold).addComponent<menus::TableText>().key =
+          "erase.ask";
+      label(erase, "what", "Levels, money, riders and settings go back to the first day", {0, 0.25f}, 0.15f)
+          .addComponent<menus::TableText>()
+          .key = "erase.what";
+      Node& yes = button(kit, erase, "onmouse", "\u2714", {-1.0f, -0.6f}, {1.8f, 0.6f}, 0.36f, {1, 0.45f, 0.4f, 1});
+      yes.addComponent<menus::onmouse>();
+      Node& no = button(kit, erase, "kapat.erase", "\u2715", {1.0f, -0.6f}, {1.8f, 0.6f}, 0.36f);
+      no.addComponent<menus::kapat>().Panel = &erase;
+      keys.overlays.push_back({&erase, {&no, &yes}});
+    }
+    reset.addComponent<menus::AskFirst>().Panel = &erase;
+    erase.setActive(false);
     Node& backSettings = button(kit, setSt, "backk.settings", "\u2302", {kLabelX + 0.45f, -2.35f}, {0.9f, 0.45f}, 0.36f);
     backSettings.addComponent<menus::backk>();
     // The store's hooks along the foot of the board, beside the way back: rate the game, and

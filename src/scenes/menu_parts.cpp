@@ -89,6 +89,15 @@ Node& button(Kit& kit, Node& parent, const std::string& name, const std::string&
 
 // A station: a dark board standing square to the camera's view of it, `size` m, with its
 // contents in its own frame (x right, y up, −z towards the viewer).
+void questionBoard(Kit& kit, Node& question, Vec2 size) {
+  Node& b = question.addChild("board");
+  b.setLocalPosition({0, 0, 0.05f});
+  b.addComponent<MeshRenderer>(Mesh::box({size.x, size.y, 0.04f}), kit.lock).castShadows = false;
+  auto& shield = b.addComponent<BoxCollider>();
+  shield.isTrigger = true;
+  shield.size = {size.x, size.y, 0.04f};
+}
+
 Node& station(Kit& kit, Scene& scene, const std::string& name, Vec3 centre, Vec3 viewFrom, Vec2 size) {
   Node& s = scene.createRoot(name);
   s.setPosition(centre);

@@ -75,6 +75,10 @@ View clearOfGround(const platform::Scene& scene, View v, platform::Vec2 board, f
 // picture's uvs on the face towards the viewer: u from left to right, v from the top row down.
 std::shared_ptr<platform::Mesh> previewPlate(platform::Vec3 size, float depth);
 
+// The board of a question shown over a station, `size` m: it takes the taps that miss the
+// question's own buttons.
+void questionBoard(Kit& kit, platform::Node& question, platform::Vec2 size);
+
 // A 2D child of the menu's canvas, placed by anchor, position and size in pixels.
 platform::Node& uiNode(platform::Node& parent, const char* name, platform::Vec2 anchor, platform::Vec2 position,
                        platform::Vec2 size);

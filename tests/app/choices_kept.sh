@@ -3,6 +3,7 @@
 # stored preferences before and after:
 # - the garage's ✔ tapped before any browsing keeps the colour in use (bought in an earlier
 #   launch) instead of putting the first colour back;
+# - the settings' erase asks first: Escape on its question keeps everything, its ✔ erases;
 # - a level ridden past its first checkpoint and left for the next level from the finish panel:
 #   the restart key in the next level puts the bicycle at that level's start, not at its
 #   checkpoint of the same number.
@@ -32,6 +33,32 @@ prefs "before (colour 1 bought and in use)" "$dir/g" '^(money|secilenRenk|bisikl
 "$game" --headless --data-dir "$dir/g" --input-script "$dir/keep.txt" >/dev/null 2>&1
 prefs "after (the garage's colour ✔ tapped at once)" "$dir/g" '^(money|secilenRenk|bisikletRenk)'
 [ "$(pref "$dir/g" secilenRenk)" = 1 ] || { echo "the ✔ put another colour in use than the one shown"; exit 1; }
+
+# The erase: asked, then refused with Escape; asked again and accepted. (A rated game: no
+# rating dialog takes the Escape.)
+printf 'stars=5\n' >"$dir/g/rating"
+cat >"$dir/ask.txt" <<'SCRIPT'
+0.2 press choose.joy
+0.5 tap settingss
+3 tap EraseAll
+3.5 key down Escape
+3.6 key up Escape
+4 quit
+SCRIPT
+cat >"$dir/erase.txt" <<'SCRIPT'
+0.2 press choose.joy
+0.5 tap settingss
+3 tap EraseAll
+3.5 tap onmouse
+scene 0
+1 quit
+SCRIPT
+"$game" --headless --data-dir "$dir/g" --input-script "$dir/ask.txt" >/dev/null 2>&1
+prefs "after the erase's question, refused" "$dir/g" '^(money|secilenRenk)'
+[ "$(pref "$dir/g" secilenRenk)" = 1 ] || { echo "the question alone erased"; exit 1; }
+"$game" --headless --data-dir "$dir/g" --input-script "$dir/erase.txt" >/dev/null 2>&1
+prefs "after the erase, accepted" "$dir/g" '^(money|secilenRenk)'
+[ -z "$(pref "$dir/g" secilenRenk)" ] && [ "$(pref "$dir/g" money)" = 250 ] || { echo "the erase left progress"; exit 1; }
 
 # Level 1 on the autopilot to its finish panel; there, buy and ride level 2; in level 2, once
 # its countdown is over, the restart key.

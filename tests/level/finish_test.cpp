@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "level/basla.h"
 #include "level/finish.h"
 #include "level/resettt.h"
+#include "level/standing.h"
 #include "level_world.h"
 #include "platform/physics/collider.h"
 #include "platform/ui/ui_text.h"
@@ -160,6 +162,72 @@ TEST(PausePanel, PlayerResAndFinisSifirlaAllowASecondPaidRun) {
   s.line->onTriggerEnter(*s.wheel);
   EXPECT_EQ(w.prefs().getInt(keys::money), 400) << "the second finish pays again";
   EXPECT_EQ(w.calls.scores.size(), 2u);
+}
+
+// The finish records the level's best time (only a faster run replaces it, and never on the
+// race track), and the finish panel's standing shows what the run paid and its place against
+// the targets: the stars of the band reached and the time of the next band up.
+TEST(Finish, TheBestTimeAndTheRunsStandingAgainstTheTargets) {
+  const struct {
+    float time;
+    float bestAfter;
+    const char* earned;
+    const char* place;
+  } runs[] = {{70, 70, "+200", "\u2605\u2605\u2606 01:00:00"},
+              {80, 70, "+100", "\u2605\u2606\u2606 01:20:00"},
+              {60, 60, "+200", "\u2605\u2605\u2606 01:00:00"},
+              {59.5f, 59.5f, "+300", "\u2605\u2605\u2605"}};
+  leveltest::LevelWorld w;
+  for (const auto& r : runs) {
+    FinishScene s = build(w);
+    Node& panel = w.engine.find("ui")->addChild("standing");
+    auto& standing = panel.addComponent<level::FinishStanding>();
+    standing.finishLine = w.engine.find("finish");
+    standing.earned = &panel.addChild("earned");
+    standing.earned->addComponent<platform::UIText>();
+    standing.place = &panel.addChild("place");
+    standing.place->addComponent<platform::UIText>();
+    w.frames(1);
+    EXPECT_EQ(shown(standing.earned), "") << "nothing before the finish";
+    s.kc->Timer = r.time;
+    s.line->onTriggerEnter(*s.wheel);
+    w.frames(1);
+    EXPECT_FLOAT_EQ(w.prefs().getFloat(keys::best(4)), r.bestAfter) << r.time;
+    EXPECT_EQ(shown(standing.earned), r.earned) << r.time;
+    EXPECT_EQ(shown(standing.place), r.place) << r.time;
+  }
+  leveltest::LevelWorld race;
+  FinishScene s = build(race, 22);
+  s.kc->Timer = 30;
+  s.line->onTriggerEnter(*s.wheel);
+  EXPECT_EQ(race.prefs().getFloat(keys::best(22)), 0.0f) << "a race records no best time";
+}
+
+// A chooser's standing follows the level it shows: that level's two targets and best time.
+TEST(LevelStanding, FollowsTheLevelTheChooserShows) {
+  leveltest::LevelWorld w;
+  w.prefs().setFloat(keys::best(2), 52.13f);
+  level::LevelStanding* standing = nullptr;
+  level::Basla* start = nullptr;
+  w.load([&](platform::Scene& scene) {
+    Node& chooser = scene.createRoot("Basla");
+    start = &chooser.addComponent<level::Basla>();
+    standing = &scene.createRoot("standing").addComponent<level::LevelStanding>();
+    standing->chooser = &chooser;
+    standing->ZamanEniyi = {45, 50.5f};
+    standing->NormalZaman = {70, 90};
+    standing->targets = &scene.createRoot("targets");
+    standing->targets->addComponent<platform::UIText>();
+    standing->best = &scene.createRoot("best");
+    standing->best->addComponent<platform::UIText>();
+  });
+  w.frames(1);
+  EXPECT_EQ(shown(standing->targets), "\u2605\u2605\u2605 00:45:00  \u2605\u2605 01:10:00");
+  EXPECT_EQ(shown(standing->best), "\u2691 --:--:--") << "not finished yet";
+  start->Level = 1;
+  w.frames(1);
+  EXPECT_EQ(shown(standing->targets), "\u2605\u2605\u2605 00:50:50  \u2605\u2605 01:30:00");
+  EXPECT_EQ(shown(standing->best), "\u2691 00:52:13");
 }
 
 }  // namespace
