@@ -18,7 +18,6 @@ constexpr uint16_t kFormatVersion = 2;
 constexpr size_t kHeaderSize = 4 + 2 + 4 + 4 + 4;
 // Limits a reader holds a file to (well above what a run needs: 600 s at 1000 frames per
 // second), so that a hostile length never allocates much.
-constexpr uint64_t kMaxFrames = 1u << 20;
 constexpr uint64_t kMaxPrefs = 1024, kMaxNames = 4096, kMaxKeys = 64, kMaxPointers = 16, kMaxActions = 64;
 constexpr uint64_t kMaxString = 512;
 constexpr uint64_t kMaxSamples = 1u << 16;

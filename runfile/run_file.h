@@ -98,6 +98,9 @@ struct Run {
 // The file of a level's best run in the data directory.
 inline std::string bestRunFileName(int scene) { return "best-run-" + std::to_string(scene) + ".trvr"; }
 
+// The most frames a file holds (a reader refuses more): 4.8 hours at 60 frames a second.
+inline constexpr uint64_t kMaxFrames = 1u << 20;
+
 std::vector<uint8_t> encode(const Run& run);
 // Reads a run; nullopt with a message in `error` for a truncated, damaged or foreign file. A
 // run of another simulation version decodes (its version is in the result): refusing it is the

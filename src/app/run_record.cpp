@@ -121,6 +121,14 @@ class Recorder final : public Extension, public ActionLog {
       pending_.clear();
       return;
     }
+    // A level left running for hours: no file could hold the run, so none is kept.
+    if (run_.frames.size() >= runfile::kMaxFrames) {
+      std::fprintf(stderr, "trelvan: this level run is too long to record; it is not kept\n");
+      recording_ = false;
+      run_ = {};
+      pending_.clear();
+      return;
+    }
     runfile::Frame f;
     f.dt = dt;
     f.timeScale = scale_;
