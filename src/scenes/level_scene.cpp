@@ -386,7 +386,9 @@ void headLamp(Node& bike) {
   auto& light = lamp.addComponent<platform::Light>();
   light.type = platform::LightType::Point;
   light.color = Color(1.0f, 0.95f, 0.82f);
-  light.intensity = 2.6f;
+  // Bright enough to read the dirt 20 m ahead, not so bright that the grass beside it burns
+  // out to a flat lime.
+  light.intensity = 1.7f;
   light.range = 22;
   lamp.layer = platform::layers::Bike;
 }
@@ -411,9 +413,9 @@ struct Built {
 // each gate.
 void addGates(platform::Scene& scene, const kit::Track& track, const LevelPlan& plan, bool night,
               kit::Scatter& scatter) {
-  const kit::GateStyle startStyle{.banner = {0.10f, 0.22f, 0.48f}, .ink = {1, 1, 1}};
-  const kit::GateStyle checkStyle{.banner = {0.95f, 0.62f, 0.08f}, .ink = {0.08f, 0.08f, 0.10f}};
-  const kit::GateStyle finishStyle{.banner = {0.86f, 0.10f, 0.08f}, .ink = {1, 1, 1}, .height = 4.6f};
+  const kit::GateStyle startStyle{.banner = {0.10f, 0.22f, 0.48f}, .ink = {1, 1, 1}, .glow = night};
+  const kit::GateStyle checkStyle{.banner = {0.95f, 0.62f, 0.08f}, .ink = {0.08f, 0.08f, 0.10f}, .glow = night};
+  const kit::GateStyle finishStyle{.banner = {0.86f, 0.10f, 0.08f}, .ink = {1, 1, 1}, .height = 4.6f, .glow = night};
   Node& startGate = kit::gate(scene, track, "StartGate", plan.runUp + 2, "START", startStyle, &scatter);
   std::vector<Node*> gates{&startGate};
   for (size_t i = 0; i < plan.checkpoints.size(); ++i)

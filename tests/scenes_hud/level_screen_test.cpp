@@ -14,6 +14,9 @@
 #include "platform/core/time.h"
 #include "platform/physics/collider.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/ui/pressable_control.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/ui_text.h"
@@ -21,6 +24,7 @@
 #include "playerdata/pref_keys.h"
 #include "riding/keyboard_controls.h"
 #include "riding/ride_fixture.h"
+#include "scenes/kit/look.h"
 #include "scenes/level_scene.h"
 #include "scenes/level_table.h"
 #include "scenes/scene_registry.h"
@@ -32,10 +36,11 @@ using platform::Node;
 
 struct Level {
   ridetest::RideWorld world;
-  Level() {
+  // `index`: the level's index in the table (0 is level 1).
+  explicit Level(int index = 0) {
     playerdata::runFirstLaunchBlock(world.prefs(), world.device);
     world.prefs().setInt(playerdata::keys::kontrol, 0);
-    world.load([](platform::Scene& s) { scenes::buildLevel(s, 0); });
+    world.load([index](platform::Scene& s) { scenes::buildLevel(s, index); });
   }
   Node* find(const std::string& path) { return world.engine.find(path); }
   std::string text(const std::string& path) {
@@ -125,6 +130,46 @@ TEST(FinishPanel, LevelChooserStartsOnTheLevelRiddenAndShowsTheNextOneLocked) {
   EXPECT_EQ(son->leveldeger[3], scenes::levelTable()[3].price) << "the price is the level table's";
   world.engine.shutdown();
   world.engine.removeSubsystem(&ui);
+}
+
+// By night the gates' banners light themselves (a lit banner shows only what a lamp throws on
+// it: the CHECKPOINT word was dark on dark); by day they take the sun like everything else.
+TEST(LevelScreen, NightGatesLightTheirOwnBanners) {
+  for (int index : {0, 14}) {  // level 1 (sunny), level 15 (night)
+    Level l(index);
+    const bool night = index == 14;
+    for (const char* gate : {"StartGate", "CheckpointGate1", "FinishGate"}) {
+      Node* banner = l.find(std::string(gate) + "/banner");
+      ASSERT_NE(banner, nullptr) << gate;
+      const auto& m = banner->getComponent<platform::MeshRenderer>()->sharedMaterial();
+      EXPECT_EQ(m->shader() == platform::shaders::Unlit, night) << gate << " of level " << index + 1;
+    }
+  }
+}
+
+// By night the ground and the plants under the head lamp keep their colours: lit straight from
+// above by the lamp, the moon and the ambient together, no channel of the grass, dirt, tufts,
+// leaves or needles passes full white (the grass was 0.57 x 2.8 green: a flat lime), and a leafy
+// crown is lit as a pine is (summer's leaves are twice as bright as its needles: they glowed
+// while the pines stayed black).
+TEST(LevelScreen, TheHeadLampLightsTheNightWithoutBurningItOut) {
+  Level l(14);  // level 15, night
+  Node* lamp = l.find("rigid_bike/headLamp");
+  ASSERT_NE(lamp, nullptr);
+  const auto* light = lamp->getComponent<platform::Light>();
+  ASSERT_NE(light, nullptr);
+  const scenes::kit::WeatherLook& night = scenes::kit::weatherLook(scenes::kit::Weather::Night);
+  const scenes::kit::Palette& p = night.palette;
+  auto ch = [](const platform::Color& c, int k) { return k == 0 ? c.r : k == 1 ? c.g : c.b; };
+  for (const platform::Color& albedo : {p.grass, p.grassDry, p.tufts, p.dirt, p.worn, p.leaves, p.pine}) {
+    for (int k = 0; k < 3; ++k) {
+      const float lit = ch(albedo, k) * (ch(light->color, k) * light->intensity + ch(night.ambient, k) +
+                                         ch(night.sunColor, k) * night.sunIntensity);
+      EXPECT_LT(lit, 1.0f) << "channel " << k << " of (" << albedo.r << ", " << albedo.g << ", " << albedo.b << ")";
+    }
+  }
+  auto luminance = [](platform::Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; };
+  EXPECT_NEAR(luminance(p.leaves) / luminance(p.pine), 1.0f, 0.2f);
 }
 
 }  // namespace

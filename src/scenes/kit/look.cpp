@@ -102,6 +102,22 @@ const WeatherLook kSnow{
         },
 };
 
+// The summer meadow by night: grass and leafy crowns as deep as the pines (summer's leaves are
+// twice as bright as its needles), so that a lamp shows every plant alike and the grass under
+// the head lamp keeps its colour rather than burning out to lime.
+constexpr Palette kNightMeadow = [] {
+  Palette p = kSummer;
+  p.grass = {0.20f, 0.30f, 0.17f};
+  p.grassDry = {0.23f, 0.31f, 0.18f};
+  p.tufts = {0.18f, 0.28f, 0.14f};
+  p.leaves = {0.16f, 0.32f, 0.16f};
+  // The dirt a shade darker too: right under the head lamp summer's dirt burnt to orange.
+  p.dirt = {0.44f, 0.34f, 0.24f};
+  p.dirtEdge = {0.34f, 0.27f, 0.19f};
+  p.worn = {0.34f, 0.25f, 0.17f};
+  return p;
+}();
+
 // A clear night: a dark blue sky, a faint cold moon for the sun, thick dark fog; lamps light
 // the track.
 const WeatherLook kNight{
@@ -114,7 +130,7 @@ const WeatherLook kNight{
     .sunAngles = {35, -35, 0},
     .sunColor = {0.35f, 0.42f, 0.65f},
     .sunIntensity = 0.25f,
-    .palette = kSummer,
+    .palette = kNightMeadow,
 };
 
 }  // namespace

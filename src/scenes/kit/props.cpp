@@ -71,7 +71,9 @@ Node& gate(platform::Scene& scene, const Track& track, const std::string& name, 
     box.isTrigger = true;
     box.size = {2 * postX - 2 * kPostRadius, style.height, 2};
   }
-  board(g, "banner", text, {0, style.height - 0.15f, 0}, {2 * postX + 0.2f, 0.8f, 0.08f}, 0.5f, lit(style.banner, 0.2f),
+  auto face = style.glow ? std::make_shared<platform::Material>(platform::shaders::Unlit, style.banner)
+                         : lit(style.banner, 0.2f);
+  board(g, "banner", text, {0, style.height - 0.15f, 0}, {2 * postX + 0.2f, 0.8f, 0.08f}, 0.5f, std::move(face),
         style.ink);
   return g;
 }

@@ -26,6 +26,9 @@ struct GateStyle {
   // A trigger volume between the posts (the child "volume", 2 m deep, as tall as the posts)
   // for the behaviour of a start, checkpoint or finish line to sit on.
   bool trigger = false;
+  // The banner lights itself (unlit in its own colour), for the night: a lit one there shows
+  // only what a lamp throws on it.
+  bool glow = false;
 };
 // A gate square to the track at `distance` m: two posts, a banner with `text` facing the
 // riders. The node stands on the centre line.
