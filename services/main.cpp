@@ -18,6 +18,7 @@
 #include "services/server.h"
 #include "services/pg_store.h"
 #include "services/sqlite_store.h"
+#include "platform/log/log.h"
 
 namespace {
 
@@ -26,11 +27,8 @@ constexpr const char* kDefaultConfig = "/etc/trelvan/services.conf";
 std::atomic<bool> gStop{false};
 void onSignal(int) { gStop = true; }
 
-void logLine(const std::string& line) {
-  // One write per line so that lines of concurrent processes on one terminal do not interleave.
-  const std::string out = "trelvan-services: " + line + "\n";
-  std::fwrite(out.data(), 1, out.size(), stderr);
-}
+void logLine(const std::string& line) { platform::log::write(platform::log::Level::Info, "trelvan-services", line); }
+void logError(const std::string& line) { platform::log::write(platform::log::Level::Error, "trelvan-services", line); }
 
 // Board identifiers, one per line, each optionally followed by its floor and ceiling in
 // milliseconds ("CgkIt9rv3lYQEAIQ01 20000 900000"); blank lines and lines starting with '#' are
@@ -143,15 +141,15 @@ int main(int argc, char** argv) {
   std::string host, error;
   uint16_t port = 0;
   if (!services::parseHostPort(listen, host, port)) {
-    std::cerr << "trelvan-services: --listen wants HOST:PORT, got \"" << listen << "\"\n";
+    platform::log::error("trelvan-services", "--listen wants HOST:PORT, got \"%s\"", listen.c_str());
     return 2;
   }
   if (!boardsFile.empty() && !readBoards(boardsFile, settings, error)) {
-    logLine(error);
+    logError(error);
     return 2;
   }
   if (!services::initSecrets()) {
-    logLine("libsodium cannot start (no random source)");
+    logError("libsodium cannot start (no random source)");
     return 1;
   }
   std::unique_ptr<services::Store> store;
@@ -160,13 +158,13 @@ int main(int argc, char** argv) {
   else
     store = services::SqliteStore::open(db, error);
   if (!store) {
-    logLine(error);
+    logError(error);
     return 1;
   }
   limits.maxPeers = maxPlayers;
   auto net = services::EnetHost::listen(host, port, limits, error);
   if (!net) {
-    logLine(error);
+    logError(error);
     return 1;
   }
   net->setLog(logLine);

@@ -19,6 +19,7 @@
 #include "platform/ui/gui.h"
 #include "platform/ui/ui_system.h"
 #include "platform/window/sdl_window.h"
+#include "platform/log/log.h"
 
 namespace app {
 
@@ -42,22 +43,22 @@ class Display : public Extension, public PlayerKeys {
           engine.screen().width = w;
           engine.screen().height = h;
           if (window_->offscreen())
-            std::fprintf(stderr, "trelvan: no display, drawing offscreen (%s, %s)\n", window_->videoDriver().c_str(),
+            platform::log::info("trelvan", "no display, drawing offscreen (%s, %s)", window_->videoDriver().c_str(),
                          gl->deviceName().c_str());
           // Drawn on the renderer's own thread: the driver's work on a frame (on a software
           // renderer, all its vertices and triangles) goes on while the next one is played.
-          if (!gl->drawOnThread()) std::fprintf(stderr, "trelvan: drawing on the main thread\n");
+          if (!gl->drawOnThread()) platform::log::info("trelvan", "drawing on the main thread");
           // Only a screenshot reads a frame back; without one the frames go straight into
           // the window.
           gl->keepFrames(!options.screenshot.empty());
           renderer_ = std::move(gl);
         } else {
-          std::fprintf(stderr, "trelvan: %s; running without drawing\n", gl->error().c_str());
+          platform::log::warning("trelvan", "%s; running without drawing", gl->error().c_str());
           gl.reset();
           window_.reset();
         }
       } else {
-        std::fprintf(stderr, "trelvan: no window (%s); running without drawing\n", error.c_str());
+        platform::log::warning("trelvan", "no window (%s); running without drawing", error.c_str());
       }
     }
     if (!renderer_) renderer_ = std::make_unique<platform::NullRenderer>(engine);
@@ -146,7 +147,7 @@ class Display : public Extension, public PlayerKeys {
     if (options_.screenshot.empty()) return;
     std::string error;
     if (!renderer_->screenshot(options_.screenshot, error)) {
-      std::fprintf(stderr, "trelvan: no screenshot written to %s: %s\n", options_.screenshot.c_str(), error.c_str());
+      platform::log::error("trelvan", "no screenshot written to %s: %s", options_.screenshot.c_str(), error.c_str());
       status_ = 1;
     }
   }

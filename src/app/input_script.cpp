@@ -18,6 +18,7 @@
 #include "platform/text/text3d.h"
 #include "platform/ui/pressable_control.h"
 #include "platform/ui/ui_text.h"
+#include "platform/log/log.h"
 
 namespace app {
 
@@ -219,7 +220,7 @@ class InputScript final : public Extension {
   }
 
   bool missing(const ScriptStep& s, const char* what) {
-    std::fprintf(stderr, "trelvan: %s:%d: no %s named '%s' at %.2f s\n", file_.c_str(), s.line, what, s.name.c_str(),
+    platform::log::error("trelvan", "%s:%d: no %s named '%s' at %.2f s", file_.c_str(), s.line, what, s.name.c_str(),
                  s.time);
     status_ = 3;
     return false;

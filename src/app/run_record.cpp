@@ -22,6 +22,7 @@
 #include "platform/ui/ui_builder.h"
 #include "playerdata/pref_keys.h"
 #include "riding/keyboard_controls.h"
+#include "platform/log/log.h"
 
 #ifndef TRELVAN_VERSION
 #define TRELVAN_VERSION "0.0.0"
@@ -152,13 +153,13 @@ class Recorder final : public Extension, public ActionLog {
     if (recording_) close();
     if (options_.record.empty()) return;
     if (!last_) {
-      std::fprintf(stderr, "trelvan: no level was ridden, so nothing was recorded to %s\n", options_.record.c_str());
+      platform::log::error("trelvan", "no level was ridden, so nothing was recorded to %s", options_.record.c_str());
       status_ = 1;
       return;
     }
     std::string error;
     if (!runfile::writeFile(options_.record, *last_, error)) {
-      std::fprintf(stderr, "trelvan: %s\n", error.c_str());
+      platform::log::error("trelvan", "%s", error.c_str());
       status_ = 1;
     }
   }
@@ -215,7 +216,7 @@ class Recorder final : public Extension, public ActionLog {
       if (!best) {
         const auto aside = path.string() + ".damaged";
         std::filesystem::rename(path, aside, ec);
-        std::fprintf(stderr, "trelvan: the best run of level %d could not be read (%s); moved aside to %s\n",
+        platform::log::warning("trelvan", "the best run of level %d could not be read (%s); moved aside to %s",
                      run.scene, error.c_str(), aside.c_str());
       } else if (best->simulationVersion == run.simulationVersion && best->finished &&
                  best->finishMs <= run.finishMs) {
@@ -224,7 +225,7 @@ class Recorder final : public Extension, public ActionLog {
     }
     std::string error;
     if (!runfile::writeFile(path.string(), run, error))
-      std::fprintf(stderr, "trelvan: the best run was not kept: %s\n", error.c_str());
+      platform::log::warning("trelvan", "the best run was not kept: %s", error.c_str());
   }
 
   const Options& options_;
@@ -302,7 +303,7 @@ class Replayer final : public Extension {
     if (next_ < run_->frames.size()) return;
     const std::string line = report_ ? outcomeLine(report_->rideLine()) : std::string();
     if (line != run_->rideLine) {
-      std::fprintf(stderr, "trelvan: the replay did not ride as recorded%s%s\n  recorded: %s\n  replayed: %s\n",
+      platform::log::error("trelvan", "the replay did not ride as recorded%s%s\n  recorded: %s\n  replayed: %s",
                    firstDivergence_.empty() ? "" : " (first apart at ", firstDivergence_.empty() ? "" : firstDivergence_.c_str(),
                    run_->rideLine.c_str(), line.c_str());
       status_ = 1;

@@ -39,6 +39,7 @@
 
 #include "platform/audio/audio_system.h"
 #include "platform/physics/physics_world.h"
+#include "platform/log/log.h"
 
 namespace app {
 
@@ -70,13 +71,13 @@ bool makeExtensions(const Options& options, platform::Engine& engine, platform::
     std::stringstream text;
     text << in.rdbuf();
     if (!in.is_open() || in.bad()) {
-      std::fprintf(stderr, "trelvan: cannot read the input script %s\n", options.inputScript.c_str());
+      platform::log::error("trelvan", "cannot read the input script %s", options.inputScript.c_str());
       return false;
     }
     std::vector<ScriptStep> steps;
     std::string error;
     if (!parseInputScript(text.str(), options.inputScript, steps, error)) {
-      std::fprintf(stderr, "trelvan: %s\n", error.c_str());
+      platform::log::error("trelvan", "%s", error.c_str());
       return false;
     }
     out.push_back(makeInputScript(std::move(steps), options.inputScript, pump, autopilot, log));
@@ -149,12 +150,12 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
   std::string error;
   auto prefs = platform::Prefs::open(options.dataDir, error);
   if (!prefs) {
-    std::fprintf(stderr, "trelvan: %s\n", error.c_str());
+    platform::log::error("trelvan", "%s", error.c_str());
     status = 1;
     return nullptr;
   }
   if (prefs->readOnly())
-    std::fprintf(stderr, "trelvan: the preferences cannot be saved (%s); changes last for this run only\n",
+    platform::log::warning("trelvan", "the preferences cannot be saved (%s); changes last for this run only",
                  prefs->readOnlyReason().c_str());
   std::unique_ptr<Session> session(new Session(options));
   session->parts_ = std::make_unique<Parts>(std::move(prefs), argv0);
@@ -174,7 +175,7 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
     std::string why;
     sound = platform::makeOpenAlLoopbackBackend(options.audioOut, &why);
     if (!sound) {
-      std::fprintf(stderr, "trelvan: --audio-out: %s\n", why.c_str());
+      platform::log::error("trelvan", "--audio-out: %s", why.c_str());
       status = 1;
       return nullptr;
     }
@@ -227,9 +228,9 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
   scenes::registerScenes(engine.scenes());
   auto first = engine.scenes().resolve(options.scene);
   if (!first) {
-    std::fprintf(stderr, "trelvan: unknown scene '%s'; known scenes:", options.scene.c_str());
-    for (auto& [i, name] : engine.scenes().list()) std::fprintf(stderr, " %d (%s)", i, name.c_str());
-    std::fprintf(stderr, "\n");
+    std::string known;
+    for (auto& [i, name] : engine.scenes().list()) known += " " + std::to_string(i) + " (" + name + ")";
+    platform::log::error("trelvan", "unknown scene '%s'; known scenes:%s", options.scene.c_str(), known.c_str());
     status = 2;
     return nullptr;
   }
@@ -316,7 +317,7 @@ int Session::finish() {
     out << p.engine.dumpSceneJson() << "\n";
     out.flush();
     if (!out) {
-      std::fprintf(stderr, "trelvan: could not write the scene dump to %s\n", options_.dumpScene.c_str());
+      platform::log::error("trelvan", "could not write the scene dump to %s", options_.dumpScene.c_str());
       return 1;
     }
   }
@@ -331,13 +332,13 @@ int replay(const Options& options, const char* argv0) {
   std::string error;
   auto recorded = loadReplay(options.replay, error);
   if (!recorded) {
-    std::fprintf(stderr, "trelvan: %s\n", error.c_str());
+    platform::log::error("trelvan", "%s", error.c_str());
     return 2;
   }
   std::error_code ec;
   std::string pattern = (std::filesystem::temp_directory_path(ec) / "trelvan-replay-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {
-    std::fprintf(stderr, "trelvan: cannot make a directory for the replay in %s\n", pattern.c_str());
+    platform::log::error("trelvan", "cannot make a directory for the replay in %s", pattern.c_str());
     return 1;
   }
   struct Remove {
@@ -350,7 +351,7 @@ int replay(const Options& options, const char* argv0) {
   {
     auto prefs = platform::Prefs::open(pattern, error);
     if (!prefs) {
-      std::fprintf(stderr, "trelvan: %s\n", error.c_str());
+      platform::log::error("trelvan", "%s", error.c_str());
       return 1;
     }
     for (const auto& p : recorded->prefs) p.isFloat ? prefs->setFloat(p.key, p.f) : prefs->setInt(p.key, p.i);
@@ -378,7 +379,7 @@ int run(const Options& options, const char* argv0) {
     // A dump only reads: it works on a store that cannot be written (a read-only directory).
     auto prefs = platform::Prefs::open(options.dataDir, error, platform::Prefs::Access::ReadOnly);
     if (!prefs) {
-      std::fprintf(stderr, "trelvan: %s\n", error.c_str());
+      platform::log::error("trelvan", "%s", error.c_str());
       return 1;
     }
     std::fputs(prefs->formatDump().c_str(), stdout);

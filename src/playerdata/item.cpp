@@ -4,6 +4,7 @@
 
 #include "platform/resources/resources.h"
 #include "platform/resources/xml_records.h"
+#include "platform/log/log.h"
 
 namespace playerdata {
 
@@ -47,7 +48,8 @@ const std::vector<std::pair<std::string, std::string Item::*>>& itemTextElements
 std::unique_ptr<ItemContainer> ItemContainer::Load(const platform::Resources& resources, std::string_view path) {
   std::optional<std::string> text = resources.loadText(path);
   if (!text) {
-    std::cerr << "localisation: no text asset \"" << path << "\"; the texts stay as they are\n";
+    platform::log::warning("localisation", "no text asset \"%.*s\"; the texts stay as they are", int(path.size()),
+                           path.data());
     return nullptr;
   }
   return Parse(*text, path);
@@ -59,14 +61,14 @@ std::unique_ptr<ItemContainer> ItemContainer::Parse(std::string_view text, std::
   platform::XmlReadReport report;
   std::optional<std::vector<Item>> items = binding.read(text, report);
   if (!items) {
-    std::cerr << "localisation: \"" << path << "\" cannot be read: " << report.error
-              << "; the texts stay as they are\n";
+    platform::log::warning("localisation", "\"%.*s\" cannot be read: %s; the texts stay as they are", int(path.size()),
+                           path.data(), report.error.c_str());
     return nullptr;
   }
   if (!report.warnings.empty()) {
-    std::cerr << "localisation: \"" << path << "\":";
-    for (size_t i = 0; i < report.warnings.size(); ++i) std::cerr << (i ? "; " : " ") << report.warnings[i];
-    std::cerr << "\n";
+    std::string all;
+    for (size_t i = 0; i < report.warnings.size(); ++i) all += (i ? "; " : " ") + report.warnings[i];
+    platform::log::warning("localisation", "\"%.*s\":%s", int(path.size()), path.data(), all.c_str());
   }
   auto container = std::make_unique<ItemContainer>();
   container->items = std::move(*items);

@@ -12,6 +12,7 @@
 #include "playerdata/item.h"
 #include "playerdata/pref_keys.h"
 #include "playerdata/presentation.h"
+#include "platform/log/log.h"
 
 namespace playerdata {
 
@@ -66,7 +67,8 @@ bool ItemLoader::bind(bool withControlChoice) {
   }
   // An asset with no entries at all has said so when it was read.
   if (!found && !container->items.empty())
-    std::cerr << "localisation: \"" << path << "\" has no entry \"" << *name << "\"; the texts stay as they are\n";
+    platform::log::warning("localisation", "\"%s\" has no entry \"%s\"; the texts stay as they are",
+                           std::string(path).c_str(), std::string(*name).c_str());
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/render/camera.h"
+#include "platform/log/log.h"
 
 namespace riding {
 
@@ -27,7 +28,7 @@ platform::ConfigurableJoint* jointOf(platform::Node* n) {
 // The debug log of the test rig: the speed each frame, on stderr when TRELVAN_DEBUG_LOG is set.
 void debugLog(float kmh) {
   static const bool on = std::getenv("TRELVAN_DEBUG_LOG") != nullptr;
-  if (on) std::fprintf(stderr, "%g\n", double(kmh));
+  if (on) platform::log::debug("bike", "%g", double(kmh));
 }
 }  // namespace
 

@@ -13,7 +13,7 @@ out="$(env -u TRELVAN_ASSET_DIR HOME="$scratch/home" XDG_DATA_HOME= timeout 300 
   --scene test-track --autopilot 2>"$scratch/stderr")" || fail "the installed game exited with $?"
 echo "$out"
 grep -q '^ride: .*finished=yes' <<<"$out" || fail "the ride did not finish: $(cat "$scratch/stderr")"
-if grep -E "audio: sound|not found" "$scratch/stderr"; then fail "the installed game misses a file"; fi
+if grep -E "audio: warning: sound|not found" "$scratch/stderr"; then fail "the installed game misses a file"; fi
 # The player's data went to the default place under HOME, not beside the executable.
 [ -d "$scratch/home/.local/share/trelvan" ] || fail "no player data in ~/.local/share/trelvan"
 [ -z "$(ls -A "$scratch/elsewhere")" ] || fail "the game wrote into its working directory: $(ls -A)"

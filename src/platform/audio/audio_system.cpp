@@ -8,6 +8,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/node.h"
 #include "platform/resources/resources.h"
+#include "platform/log/log.h"
 
 namespace platform {
 
@@ -51,7 +52,7 @@ std::shared_ptr<AudioClip> AudioSystem::clip(std::string_view name) {
   } else {
     error = "no resources service";
   }
-  if (!found) std::fprintf(stderr, "audio: sound '%.*s': %s\n", int(name.size()), name.data(), error.c_str());
+  if (!found) platform::log::warning("audio", "sound '%.*s': %s", int(name.size()), name.data(), error.c_str());
   clips_.emplace(std::string(name), found);
   return found;
 }

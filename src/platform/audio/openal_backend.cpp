@@ -15,6 +15,7 @@
 
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/audio_clip.h"
+#include "platform/log/log.h"
 
 namespace platform {
 
@@ -314,7 +315,7 @@ std::unique_ptr<AudioBackend> makeAudioBackend(bool headless) {
   if (headless) return makeNullAudioBackend();
   std::string error;
   if (auto b = makeOpenAlAudioBackend(&error)) return b;
-  std::fprintf(stderr, "audio: %s; playing silently\n", error.c_str());
+  platform::log::warning("audio", "%s; playing silently", error.c_str());
   return makeNullAudioBackend();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/engine_internals.h"
 #include "platform/core/node.h"
+#include "platform/log/log.h"
 
 namespace platform {
 
@@ -43,7 +44,7 @@ namespace {
 template <class T>
 T& require(T* p, const char* what) {
   if (!p) {
-    std::fprintf(stderr, "trelvan: a behaviour asked for the %s service, which this run does not provide\n", what);
+    platform::log::error("trelvan", "a behaviour asked for the %s service, which this run does not provide", what);
     std::abort();
   }
   return *p;

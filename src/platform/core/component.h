@@ -4,6 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cassert>
 #include <string>
 
 #include "platform/core/ref.h"
@@ -35,7 +36,11 @@ class Component {
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
 
-  Node& node() const { return *node_; }
+  // The node it sits on; a component made on no node (the room listener) has none to give.
+  Node& node() const {
+    assert(node_ && "a component on no node has no node()");
+    return *node_;
+  }
   Engine& engine() const;
   // A component's enabled flag; a disabled behaviour gets no frame or step calls.
   bool enabled() const { return enabled_; }

@@ -1,8 +1,10 @@
 #include "platform/core/engine.h"
+#include "platform/log/log.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <exception>
 
@@ -258,6 +260,7 @@ Node& Engine::instantiate(const Template& t, Vec3 position, Quat rotation, Node*
 }
 
 void Engine::destroy(Node& node) {
+  assert(node.scene_ && &node.scene_->engine() == this && "destroy: a node of another engine");
   if (node.pendingDestroy_) return;
   touchTree();
   std::vector<Node*> stack{&node};
@@ -368,6 +371,7 @@ void Engine::processDestroy() {
 // ---- routines ---------------------------------------------------------------------------
 
 RoutineId Engine::startRoutine(Behaviour& owner, Routine routine) {
+  assert(owner.node_ && &owner.engine() == this && "a routine of a behaviour on another engine");
   auto h = routine.release();
   if (!h) return {};
   uint64_t id = nextRoutineId_++;
@@ -390,9 +394,9 @@ bool Engine::resumeOne(size_t index) {
     try {
       std::rethrow_exception(p.error);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "trelvan: a routine of %s failed: %s\n", it->owner->typeName(), e.what());
+      platform::log::error("trelvan", "a routine of %s failed: %s", it->owner->typeName(), e.what());
     } catch (...) {
-      std::fprintf(stderr, "trelvan: a routine of %s failed\n", it->owner->typeName());
+      platform::log::error("trelvan", "a routine of %s failed", it->owner->typeName());
     }
     it->dead = true;
   }

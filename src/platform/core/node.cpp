@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,7 +59,9 @@ bool Node::isChildOf(const Node& ancestor) const {
 
 void Node::setParent(Node* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
-  if (newParent == this || (newParent && newParent->isChildOf(*this))) return;  // no cycles
+  // A node under itself is a fault of the caller; a release build leaves the tree as it was.
+  assert(newParent != this && !(newParent && newParent->isChildOf(*this)) && "a node cannot move under itself");
+  if (newParent == this || (newParent && newParent->isChildOf(*this))) return;
   if (scene_) EngineInternals::touchTree(engine());
   Vec3 wp = position();
   Quat wr = rotation();

@@ -1,4 +1,5 @@
 #include "platform/prefs/prefs.h"
+#include "platform/log/log.h"
 
 #include <sqlite3.h>
 
@@ -394,9 +395,8 @@ std::unique_ptr<Prefs> Prefs::open(const fs::path& dataDir, std::string& error, 
       unlock();
       return nullptr;
     }
-    std::fprintf(stderr,
-                 "Trelvan: the preference store %s was damaged (%s); it was moved to %s and "
-                 "a fresh store was started.\n",
+    platform::log::warning("trelvan", "the preference store %s was damaged (%s); it was moved to %s and "
+                 "a fresh store was started.",
                  file.c_str(), reason.c_str(), aside.c_str());
     values.clear();
     db = std::make_unique<Db>();
@@ -443,7 +443,7 @@ void Prefs::write(std::string_view key, const Value& v) {
   else
     it->second = stored;
   if (!stored.durable) {
-    std::fprintf(stderr, "Trelvan: could not save the preference \"%.*s\": %s\n", static_cast<int>(key.size()),
+    platform::log::warning("trelvan", "could not save the preference \"%.*s\": %s", static_cast<int>(key.size()),
                  key.data(), error.c_str());
   }
 }
@@ -465,10 +465,10 @@ void Prefs::deleteAll() {
   values_.clear();
   std::string error;
   if (readOnly()) {
-    std::fprintf(stderr, "Trelvan: could not erase the preferences: the preference store is read-only (%s)\n",
+    platform::log::warning("trelvan", "could not erase the preferences: the preference store is read-only (%s)",
                  readOnlyReason_.c_str());
   } else if (!db_->run(db_->clear, error)) {
-    std::fprintf(stderr, "Trelvan: could not erase the preferences: %s\n", error.c_str());
+    platform::log::warning("trelvan", "could not erase the preferences: %s", error.c_str());
   }
 }
 
@@ -485,7 +485,7 @@ void Prefs::beginGroup() {
   groupOpen_ = db_->exec("BEGIN IMMEDIATE", error);
   if (!groupOpen_) {
     // Each write then commits on its own, as outside a group.
-    std::fprintf(stderr, "Trelvan: could not group the preference writes: %s\n", error.c_str());
+    platform::log::warning("trelvan", "could not group the preference writes: %s", error.c_str());
     return;
   }
   groupBefore_ = values_;
@@ -512,7 +512,7 @@ void Prefs::endGroup(bool commit) {
     // As for a single refused write: the values stay for this run, to be written again.
     for (const std::string& key : groupKeys_)
       if (auto it = values_.find(key); it != values_.end()) it->second.durable = false;
-    std::fprintf(stderr, "Trelvan: could not save %zu preferences written together: %s\n", groupKeys_.size(),
+    platform::log::warning("trelvan", "could not save %zu preferences written together: %s", groupKeys_.size(),
                  error.c_str());
   }
   groupKeys_.clear();

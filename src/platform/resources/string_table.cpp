@@ -4,6 +4,7 @@
 
 #include "platform/resources/resources.h"
 #include "platform/resources/xml_records.h"
+#include "platform/log/log.h"
 
 namespace platform {
 
@@ -12,7 +13,7 @@ StringTable::StringTable(const Resources& resources, std::string_view path, std:
   std::string name(path.empty() ? kDefaultPath : path);
   std::optional<std::string> text = resources.loadText(name);
   if (!text) {
-    std::cerr << "string table: no text asset \"" << name << "\"\n";
+    log::warning("string table", "no text asset \"%s\"", name.c_str());
     return;
   }
   // Only the key and this language's attribute matter; other languages are ignored.
@@ -20,7 +21,7 @@ StringTable::StringTable(const Resources& resources, std::string_view path, std:
   XmlReadReport report;
   std::vector<XmlRecordValues> rows = readXmlRecords(*text, shape, report);
   if (!report.ok()) {
-    std::cerr << "string table \"" << name << "\": " << report.error << "\n";
+    log::warning("string table", "\"%s\": %s", name.c_str(), report.error.c_str());
     return;
   }
   for (const XmlRecordValues& row : rows)

@@ -14,6 +14,7 @@
 
 #include "platform/services/services_link.h"
 #include "protocol/messages.h"
+#include "platform/log/log.h"
 
 extern char** environ;
 
@@ -123,7 +124,7 @@ class EnetLink final : public ServicesLink {
     if (posix_spawnp(&serverPid_, program.c_str(), &files, &attr, argv.data(), environ) != 0) serverPid_ = -1;
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attr);
-    std::fprintf(stderr, "services: no server at %s; %s %s in the background (log %s)\n", listen.c_str(),
+    platform::log::info("services", "no server at %s; %s %s in the background (log %s)", listen.c_str(),
                  serverPid_ > 0 ? "started" : "could not start", program.c_str(), logPath.c_str());
   }
 

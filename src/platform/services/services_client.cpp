@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "protocol/messages.h"
+#include "platform/log/log.h"
 
 namespace platform {
 
@@ -49,7 +50,7 @@ void ServicesClient::sendControl(const std::vector<uint8_t>& bytes) { link_->sen
 
 void ServicesClient::tell(const std::string& what) {
   notice_ = what;
-  std::fprintf(stderr, "services: %s\n", what.c_str());
+  platform::log::warning("services", "%s", what.c_str());
 }
 
 // ---- sign-in -------------------------------------------------------------------------------
@@ -119,7 +120,7 @@ void ServicesClient::finishAuthentication(bool ok) {
   moving_ = false;
   registerTries_ = 0;
   signedIn_ = ok;
-  if (debug_) std::fprintf(stderr, "services: sign-in %s\n", ok ? "succeeded" : "failed");
+  if (debug_) platform::log::info("services", "sign-in %s", ok ? "succeeded" : "failed");
   auto waiters = std::move(authWaiters_);
   authWaiters_.clear();
   auto queued = std::move(afterSignIn_);

@@ -1,4 +1,5 @@
 #include "platform/text/font_system.h"
+#include "platform/log/log.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -90,11 +91,11 @@ struct FontSystem::Impl {
 FontSystem::FontSystem() : impl_(std::make_unique<Impl>()) {
   if (FT_Init_FreeType(&impl_->ft) != 0) {
     impl_->ft = nullptr;
-    std::fprintf(stderr, "text: FreeType did not start; texts will be empty\n");
+    platform::log::warning("text", "FreeType did not start; texts will be empty");
     return;
   }
   impl_->buffer = hb_buffer_create();
-  if (!FcInit()) std::fprintf(stderr, "text: fontconfig did not start\n");
+  if (!FcInit()) platform::log::warning("text", "fontconfig did not start");
   auto covers = [&](uint32_t cp) {
     for (int f = 0; f < faceCount(); ++f)
       if (hasGlyph(f, cp)) return true;
@@ -109,7 +110,7 @@ FontSystem::FontSystem() : impl_(std::make_unique<Impl>()) {
                            [&](const FaceInfo& f) { return f.path == info.path && f.index == info.index; });
     if (!dup) addFace(info.path, info.index);
   }
-  if (faces_.empty()) std::fprintf(stderr, "text: no font face found through fontconfig; texts will be empty\n");
+  if (faces_.empty()) platform::log::warning("text", "no font face found through fontconfig; texts will be empty");
 }
 
 FontSystem::~FontSystem() = default;
