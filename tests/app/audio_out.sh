@@ -46,5 +46,5 @@ PY
 # A file that cannot be written is a message and status 1, before anything runs.
 status=0
 "$game" --headless --frames 2 --data-dir "$dir/data" --audio-out "$dir/none/x.wav" 2>"$dir/err" || status=$?
-[ "$status" -eq 1 ] && grep -q "trelvan: --audio-out: cannot write $dir/none/x.wav" "$dir/err" ||
+[ "$status" -eq 1 ] && grep -q "trelvan: error: --audio-out: cannot write $dir/none/x.wav" "$dir/err" ||
   { echo "an unwritable --audio-out: status $status"; cat "$dir/err"; exit 1; }
