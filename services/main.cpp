@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   app.add_option("--boards", boardsFile,
                  "file with the leaderboard identifiers, one per line, each optionally followed by its floor and ceiling in "
                  "milliseconds (default: CgkIt9rv3lYQEAIQ01 to CgkIt9rv3lYQEAIQ22, the levels' and the race track's, "
-                 "10000 to 3600000)");
+                 "5000 to 3600000)");
   app.add_option("--idle-exit", idleExit, "stop after this many seconds without players (0: never)")
       ->check(checks::kNumber)
       ->check(CLI::NonNegativeNumber)

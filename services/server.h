@@ -51,7 +51,7 @@ struct ServerSettings {
   // ceiling no rider waits (and an i64 that holds a NaN or infinity bit pattern lies far above).
   // Per board where given, else the defaults.
   struct ScoreRange {
-    int64_t floor = 10'000;
+    int64_t floor = 5'000;
     int64_t ceiling = 3'600'000;
   };
   ScoreRange scoreRange;

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace services {
@@ -10,6 +12,18 @@ namespace {
 // 1: accounts with salt and hash; 2: accounts with a public key (the salt and hash of an
 // account made before stay until its next sign-in, then are emptied).
 constexpr int kSchemaVersion = 2;
+// PRAGMA application_id of a trelvan-services database: "TrSv". Files of schema 1 carry none
+// and get it at their next start.
+constexpr int kApplicationId = 0x54725376;
+
+// Reads one integer; -1 when the statement gives none.
+int pragmaInt(sqlite3* db, const char* sql) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) return -1;
+  const int v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+  sqlite3_finalize(s);
+  return v;
+}
 
 // Rows of `best` hold one player's best value per board and span; `start` is the span's first
 // second (0 for all time), so old days and weeks stay as history and never need clearing.
@@ -113,6 +127,25 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
     sqlite3_stmt* ver = st->prepare("PRAGMA user_version");
     const int version = sqlite3_step(ver) == SQLITE_ROW ? sqlite3_column_int(ver, 0) : -1;
     sqlite3_finalize(ver);
+    // Another program's database must not get this server's tables added: a file is ours by its
+    // application id, or (schema 1, before the id) by holding none but our tables.
+    const int appId = pragmaInt(st->db_, "PRAGMA application_id");
+    std::string foreign;
+    sqlite3_stmt* tables = st->prepare(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN ('accounts', 'friends', 'best') "
+        "AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    while (sqlite3_step(tables) == SQLITE_ROW)
+      foreign += (foreign.empty() ? "" : ", ") + std::string(reinterpret_cast<const char*>(sqlite3_column_text(tables, 0)));
+    sqlite3_finalize(tables);
+    const int anyTable = pragmaInt(st->db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table'");
+    if ((appId != 0 && appId != kApplicationId) || (appId == 0 && (!foreign.empty() || (version == 0 && anyTable > 0)))) {
+      char id[16];
+      std::snprintf(id, sizeof id, "0x%08x", static_cast<unsigned>(appId));
+      error = "the database " + path + " belongs to another program (application id " + id +
+              (foreign.empty() ? std::string() : ", tables " + foreign) +
+              ") and is no trelvan-services database; give the server a file of its own";
+      return nullptr;
+    }
     if (version > kSchemaVersion) {
       error = "the database " + path + " was written by a newer trelvan-services (schema " + std::to_string(version) +
               "); this one knows schema " + std::to_string(kSchemaVersion);
@@ -123,6 +156,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
     st->exec("PRAGMA synchronous=FULL");
     st->exec(kSchema);
     st->exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+    st->exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
     st->insertAccount_ = st->prepare("INSERT INTO accounts(name, salt, hash, pubkey) VALUES(?1, x'', x'', ?2)");
     st->accountById_ = st->prepare("SELECT id, name, salt, hash, pubkey FROM accounts WHERE id = ?1");
     st->accountByName_ = st->prepare("SELECT id, name, salt, hash, pubkey FROM accounts WHERE name = ?1");
@@ -177,7 +211,13 @@ void SqliteStore::exec(const char* sql) {
   if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("exec");
 }
 
-void SqliteStore::fail(const char* what) { throw StoreError(std::string(what) + ": " + sqlite3_errmsg(db_)); }
+void SqliteStore::fail(const char* what) {
+  // SQLite words a full disk as "database or disk is full" or, on a failed write, "disk I/O
+  // error"; the operator is told which it is.
+  const bool full = sqlite3_errcode(db_) == SQLITE_FULL || sqlite3_system_errno(db_) == ENOSPC;
+  throw StoreError(std::string(what) + ": " + sqlite3_errmsg(db_) +
+                   (full ? " (the disk is full: free space where the database lives)" : ""));
+}
 
 std::optional<uint64_t> SqliteStore::createAccount(std::string_view name, const protocol::PublicKey& key) {
   Statement s(insertAccount_);

@@ -11,6 +11,7 @@
 #include "platform/core/scene.h"
 #include "platform/prefs/prefs.h"
 #include "platform/services/score_report.h"
+#include "playerdata/counters.h"
 #include "playerdata/pref_keys.h"
 #include "riding/keyboard_controls.h"
 #include "riding/presentation.h"
@@ -46,7 +47,7 @@ void finish::onTriggerEnter(platform::Collider&) {
   riding::keyboardControls* kc = controls();
   const float runTime = kc ? kc->Timer : 0;
   if (scenes().activeSceneIndex() != kOnlineRaceScene) {
-    const int balance = p.getInt(keys::money) + reward(runTime);
+    const int balance = playerdata::saturatingAdd(p.getInt(keys::money), reward(runTime));
     p.setInt(keys::money, balance);
     riding::setText(Dollar, std::to_string(balance));
     Timer = runTime;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "level/basla.h"
 #include "level/finish.h"
 #include "level/resettt.h"
@@ -95,6 +97,18 @@ TEST(Finish, RewardLimitsAreStrictAndTheTimeIsReportedInWholeSecondsTimes1000) {
     EXPECT_FALSE(s.kc->Baslaaa) << "the run timer stops";
     EXPECT_FALSE(s.detector->activeSelf()) << "no crash after the finish";
     EXPECT_TRUE(s.panel->activeSelf());
+  }
+}
+
+TEST(Finish, ARewardOnAFullWalletStopsAtItsTop) {
+  for (const int start : {INT_MAX, INT_MAX - 100, INT_MAX - 300}) {
+    leveltest::LevelWorld w;
+    w.prefs().setInt(keys::money, start);
+    FinishScene s = build(w);
+    s.kc->Timer = 59;  // a reward of 300
+    s.line->onTriggerEnter(*s.wheel);
+    EXPECT_EQ(w.prefs().getInt(keys::money), INT_MAX) << start;
+    EXPECT_EQ(shown(s.money), std::to_string(INT_MAX));
   }
 }
 

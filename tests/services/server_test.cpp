@@ -540,8 +540,8 @@ TEST(ServerLeaderboards, ValuesNoRunCanHaveAreRefused) {
   const Case cases[] = {
       {"CgkIt9rv3lYQEAIQ01", 0, Status::BadRequest},
       {"CgkIt9rv3lYQEAIQ01", 1, Status::BadRequest},
-      {"CgkIt9rv3lYQEAIQ01", 9'999, Status::BadRequest},
-      {"CgkIt9rv3lYQEAIQ01", 10'000, Status::Ok},  // the default floor
+      {"CgkIt9rv3lYQEAIQ01", 4'999, Status::BadRequest},
+      {"CgkIt9rv3lYQEAIQ01", 5'000, Status::Ok},  // the default floor
       {"CgkIt9rv3lYQEAIQ01", 3'600'001, Status::BadRequest},
       {"CgkIt9rv3lYQEAIQ01", std::numeric_limits<int64_t>::max(), Status::BadRequest},
       {"CgkIt9rv3lYQEAIQ01", nanBits, Status::BadRequest},
@@ -555,7 +555,7 @@ TEST(ServerLeaderboards, ValuesNoRunCanHaveAreRefused) {
     EXPECT_EQ(h.net.take<Result>(1).at(0).status, c.status) << c.board << " " << c.value;
   }
   h.send(1, LoadScores{2, "CgkIt9rv3lYQEAIQ01", 3, Collection::Public, TimeSpan::AllTime});
-  EXPECT_EQ(h.net.take<ScoreList>(1).at(0).rows, (std::vector<ScoreList::Row>{{a, 1, 10'000}}));
+  EXPECT_EQ(h.net.take<ScoreList>(1).at(0).rows, (std::vector<ScoreList::Row>{{a, 1, 5'000}}));
 }
 
 TEST(ServerRobustness, GarbageIsDroppedAndCounted) {

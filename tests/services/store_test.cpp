@@ -3,6 +3,7 @@
 // another program's tables, a newer schema, a lost connection).
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <set>
@@ -89,6 +90,51 @@ TEST_P(StoreTable, NamesAreUniqueInAnyLetterCase) {
   EXPECT_FALSE(s->renameAccount(*a, "OTHER"));
   EXPECT_TRUE(s->renameAccount(*a, "RIDER"));
   EXPECT_EQ(s->account(*a)->name, "RIDER");
+}
+
+TEST(SqliteStore, AnotherProgramsDatabaseIsRefusedOursOfSchemaOneIsTaken) {
+  testsupport::TempDir dir;
+  struct Case {
+    const char* what;
+    const char* sql;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"another program's tables", "CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT);", false},
+      {"another program's id", "PRAGMA application_id = 305419896;", false},
+      {"another program's tables beside ours",
+       "CREATE TABLE accounts(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE, salt BLOB NOT NULL, "
+       "hash BLOB NOT NULL); CREATE TABLE notes(x); PRAGMA user_version = 1;",
+       false},
+      {"ours before the id", "CREATE TABLE accounts(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE, "
+                             "salt BLOB NOT NULL, hash BLOB NOT NULL); PRAGMA user_version = 1;",
+       true},
+      {"an empty file", "", true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string path = (dir.path() / ("db" + std::to_string(n++))).string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << c.what;
+    sqlite3_close(db);
+    std::string error;
+    auto s = SqliteStore::open(path, error);
+    EXPECT_EQ(s != nullptr, c.opens) << c.what << ": " << error;
+    if (!c.opens) {
+      EXPECT_NE(error.find("another program"), std::string::npos) << error;
+    }
+    if (!s) continue;
+    s.reset();
+    // It now carries the server's id.
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 0x54725376) << c.what;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
 }
 
 TEST_P(StoreTable, FriendListsComeInPages) {
