@@ -221,6 +221,7 @@ bool get(Reader& r, Result& m) {
 }
 void put(Writer& w, const FriendList& m) {
   w.u32(m.request);
+  w.u8(static_cast<uint8_t>(m.status));
   w.u16(m.total);
   w.u16(m.offset);
   w.u16(static_cast<uint16_t>(m.friends.size()));
@@ -231,6 +232,7 @@ void put(Writer& w, const FriendList& m) {
 }
 bool get(Reader& r, FriendList& m) {
   m.request = r.u32();
+  m.status = static_cast<Status>(r.u8());
   m.total = r.u16();
   m.offset = r.u16();
   const uint16_t n = r.u16();
@@ -280,11 +282,13 @@ bool get(Reader& r, ScoreList& m) {
 }
 void put(Writer& w, const ProfileList& m) {
   w.u32(m.request);
+  w.u8(static_cast<uint8_t>(m.status));
   w.u8(static_cast<uint8_t>(m.profiles.size()));
   for (const auto& p : m.profiles) put(w, p);
 }
 bool get(Reader& r, ProfileList& m) {
   m.request = r.u32();
+  m.status = static_cast<Status>(r.u8());
   m.profiles.resize(r.u8());
   for (auto& p : m.profiles) get(r, p);
   return true;

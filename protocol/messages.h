@@ -214,6 +214,7 @@ struct FriendList {
     bool operator==(const Entry&) const = default;
   };
   uint32_t request = 0;
+  Status status = Status::Ok;  // StorageError: the list could not be read (no entries then)
   uint16_t total = 0;          // entries on the whole list
   uint16_t offset = 0;         // where this page starts
   std::vector<Entry> friends;  // u16 count, at most kFriendPage
@@ -244,6 +245,7 @@ struct ScoreList {
 struct ProfileList {
   static constexpr MsgType kType = MsgType::ProfileList;
   uint32_t request = 0;
+  Status status = Status::Ok;  // StorageError: the profiles could not be read (none then)
   std::vector<Participant> profiles;  // u8 count; unknown ids are left out
 };
 

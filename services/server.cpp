@@ -493,6 +493,10 @@ void Server::doListFriends(Session& s, const protocol::ListFriends& m) {
       out.friends.push_back({{f.id, f.name}, byPlayer_.count(f.id) != 0, f.recentOpponent});
   } catch (const StoreError& e) {
     log(std::string("store error on friends: ") + e.what());
+    out = FriendList{};
+    out.request = m.request;
+    out.offset = m.offset;
+    out.status = Status::StorageError;
   }
   sendTo(s, out);
 }
@@ -505,6 +509,8 @@ void Server::doLoadProfiles(Session& s, const protocol::LoadProfiles& m) {
       if (const auto a = store_.account(id)) out.profiles.push_back({a->id, a->name});
   } catch (const StoreError& e) {
     log(std::string("store error on profiles: ") + e.what());
+    out.profiles.clear();
+    out.status = Status::StorageError;
   }
   sendTo(s, out);
 }

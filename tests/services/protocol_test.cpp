@@ -41,9 +41,11 @@ TEST(ProtocolLayout, FixedMessagesByteForByte) {
   EXPECT_EQ(encode(SignIn{1, 2, {}}).size(), 77u);
   EXPECT_EQ(encode(MoveSignIn{1, 2, {}, {}, {}}).size(), 141u);
   EXPECT_EQ(encode(Challenge{}).size(), 33u);
-  // ListFriends: type 05, request, offset u16; FriendList: request, total, offset, count.
+  // ListFriends: type 05, request, offset u16; FriendList: request, status, total, offset, count;
+  // ProfileList: request, status, count.
   EXPECT_EQ(encode(ListFriends{3, 0x0102}), hex({0x05, 3, 0, 0, 0, 0x02, 0x01}));
-  EXPECT_EQ(encode(FriendList{3, 300, 40, {}}), hex({0x83, 3, 0, 0, 0, 0x2C, 0x01, 40, 0, 0, 0}));
+  EXPECT_EQ(encode(FriendList{3, Status::Ok, 300, 40, {}}), hex({0x83, 3, 0, 0, 0, 0, 0x2C, 0x01, 40, 0, 0, 0}));
+  EXPECT_EQ(encode(ProfileList{5, Status::StorageError, {}}), hex({0x86, 5, 0, 0, 0, 7, 0}));
 }
 
 TEST(ProtocolLayout, EveryMessageDecodesToWhatWasEncoded) {
@@ -53,10 +55,11 @@ TEST(ProtocolLayout, EveryMessageDecodesToWhatWasEncoded) {
   EXPECT_EQ(c2->invitees, c.invitees);
   EXPECT_EQ(c2->maxOpponents, 3);
 
-  FriendList f{4, 2, 0, {{{12, "Rider"}, true, false}, {{13, "Other"}, false, true}}};
+  FriendList f{4, Status::StorageError, 2, 0, {{{12, "Rider"}, true, false}, {{13, "Other"}, false, true}}};
   auto f2 = decode<FriendList>(encode(f));
   ASSERT_TRUE(f2);
   EXPECT_EQ(f2->friends, f.friends);
+  EXPECT_EQ(f2->status, Status::StorageError);
 
   ScoreList s{5, Status::Ok, {{1, 1, 65030}, {2, 2, 600000}}};
   auto s2 = decode<ScoreList>(encode(s));

@@ -520,6 +520,34 @@ TEST(ServerLeaderboards, ReportsToConfiguredBoardsAndTopRows) {
   EXPECT_EQ(h.net.take<ProfileList>(1).at(0).profiles, (std::vector<Participant>{{b, "Bbb"}, {a, "Aaa"}}));
 }
 
+TEST(ServerLeaderboards, AStoreThatCannotReadAnswersStorageErrorNotAnEmptyList) {
+  testsupport::TempDir dir;
+  const std::string path = (dir.path() / "s.sqlite3").string();
+  Harness h;
+  std::string error;
+  h.store = services::SqliteStore::open(path, error);
+  ASSERT_TRUE(h.store) << error;
+  h.server = std::make_unique<Server>(*h.store, h.net, services::ServerSettings{});
+  const uint64_t a = h.join(1, "Aaa");
+  h.send(1, ListFriends{2});
+  EXPECT_EQ(h.net.take<FriendList>(1).at(0).status, Status::Ok);
+  // The tables go from under the server (another program, a damaged file): every read fails.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE friends; DROP TABLE accounts;", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  h.send(1, ListFriends{3});
+  const auto friends = h.net.take<FriendList>(1);
+  ASSERT_EQ(friends.size(), 1u);
+  EXPECT_EQ(friends[0].status, Status::StorageError);
+  EXPECT_TRUE(friends[0].friends.empty());
+  h.send(1, LoadProfiles{4, {a}});
+  const auto profiles = h.net.take<ProfileList>(1);
+  ASSERT_EQ(profiles.size(), 1u);
+  EXPECT_EQ(profiles[0].status, Status::StorageError);
+  EXPECT_TRUE(profiles[0].profiles.empty());
+}
+
 TEST(ServerLeaderboards, ValuesNoRunCanHaveAreRefused) {
   Harness h;
   h.server.reset();

@@ -189,17 +189,22 @@ void ServicesClient::CreateWithInvitationScreen(uint32_t minOpponents, uint32_t 
   const uint32_t request = nextRequest();
   pending_[request] = [this, minOpponents, maxOpponents, variant, listener](std::span<const uint8_t> bytes) {
     const auto list = pr::decode<pr::FriendList>(bytes);
+    if (!list || list->status != pr::Status::Ok) {
+      // The server could not read the list: the room fails, as any refused request does,
+      // rather than offering an empty list as if the player had no friends.
+      if (listener) listener->OnRoomConnected(false);
+      return;
+    }
     std::vector<uint64_t> ids;
     overlay_ = {};
     overlay_.kind = ServicesOverlay::Kind::InviteFriends;
     overlay_.title = "Invite friends";
     overlay_.maxPicks = std::max<uint32_t>(1, maxOpponents);
-    if (list)
-      for (const auto& f : list->friends) {
-        ids.push_back(f.player.playerId);
-        overlay_.lines.push_back(f.player.name + (f.online ? "  (online)" : "") +
-                                 (f.recentOpponent ? "  (recent opponent)" : ""));
-      }
+    for (const auto& f : list->friends) {
+      ids.push_back(f.player.playerId);
+      overlay_.lines.push_back(f.player.name + (f.online ? "  (online)" : "") +
+                               (f.recentOpponent ? "  (recent opponent)" : ""));
+    }
     overlayChoice_ = [this, ids, minOpponents, maxOpponents, variant, listener](const std::vector<size_t>& picked) {
       pr::CreateRoom room;
       room.minOpponents = clampCount(std::max<uint32_t>(1, minOpponents));
