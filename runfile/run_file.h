@@ -13,7 +13,7 @@ namespace runfile {
 // Bumped whenever a change can alter how a recorded run comes out: physics, riding, the
 // level builder or table, the fixed step. tests/runs/ holds recordings whose outcome CI checks
 // against this value (tests/runs/README.md says what to do when one fails).
-inline constexpr uint32_t kSimulationVersion = 1;
+inline constexpr uint32_t kSimulationVersion = 2;
 
 // A preference as the run found it at its start.
 struct Pref {

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <string>
+#include <utility>
 
 #include "platform/anim/skeleton.h"
 #include "platform/core/engine.h"
@@ -20,6 +23,7 @@
 #include "riding/kelbo_test.h"
 #include "riding/keyboard_controls.h"
 #include "scenes/chase_camera.h"
+#include "scenes/kit/noise.h"
 #include "scenes/test_track.h"
 
 namespace app {
@@ -29,13 +33,7 @@ namespace {
 using platform::Vec3;
 
 // Riding plan.
-constexpr float kCruiseKmh = 50;        // pedal below this ...
-constexpr float kPedalBandKmh = 3;      // ... by more than this
-constexpr float kBrakeAboveKmh = 58;    // brake above this (and before curves, below)
-constexpr float kLateralAccel = 1.6f;   // m/s^2 the autopilot allows in a curve
-constexpr float kLookAheadMin = 8;      // m
-constexpr float kLookAheadTime = 0.9f;  // s of travel
-constexpr float kSteerBand = 0.04f;     // tolerated steering error (units of Horizontal)
+constexpr float kPedalBandKmh = 3;      // pedal below the cruising speed by more than this
 constexpr float kUprightDegrees = 30;   // roll within this counts as upright
 constexpr float kRestartStamina = 3;    // s of stamina before pedalling again after exhaustion
 constexpr float kOffLine = 1.0f;        // m off the centre line before the autopilot slows ...
@@ -114,6 +112,8 @@ float signedRoll(const platform::Node& n) {
 
 class Autopilot final : public Extension, public AutopilotSwitch, public RideReport {
  public:
+  explicit Autopilot(const RiderModel& model) : model_(model), dice_{model.seed} {}
+
   void started(platform::Engine& engine) override { bind(engine); }
 
   void setActionLog(ActionLog* log) override { log_ = log; }
@@ -152,6 +152,15 @@ class Autopilot final : public Extension, public AutopilotSwitch, public RideRep
     // rider's drawn bones, so it is no part of the run a replay rides again.
     drove_ = true;
     view_.frame(engine, bike_->node(), t);
+    // Air: both wheels off the ground.
+    if (bike_->coll_frontWheel && bike_->coll_rearWheel && !bike_->crashed && !bike_->coll_frontWheel->isGrounded() &&
+        !bike_->coll_rearWheel->isGrounded()) {
+      if (!airborne_) airSince_ = t;
+      airborne_ = true;
+      longestAir_ = std::max(longestAir_, t - airSince_);
+    } else {
+      airborne_ = false;
+    }
     // The ride is over once the bicycle stands still past the finish, or after the longest
     // ride (a crash far from the finish never restarts by itself).
     if (finished_ && std::fabs(riding::KelboTest::bikeSpeed) < kStoppedKmh) {
@@ -165,16 +174,42 @@ class Autopilot final : public Extension, public AutopilotSwitch, public RideRep
     }
     if (t - startTime_ >= kLongestRide) return false;
     if (bike_->crashed) {
-      everCrashed_ = true;
+      if (!everCrashed_ || !crashedNow_) ++crashes_;
+      everCrashed_ = crashedNow_ = true;
       releaseAll();
+      decisions_.clear();
+      want_ = {};
+      // A player back on the bicycle: the restart button (R) a moment after the fall.
+      if (model_.restarts) {
+        if (crashedAt_ < 0) crashedAt_ = t;
+        if (t - crashedAt_ > model_.restartAfter) {
+          bike_->Restart();
+          crashedAt_ = -1;
+        }
+      }
       return true;
     }
-    steer();
-    // Past the finish the ride is over: brake to a stop on the run-out.
-    if (finished_)
-      setPedal(Pedal::Brake);
-    else
-      pedal();
+    crashedNow_ = false;
+    crashedAt_ = -1;
+    // A lapse: for a moment nothing new is decided, the keys stay as they were.
+    if (model_.lapseEvery > 0) {
+      if (t >= lapseUntil_ && dice_.unit(frame_, 1) < engine.time().deltaTime() / model_.lapseEvery)
+        lapseUntil_ = t + dice_.range(frame_, 2, 0.5f, model_.lapseLongest);
+      if (t >= misjudgedUntil_) {
+        misjudged_ = dice_.range(frame_, 3, 0, model_.misjudge);
+        misjudgedUntil_ = t + 8;
+      }
+    }
+    ++frame_;
+    if (t >= lapseUntil_) {
+      steer();
+      // Past the finish the ride is over: brake to a stop on the run-out.
+      if (finished_)
+        want_.pedal = Pedal::Brake;
+      else
+        pedal();
+    }
+    act(t);
     return true;
   }
 
@@ -209,7 +244,12 @@ class Autopilot final : public Extension, public AutopilotSwitch, public RideRep
     if (level_ >= 1 && level_ <= 21) n += size_t(std::snprintf(buf + n, sizeof buf - n, " level=%d", level_));
     if (controls_) lastRun_ = controls_->Timer;
     if (controls_ || runSeen_) n += size_t(std::snprintf(buf + n, sizeof buf - n, " run=%.2f", double(lastRun_)));
-    if (drove_) n += size_t(std::snprintf(buf + n, sizeof buf - n, " hidden=%.2f", double(view_.longest())));
+    if (drove_)
+      n += size_t(std::snprintf(buf + n, sizeof buf - n, " hidden=%.2f air=%.2f", double(view_.longest()),
+                                double(longestAir_)));
+    if (model_.reaction > 0)
+      n += size_t(std::snprintf(buf + n, sizeof buf - n, " rider=human seed=%u crashes=%d", unsigned(model_.seed),
+                                crashes_));
     std::snprintf(buf + n, sizeof buf - n, " pos=%.9g,%.9g,%.9g", double(lastPos_.x), double(lastPos_.y),
                   double(lastPos_.z));
     return buf;
@@ -273,7 +313,7 @@ class Autopilot final : public Extension, public AutopilotSwitch, public RideRep
     platform::Node& n = bike_->node();
     const Vec3 p = n.position();
     const auto& proj = here_;
-    const float look = std::max(kLookAheadMin, speedMs() * kLookAheadTime);
+    const float look = std::max(model_.lookAheadMin, speedMs() * model_.lookAheadTime);
     const Vec3 target = path_->pointAt(proj.distance + look);
     const Vec3 fwd = n.forward();
     const float heading = std::atan2(fwd.x, fwd.z);
@@ -299,24 +339,21 @@ class Autopilot final : public Extension, public AutopilotSwitch, public RideRep
       return;
     }
     const float h = hub_->Horizontal;
-    if (h < wanted - kSteerBand) {
-      press(left_, false);
-      press(right_, true);
-    } else if (h > wanted + kSteerBand) {
-      press(right_, false);
-      press(left_, true);
+    if (h < wanted - model_.steerBand) {
+      want_.left = false, want_.right = true;
+    } else if (h > wanted + model_.steerBand) {
+      want_.left = true, want_.right = false;
     } else {
-      press(left_, false);
-      press(right_, false);
+      want_.left = want_.right = false;
     }
   }
 
-  // Sharpest curve within the next three seconds of travel.
+  // Sharpest curve within the look at the line ahead.
   float curvatureAhead() const {
     if (!path_) return 0;
     const float s = here_.distance;
     float k = 0;
-    for (float d = 0; d <= std::max(20.0f, speedMs() * 3); d += 5)
+    for (float d = 0; d <= std::clamp(speedMs() * model_.previewSeconds, 20.0f, model_.previewFarthest); d += 5)
       k = std::max(k, std::fabs(path_->curvatureAt(s + d)));
     return k;
   }
@@ -324,29 +361,47 @@ class Autopilot final : public Extension, public AutopilotSwitch, public RideRep
   void pedal() {
     const float kmh = std::fabs(riding::KelboTest::bikeSpeed);
     const float k = curvatureAhead();
-    const float curveLimit = k > 1e-4f ? std::sqrt(kLateralAccel / k) * 3.6f : 1e9f;
-    float cruise = std::min(kCruiseKmh, curveLimit);
+    const float curveLimit = k > 1e-4f ? std::sqrt(model_.lateralAccel * (1 + misjudged_) / k) * 3.6f : 1e9f;
+    float cruise = std::min(model_.cruiseKmh, curveLimit);
     // Off the line: slower until back on it, a wide line in a curve only grows at speed.
     const float off = std::fabs(here_.lateral);
     if (off > kOffLine) cruise = std::max(kSlowest, cruise - (off - kOffLine) * kSlowerPerMetre);
-    const float brakeAbove = std::min(kBrakeAboveKmh, cruise + 3);
+    const float brakeAbove = std::min(model_.brakeAboveKmh, cruise + 3);
     if (kmh > brakeAbove) {
-      setPedal(Pedal::Brake);
+      want_.pedal = Pedal::Brake;
     } else if (kmh < cruise - kPedalBandKmh) {
       // Exhausted: let go and wait for some stamina before the next press.
-      if (pedal_ == Pedal::Forward && hub_->Vertical == 0) setPedal(Pedal::None);
+      if (pedal_ == Pedal::Forward && hub_->Vertical == 0) want_.pedal = Pedal::None;
       if (pedal_ != Pedal::Forward && (controls_->Stamia > kRestartStamina || !startedPedalling_)) {
-        setPedal(Pedal::Forward);
+        want_.pedal = Pedal::Forward;
         startedPedalling_ = true;
       }
     } else if (kmh > cruise) {
-      setPedal(Pedal::None);
-    } else if (pedal_ == Pedal::Brake) {
-      setPedal(Pedal::None);
+      want_.pedal = Pedal::None;
+    } else if (want_.pedal == Pedal::Brake) {
+      want_.pedal = Pedal::None;
     }
   }
 
   enum class Pedal { None, Forward, Brake };
+  struct Decision {
+    bool left = false, right = false;
+    Pedal pedal = Pedal::None;
+  };
+  // What is decided this frame reaches the keys `reaction` s later.
+  void act(float t) {
+    decisions_.push_back({t, want_});
+    Decision now = decisions_.front().second;
+    while (!decisions_.empty() && decisions_.front().first <= t - model_.reaction + 1e-4f) {
+      now = decisions_.front().second;
+      decisions_.pop_front();
+    }
+    if (model_.reaction <= 0) now = want_;
+    setPedal(now.pedal);
+    press(left_, now.left);
+    press(right_, now.right);
+  }
+
   void setPedal(Pedal p) {
     if (p == pedal_) return;
     if (pedal_ == Pedal::Forward) call(runfile::Action::IleriKalk);
@@ -378,10 +433,19 @@ class Autopilot final : public Extension, public AutopilotSwitch, public RideRep
     if (input_) input_->setAxis("Horizontal", platform::AxisSource::Script, 0);
   }
 
+  RiderModel model_;
+  scenes::kit::Dice dice_;
+  Decision want_;
+  std::deque<std::pair<float, Decision>> decisions_;  // game time each was decided
+  int frame_ = 0, crashes_ = 0;
+  bool crashedNow_ = false;
+  float crashedAt_ = -1, lapseUntil_ = 0, misjudged_ = 0, misjudgedUntil_ = 0;
   ViewWatch view_;
   ActionLog* log_ = nullptr;
   bool everBound_ = false;
   bool drove_ = false;  // engaged past a go at least once
+  bool airborne_ = false;
+  float airSince_ = 0, longestAir_ = 0;  // s of game time
   bool lastUpright_ = false, runSeen_ = false;
   float lastSpeed_ = 0, lastRun_ = 0;
   // The level's objects: each reads as missing once its scene is gone, and the next frame
@@ -429,6 +493,32 @@ bool pressRidingControl(riding::keyboardControls& c, runfile::Action::Kind kind)
   }
 }
 
-std::unique_ptr<Extension> makeAutopilot() { return std::make_unique<Autopilot>(); }
+RiderModel machineRider() { return {}; }
+
+RiderModel humanRider(uint32_t seed) {
+  // A player's ride: speeds and nerve that differ from one run to the next, keys pressed a
+  // reaction time after the look, the line watched a few seconds ahead, now and then a lapse
+  // or a curve taken hotter than it should be, and back on the bicycle after a fall.
+  const scenes::kit::Dice d{seed * 7919u + 13u};
+  RiderModel m;
+  m.seed = seed;
+  m.cruiseKmh = d.range(1, 1, 43, 52);
+  m.brakeAboveKmh = m.cruiseKmh + 8;
+  m.lateralAccel = d.range(1, 2, 1.7f, 2.4f);
+  m.lookAheadMin = 6;
+  m.lookAheadTime = d.range(1, 3, 0.7f, 1.0f);
+  m.steerBand = 0.12f;
+  m.reaction = 0.3f;
+  m.previewSeconds = 2.5f;
+  m.previewFarthest = 45;
+  m.lapseEvery = d.range(1, 4, 15, 40);
+  m.lapseLongest = d.range(1, 5, 0.8f, 1.6f);
+  m.misjudge = d.range(1, 6, 0.1f, 0.35f);
+  m.restarts = true;
+  m.restartAfter = 1.5f;
+  return m;
+}
+
+std::unique_ptr<Extension> makeAutopilot(const RiderModel& model) { return std::make_unique<Autopilot>(model); }
 
 }  // namespace app

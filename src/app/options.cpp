@@ -47,7 +47,14 @@ int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& 
   auto* audioOut = cli.add_option("--audio-out", out.audioOut,
                                   "Write what the player would hear to FILE.wav (16-bit stereo, 44.1 kHz), in place "
                                   "of the sound device");
-  cli.add_flag("--autopilot", out.autopilot, "Ride by itself and print a ride report at quit");
+  auto* autopilot = cli.add_option("--autopilot", out.autopilotRider,
+                                   "Ride by itself and print a ride report at quit: as a machine (the default) or "
+                                   "as a human player")
+                        ->expected(0, 1)
+                        ->default_str("machine")
+                        ->check(CLI::IsMember({"machine", "human"}));
+  cli.add_option("--rider-seed", out.riderSeed, "Which of the human rider's runs (default 1)")
+      ->check(CLI::Range(uint32_t(0), uint32_t(1000000)));
   auto* services = cli.add_option("--services", out.services,
                                   "The game-services server, HOST:PORT (without it: 127.0.0.1:7777, started in "
                                   "the background when none answers)");
@@ -74,6 +81,8 @@ int parseOptions(int argc, const char* const* argv, Options& out, std::ostream& 
         << "Run 'trelvan --help' for the options.\n";
     return 2;
   }
+  out.autopilot = autopilot->count() > 0;
+  if (out.autopilotRider.empty()) out.autopilotRider = "machine";
   if (ft->count() > 0) {
     if (!std::isfinite(frameTime)) {
       err << "trelvan: --fixed-frame-time: " << frameTime << " is not a number of seconds\n";

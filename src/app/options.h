@@ -26,6 +26,8 @@ struct Options {
   std::string screenshot;                   // save the last frame as PNG at quit
   std::string audioOut;                     // write what the player hears to this WAV file
   bool autopilot = false;                   // ride the bicycle by itself and report the ride
+  std::string autopilotRider = "machine";   // how: "machine" or "human"
+  uint32_t riderSeed = 1;                   // the human rider's run
   std::string services = "127.0.0.1:7777";  // the game-services server, HOST:PORT
   bool servicesGiven = false;               // --services was given: never start a server
   std::string inputScript;                  // play the steps of this file as a simulated player

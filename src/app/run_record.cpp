@@ -387,10 +387,16 @@ std::unique_ptr<Extension> makeReplayer(std::shared_ptr<const runfile::Run> run,
 }
 
 std::string outcomeLine(const std::string& rideLine) {
-  const size_t at = rideLine.find(" hidden=");
-  if (at == std::string::npos) return rideLine;
-  const size_t end = rideLine.find(' ', at + 1);
-  return rideLine.substr(0, at) + (end == std::string::npos ? "" : rideLine.substr(end));
+  // The autopilot's own figures (its view check, its air time, its rider model), which a
+  // replay, driven by no autopilot, lacks.
+  std::string out = rideLine;
+  for (const char* key : {" hidden=", " air=", " rider=", " seed=", " crashes="}) {
+    const size_t at = out.find(key);
+    if (at == std::string::npos) continue;
+    const size_t end = out.find(' ', at + 1);
+    out = out.substr(0, at) + (end == std::string::npos ? "" : out.substr(end));
+  }
+  return out;
 }
 
 std::shared_ptr<const runfile::Run> loadReplay(const std::string& path, std::string& error) {

@@ -59,8 +59,9 @@ std::unique_ptr<Extension> makeRecorder(const Options& options, platform::InputP
 std::unique_ptr<Extension> makeReplayer(std::shared_ptr<const runfile::Run> run, platform::InputPump& pump,
                                         RideReport* report, const PlayerKeys* keys = nullptr);
 
-// The ride line as a run's outcome: without the autopilot's view check (" hidden=<s>"), which
-// reads drawn bones and is not ridden again by a replay.
+// The ride line as a run's outcome: without the autopilot's own figures (its view check
+// " hidden=<s>", which reads drawn bones, its " air=<s>" and its rider model's " rider= seed=
+// crashes="), which a replay, driven by no autopilot, does not give again.
 std::string outcomeLine(const std::string& rideLine);
 
 // Reads a run for --replay: nullptr with the message (file, damage, or both simulation

@@ -54,7 +54,7 @@ bool makeExtensions(const Options& options, platform::Engine& engine, platform::
   const auto* keys = dynamic_cast<const PlayerKeys*>(out.back().get());
   // The autopilot is in every run: disengaged unless --autopilot asked for it (a script may
   // switch it on), it still measures the ride for the ride line.
-  out.push_back(makeAutopilot());
+  out.push_back(makeAutopilot(options.autopilotRider == "human" ? humanRider(options.riderSeed) : machineRider()));
   auto* autopilot = dynamic_cast<AutopilotSwitch*>(out.back().get());
   auto* report = dynamic_cast<RideReport*>(out.back().get());
   if (autopilot && !options.autopilot) autopilot->setEngaged(false);

@@ -39,4 +39,21 @@ void TableText::lateUpdate() {
 
 void TableText::dump(nlohmann::json& out) const { out["key"] = key; }
 
+void LevelName::lateUpdate() {
+  const int level = shown ? shown() : 0, dil = prefs().getInt(playerdata::keys::dil);
+  if (level == shownLevel_ && dil == shownLanguage_) return;
+  shownLevel_ = level, shownLanguage_ = dil;
+  auto* text = node().getComponent<platform::Text3D>();
+  auto* uiText = node().getComponent<platform::UIText>();
+  const std::optional<std::string_view> name = playerdata::entryNameFor(dil);
+  if ((!text && !uiText) || !name) return;
+  const platform::StringTable table(resources(), "", std::string(*name));
+  const std::string s = table.get("level.name." + std::to_string(level + 1));
+  const char* language = ads::advertTexts(dil).language;
+  if (text) text->text = s, text->language = language;
+  if (uiText) uiText->text = s, uiText->language = language;
+}
+
+void LevelName::dump(nlohmann::json& out) const { out["level"] = shownLevel_; }
+
 }  // namespace menus

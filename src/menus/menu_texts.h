@@ -8,7 +8,11 @@
 //                `key` in the stored language ("dil"), with that language's shaping hint;
 //                rewritten when the language changes, and left as it is when the table has
 //                no text for the key.
+//   LevelName    the 3D or screen text on its object is the name of the level a chooser
+//                shows (`shown`, index 0..20), from the strings table under "level.name."
+//                and its number, in the stored language; rewritten when either changes.
 
+#include <functional>
 #include <string>
 
 #include "platform/core/component.h"
@@ -34,6 +38,19 @@ class TableText : public platform::Behaviour {
 
  private:
   int shown_ = -1;  // the language ("dil") the text was last written for
+};
+
+class LevelName : public platform::Behaviour {
+ public:
+  std::function<int()> shown;  // the level index the chooser shows
+
+  const char* typeName() const override { return "LevelName"; }
+  void start() override { lateUpdate(); }
+  void lateUpdate() override;
+  void dump(nlohmann::json& out) const override;
+
+ private:
+  int shownLevel_ = -1, shownLanguage_ = -1;
 };
 
 }  // namespace menus

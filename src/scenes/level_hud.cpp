@@ -12,6 +12,7 @@
 #include "level/scene_numbers.h"
 #include "level/standing.h"
 #include "level/zaman.h"
+#include "menus/menu_texts.h"
 #include "platform/ads/interstitials.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
@@ -107,6 +108,11 @@ Node& addLevelChooser(platform::Scene& scene, Node& fin, const Kit& kit, float t
   auto& painter = preview.addComponent<LevelPreviewPainter>();
   painter.shown = [&son] { return son.deger; };
   painter.shape = PreviewShape::Panel;
+  // The level's name along the foot of its preview, over the lock.
+  Node& nameBand = panel(fin, "levelSon.nameBand", {180, top + 48 + 76}, {320, 34}, {0.02f, 0.02f, 0.03f, 0.55f});
+  Node& name = element(nameBand, "levelSon.name", {0, 0}, {320, 34});
+  label(name, "", 24, Color(1, 0.82f, 0.25f, 1));
+  name.addComponent<menus::LevelName>().shown = [&son] { return son.deger; };
   control(buy).bind([&son] { son.KilitAc(); });
   control(smallButton(fin, "levelSon.Sol", {60, top + 48}, {100, 110}, "\u25C0", {0.06f, 0.08f, 0.11f, 0.8f}))
       .bind([&son] { son.Sol(); });
@@ -168,7 +174,10 @@ void CrashView::lateUpdate() {
     wanted_ = lastRidingEye_ + Vec3{0, lift, 0};
     cam->setEnabled(true);
   }
-  const Vec3 at = target->position();
+  // The rider where it lies, once thrown off; the bicycle until then.
+  Vec3 at = target->position();
+  if (Node* doll = engine().find("char_ragDoll(Clone)"))
+    if (Node* hips = doll->findDeep("Hips")) at = hips->position();
   Vec3 eye = wanted_;
   const Vec3 off = eye - at;
   if (off.length() > keepWithin) eye = at + off.normalized() * keepWithin;

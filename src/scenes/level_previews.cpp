@@ -227,7 +227,7 @@ LevelMap drawLevelMap(const LevelRow& row, PreviewSize size) {
   const Frame f = frameFor(track, plan, width, height);
   // The level's own ground and forest, the ground sampled about as finely as the map shows it.
   const float cell = std::clamp(1.0f / std::sqrt(f.su * f.sv), 2.5f, kMaxCell);
-  const auto ground = levelGround(track, row.seed, cell, groundReach(track, f, width, height));
+  const auto ground = levelGround(track, row.seed, cell, groundReach(track, f, width, height), &plan);
   const std::vector<kit::Scatter::Tree> trees = levelTrees(track, plan, row);
 
   const kit::WeatherLook& look = kit::weatherLook(row.weather);

@@ -35,6 +35,7 @@
 #include "scenes/chase_camera.h"
 #include "scenes/kit/kit.h"
 #include "scenes/level_hud.h"
+#include "scenes/level_character.h"
 #include "scenes/level_table.h"
 #include "world/yagmur_takip.h"
 
@@ -56,7 +57,7 @@ namespace {
 
 constexpr float kShoulder = 3.6f;     // m of the dirt's plane beyond each edge: a 2.5 m cell's diagonal
 constexpr float kBlend = 5;           // m over which it eases into the valley
-constexpr float kGroundSink = 0.08f;  // m the ground lies under the dirt's plane (the dirt lifts 0.04 more)
+constexpr float kGroundSink = 0.12f;  // m the ground lies under the dirt's plane (the dirt lifts 0.04 more)
 
 // The line by z: the track never turns back, so each z has one centre and one height.
 struct LineByZ {
@@ -100,11 +101,13 @@ float valley(float x, float z, float lateral, uint32_t seed) {
 
 kit::SurfaceStyle levelSurface(const LevelPlan& plan) {
   kit::SurfaceStyle style;
-  (void)plan;
+  for (const LevelFeature& f : plan.features)
+    if (f.kind == LevelFeature::Kind::Bridge) style.gaps.push_back({f.from, f.to});
   return style;
 }
 
-kit::TerrainShape levelGroundShape(const kit::Track& track, uint32_t seed, float cell, float reach) {
+kit::TerrainShape levelGroundShape(const kit::Track& track, uint32_t seed, float cell, float reach,
+                                   const LevelPlan* plan) {
   const LineByZ byZ(track);
   kit::TerrainShape shape;
   shape.minX = shape.minZ = 1e9f;
@@ -115,17 +118,26 @@ kit::TerrainShape levelGroundShape(const kit::Track& track, uint32_t seed, float
   }
   shape.minX -= reach, shape.maxX += reach, shape.minZ -= reach * 0.6f, shape.maxZ += reach * 0.6f;
   shape.cell = cell;
-  shape.height = [&track, byZ, seed](float x, float z) {
+  bool shaped = false;  // a stretch that reshapes the valley
+  if (plan)
+    for (const LevelFeature& f : plan->features)
+      shaped = shaped || f.kind == LevelFeature::Kind::Bridge || f.kind == LevelFeature::Kind::Lake ||
+               f.kind == LevelFeature::Kind::Ridge;
+  if (!shaped) plan = nullptr;
+  shape.height = [&track, byZ, seed, plan](float x, float z) {
     float cx = 0, cy = 0;
     byZ.at(z, cx, cy);
     const float lateral = std::fabs(x - cx) * 0.85f;  // across a line that runs up to 50° off z
-    const float ground = cy + valley(x, z, lateral, seed);
-    if (lateral >= 24) return ground;
+    float ground = cy + valley(x, z, lateral, seed);
+    bool carve = true;
+    TrackPath::Projection pr;
+    if (plan || lateral < 24) pr = track.project({x, 0, z});
+    if (plan) ground = stretchGround(*plan, x, z, pr.distance, pr.lateral, cy, ground, carve);
+    if (lateral >= 24 || !carve) return ground;
     // The dirt's own plane (its banking carried sideways) reaches a cell's diagonal beyond its
     // edges, so that every triangle of the drawn ground under the dirt lies in it; and that
     // plane is laid kGroundSink under the dirt, easing back over the blend, so that the
     // ground's coarser triangles across a berm stay below the dirt's finer ones.
-    const auto pr = track.project({x, 0, z});
     const float half = track.at(pr.distance).width * 0.5f + kShoulder;
     const float level = track.surfaceHeight(pr.distance, clamp(pr.lateral, -half, half)) - kGroundSink;
     const float t = clamp01((std::fabs(pr.lateral) - half) / kBlend);
@@ -134,8 +146,9 @@ kit::TerrainShape levelGroundShape(const kit::Track& track, uint32_t seed, float
   return shape;
 }
 
-std::shared_ptr<platform::Heightfield> levelGround(const kit::Track& track, uint32_t seed, float cell, float reach) {
-  return kit::sampleTerrain(levelGroundShape(track, seed, cell, reach));
+std::shared_ptr<platform::Heightfield> levelGround(const kit::Track& track, uint32_t seed, float cell, float reach,
+                                                   const LevelPlan* plan) {
+  return kit::sampleTerrain(levelGroundShape(track, seed, cell, reach, plan));
 }
 
 void keepStartViewClear(kit::Scatter& scatter, const kit::Track& track, const LevelPlan& plan) {
@@ -143,9 +156,10 @@ void keepStartViewClear(kit::Scatter& scatter, const kit::Track& track, const Le
 }
 
 std::vector<kit::Scatter::Tree> levelTrees(const kit::Track& track, const LevelPlan& plan, const LevelRow& row) {
-  const platform::Heightfield extent = kit::terrainExtent(levelGroundShape(track, row.seed));
+  const platform::Heightfield extent = kit::terrainExtent(levelGroundShape(track, row.seed, 2.5f, 75, &plan));
   kit::Scatter scatter(extent, &track, row.seed);
   keepStartViewClear(scatter, track, plan);
+  reserveStretch(track, plan, row, scatter);
   plantLevelForest(scatter, track, row);
   return scatter.trees();
 }
@@ -540,15 +554,17 @@ Built buildRun(platform::Scene& scene, const LevelRow& row) {
   const kit::WeatherLook& look = kit::weatherLook(row.weather);
   kit::applyLook(scene, look);
 
-  auto heights = levelGround(track, row.seed);
+  auto heights = levelGround(track, row.seed, 2.5f, 75, &plan);
   kit::buildTerrain(scene, heights, look.palette, &track, {.coarsestFrom = kit::coarsestGroundFrom(look.fogDensity)});
-  kit::buildTrack(scene, track, look.palette, levelSurface(plan));
+  kit::buildTrack(scene, track, surfacePalette(look.palette, row), levelSurface(plan));
   kit::Scatter scatter(*heights, &track, row.seed);
   keepStartViewClear(scatter, track, plan);
 
   const bool night = row.weather == kit::Weather::Night;
   addGates(scene, track, plan, night, scatter);
   buildObstacles(scene, track, plan, row, look.palette, *heights, scatter);
+  reserveStretch(track, plan, row, scatter);
+  buildStretch(scene, track, plan, row, *heights, look.palette, scatter);
 
   plantLevelForest(scatter, track, row);
   scatter.cardsFrom = kit::fogLeaves(0.25f, look.fogDensity);

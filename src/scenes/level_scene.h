@@ -43,11 +43,23 @@ struct LevelRow;
 // What the track of a level is made of, in metres along its centre line from the line's first
 // point (the start stands `runUp` m along it).
 struct LevelFeature {
-  enum class Kind { Jump, RockGarden, Fence };
+  enum class Kind {
+    Jump,        // a hump `size` m high
+    RockGarden,  // rocks at the dirt's edges
+    Fence,       // on the outside of a tight curve
+    Kicker,      // a step-down jump, its lip `size` m up (level_character.h)
+    Drop,        // a ledge `size` m down into a landing
+    Bridge,      // a deck over a gorge (no dirt); `mark` the gorge's middle, world z
+    Lake,        // water beside the line on `side`; `mark` its level, m
+    Ridge,       // the ground falling away either side
+    Tunnel,      // pines shoulder to shoulder either side
+    TrackRocks,  // rocks on the dirt, ridden over
+  };
   Kind kind;
   float from, to;  // m along the line
-  float side = 0;  // fences and rock gardens: -1 left, 1 right, 0 both
-  float size = 0;  // jumps: height of the hump, m
+  float side = 0;  // fences, rock gardens and lakes: -1 left, 1 right, 0 both
+  float size = 0;  // jumps, kickers and drops, m
+  float mark = 0;
 };
 
 struct LevelPlan {
@@ -66,11 +78,13 @@ kit::SurfaceStyle levelSurface(const LevelPlan& plan);
 
 // The ground of a level: the valley its track runs down with the dirt carved in, sampled
 // every `cell` m (0.5..16; the level's own terrain uses 2.5) over the track's extent and
-// `reach` m beyond it across (x) and 0.6 times that along (z).
-kit::TerrainShape levelGroundShape(const kit::Track& track, uint32_t seed, float cell = 2.5f, float reach = 75);
+// `reach` m beyond it across (x) and 0.6 times that along (z); with its plan, shaped by the
+// level's stretch (a gorge, a lake, a ridge).
+kit::TerrainShape levelGroundShape(const kit::Track& track, uint32_t seed, float cell = 2.5f, float reach = 75,
+                                   const LevelPlan* plan = nullptr);
 // The ground sampled.
 std::shared_ptr<platform::Heightfield> levelGround(const kit::Track& track, uint32_t seed, float cell = 2.5f,
-                                                   float reach = 75);
+                                                   float reach = 75, const LevelPlan* plan = nullptr);
 // The zones of a level's scatter that stay open for the view from the start.
 void keepStartViewClear(kit::Scatter& scatter, const kit::Track& track, const LevelPlan& plan);
 // A level's rocks beside the dirt and its forest, planted into `scatter` once its zones are

@@ -14,6 +14,23 @@
 
 namespace scenes {
 
+// The stretch a level is remembered by, about the middle of its line (level_character.h).
+enum class LevelStretch {
+  Meadow,        // a long calm straight through open meadow
+  Lakeside,      // a flat run along a lake's shore
+  ForestTunnel,  // pines shoulder to shoulder either side
+  GorgeBridge,   // a plank bridge over a gorge
+  Ridge,         // along a crest, the ground falling away either side
+  JumpLine,      // three kickers in a row
+  DropOffs,      // three ledges down a steep face
+  RockGarden,    // a steep descent over rocks on the dirt
+  Switchbacks,   // five tight bends down a steep face
+};
+// The make of the dirt (its colour over the weather's).
+enum class LevelSurface { Loam, Gravel, RedEarth, Sand, Mud };
+// What stands off the line to be seen from it (two each: this one and a second).
+enum class LevelLandmark { Tower, Cabin, Stones };
+
 struct LevelRow {
   kit::Weather weather;
   float ZamanEniyi;        // s: a faster run earns EnIyiPara
@@ -25,7 +42,11 @@ struct LevelRow {
   const char* ScoreTablo;  // leaderboard identifier, 18 characters
   uint32_t seed;           // the track's shape and scenery
   float length;            // m of track from the start to the finish gate
-  float difficulty;        // 0 (first level) .. 1 (last): tighter curves, narrower dirt, more obstacles
+  float difficulty;        // 0 (easy) .. 1 (hardest): tighter curves, narrower dirt, more obstacles
+  LevelStretch stretch = LevelStretch::Meadow;
+  LevelSurface surface = LevelSurface::Loam;
+  float width = 1;  // times the dirt's width for the difficulty, 0.6..1.5
+  LevelLandmark landmark = LevelLandmark::Tower;
 };
 
 inline constexpr int kLevelTableSize = 21;

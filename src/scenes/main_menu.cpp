@@ -264,6 +264,10 @@ struct MenuBuilder {
     standing.best = &label(singleSt, "best", "", {-1.9f, 1.7f}, 0.26f, {0.85f, 0.9f, 1, 1});
     standing.targets = &label(singleSt, "targets", "", {0.3f, -1.75f}, 0.2f, kGold);
     setLevelTargets(standing);
+    // The level's name over its number.
+    label(singleSt, "levelName", "", {0, 2.2f}, 0.42f, kGold).addComponent<menus::LevelName>().shown = [&sag] {
+      return sag.sayi;
+    };
     Node& backSingle = button(kit, singleSt, "backk.single", "\u2302", {-2.55f, -1.7f}, {0.9f, 0.6f}, 0.42f);
     backSingle.addComponent<menus::backk>();
     keys.single = {&start, &lock, &right, &left, &backSingle};

@@ -51,8 +51,9 @@ size=$(stat -c %s "$dir/keys.trvr")
 grep -q 'finished=yes' "$dir/ride1" || fail "level 1: $(cat "$dir/ride1")"
 best="$dir/data/best-run-1.trvr"
 [ -s "$best" ] || fail "no best run of level 1 kept"
-# (Less the autopilot's own view check, hidden=, which a replay, driven by no autopilot, lacks.)
-sed 's/ hidden=[0-9.]*//' "$dir/ride1" >"$dir/ride1.outcome"
+# (Less the autopilot's own view check and air time, hidden= and air=, which a replay, driven by no
+# autopilot, lacks.)
+sed 's/ hidden=[0-9.]*//; s/ air=[0-9.]*//' "$dir/ride1" >"$dir/ride1.outcome"
 "$game" --headless --replay "$best" | cmp - "$dir/ride1.outcome" || fail "the best run does not replay as ridden"
 # A damaged best run is moved aside with a message, and the next finish is kept.
 printf 'TRVRgarbage' >"$best"

@@ -70,7 +70,7 @@ TEST(LevelGround, LiesUnderTheWholeDirtRibbonOfEveryLevel) {
     const LevelRow& row = levelTable()[size_t(i)];
     const LevelPlan plan = planLevel(row);
     const kit::Track track(plan.shape);
-    const auto hf = levelGround(track, row.seed);
+    const auto hf = levelGround(track, row.seed, 2.5f, 75, &plan);
     const kit::Palette& palette = kit::weatherLook(row.weather).palette;
     for (const Pair& p : pairs) {
       const auto dirt = kit::dirtRibbon(track, palette, levelSurface(plan), p.every, p.columns);

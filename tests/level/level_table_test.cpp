@@ -4,9 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "platform/resources/resources.h"
+#include "platform/resources/string_table.h"
 #include "scenes/kit/track.h"
 #include "scenes/level_scene.h"
 #include "scenes/level_table.h"
@@ -69,6 +76,100 @@ TEST(LevelPlan, TracksRunDownhillWithCheckpointsEvery20To30SecondsOfRiding) {
     // Harder levels carry more to miss.
     if (i == 20) {
       EXPECT_GE(plan.features.size(), 8u);
+    }
+  }
+}
+
+// The time limits come from the human rider model's rides (scripts/human-rides stores them in
+// human_rides.txt: level, run, time, falls): the best reward for the fastest clean run, the
+// middle one for the middle run (falls included) with 5 % to spare, each rounded up to the
+// next second. An unfinished run counts as the slowest.
+TEST(LevelTable, TimeLimitsFollowTheHumanRides) {
+  const char* assets = std::getenv("TRELVAN_ASSET_DIR");
+  ASSERT_NE(assets, nullptr);
+  std::ifstream in(std::filesystem::path(assets).parent_path() / "tests" / "level" / "human_rides.txt");
+  ASSERT_TRUE(in.is_open());
+  std::map<int, std::vector<std::pair<float, int>>> rides;
+  int level = 0, run = 0, falls = 0;
+  float time = 0;
+  while (in >> level >> run >> time >> falls) rides[level].push_back({falls >= 99 ? 1e9f : time, falls});
+  ASSERT_EQ(rides.size(), size_t(scenes::kLevelTableSize));
+  for (auto& [n, r] : rides) {
+    ASSERT_GE(r.size(), 3u) << n;
+    std::sort(r.begin(), r.end());
+    float fastestClean = 1e9f;
+    for (auto [t, f] : r)
+      if (f == 0) fastestClean = std::min(fastestClean, t);
+    ASSERT_LT(fastestClean, 1e9f) << "level " << n << ": no clean run";
+    const size_t k = r.size();
+    const float middle = k % 2 ? r[k / 2].first : (r[k / 2 - 1].first + r[k / 2].first) / 2;
+    const scenes::LevelRow& row = scenes::levelTable()[size_t(n - 1)];
+    EXPECT_EQ(row.ZamanEniyi, std::floor(fastestClean) + 1) << "level " << n;
+    EXPECT_EQ(row.NormalZaman, std::floor(middle * 1.05f) + 1) << "level " << n;
+  }
+}
+
+TEST(LevelTable, EveryLevelHasItsOwnNameInEveryLanguage) {
+  const char* dir = std::getenv("TRELVAN_ASSET_DIR");
+  ASSERT_NE(dir, nullptr);
+  platform::Resources resources{{dir}};
+  for (const char* language :
+       {"TR", "English", "French", "German", "Arabic", "Spanish", "Chinese", "Porteguese", "Russian"}) {
+    const platform::StringTable table(resources, "", language);
+    std::set<std::string> names;
+    for (int n = 1; n <= scenes::kLevelTableSize; ++n) {
+      const std::string name = table.get("level.name." + std::to_string(n));
+      EXPECT_FALSE(name.empty()) << language << " " << n;
+      names.insert(name);
+    }
+    EXPECT_EQ(names.size(), size_t(scenes::kLevelTableSize)) << language << ": two levels share a name";
+  }
+}
+
+TEST(LevelPlan, EachStretchShapesItsLevel) {
+  // What a player meets on the way: the stretch's own features, and real jumps where they
+  // are one: a lip over a step-down whose landing ends lower than it began.
+  using K = scenes::LevelFeature::Kind;
+  for (int i = 0; i < scenes::kLevelTableSize; ++i) {
+    const scenes::LevelRow& row = scenes::levelTable()[size_t(i)];
+    const scenes::LevelPlan plan = scenes::planLevel(row);
+    auto count = [&](K k) {
+      int n = 0;
+      for (const auto& f : plan.features) n += f.kind == k;
+      return n;
+    };
+    switch (row.stretch) {
+      case scenes::LevelStretch::Lakeside:
+        EXPECT_EQ(count(K::Lake), 1) << i;
+        break;
+      case scenes::LevelStretch::ForestTunnel:
+        EXPECT_EQ(count(K::Tunnel), 1) << i;
+        break;
+      case scenes::LevelStretch::GorgeBridge:
+        EXPECT_EQ(count(K::Bridge), 1) << i;
+        break;
+      case scenes::LevelStretch::Ridge:
+        EXPECT_EQ(count(K::Ridge), 1) << i;
+        break;
+      case scenes::LevelStretch::JumpLine:
+        EXPECT_GE(count(K::Kicker), 3) << i;
+        break;
+      case scenes::LevelStretch::DropOffs:
+        EXPECT_EQ(count(K::Drop), 3) << i;
+        break;
+      case scenes::LevelStretch::RockGarden:
+        EXPECT_EQ(count(K::TrackRocks), 1) << i;
+        break;
+      default:
+        break;
+    }
+    const scenes::kit::Track track(plan.shape);
+    for (const auto& f : plan.features) {
+      if (f.kind != K::Kicker) continue;
+      const float base = track.at(f.from).centre.y,
+                  lip = track.at(f.from + 2 * f.size / std::sqrt(2 * f.size * 0.045f)).centre.y;
+      EXPECT_GT(lip, base - 0.5f) << "a kicker rises (level " << i + 1 << ")";
+      EXPECT_LT(track.at(f.to).centre.y, base - 4) << "a step-down (level " << i + 1 << ")";
     }
   }
 }

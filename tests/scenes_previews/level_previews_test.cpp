@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "level/level_selection.h"
+#include "scenes/level_character.h"
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/render/material.h"
@@ -76,9 +77,10 @@ TEST(LevelMap, TheTrackFillsThePictureFromStartOnTheLeftToFinishOnTheRight) {
     EXPECT_LE(maxX, float(img.width) - 8);
     EXPECT_GE(minY, 8);
     EXPECT_LE(maxY, float(img.height) - 8);
-    // Filling: most of the width, and the bends spread across a good part of the height.
+    // Filling: most of the width, and the bends spread across a good part of the height (a
+    // level's long straight stretch leaves them a little less).
     EXPECT_GT(maxX - minX, 0.8f * float(img.width));
-    EXPECT_GT(maxY - minY, 0.25f * float(img.height));
+    EXPECT_GT(maxY - minY, 0.2f * float(img.height));
     EXPECT_LT(map.start.x, 0.2f * float(img.width));
     EXPECT_GT(map.finish.x, 0.8f * float(img.width));
     EXPECT_EQ(map.checkpoints.size(), scenes::planLevel(row(number)).checkpoints.size());
@@ -130,9 +132,10 @@ TEST(LevelMap, TheTreesAreTheLevelsOwn) {
     SCOPED_TRACE("level " + std::to_string(number));
     const scenes::LevelPlan plan = scenes::planLevel(row(number));
     const scenes::kit::Track track(plan.shape);
-    auto ground = scenes::levelGround(track, row(number).seed);
+    auto ground = scenes::levelGround(track, row(number).seed, 2.5f, 75, &plan);
     scenes::kit::Scatter level(*ground, &track, row(number).seed);
     scenes::keepStartViewClear(level, track, plan);
+    scenes::reserveStretch(track, plan, row(number), level);
     scenes::plantLevelForest(level, track, row(number));
     const auto map = scenes::levelTrees(track, plan, row(number));
     ASSERT_EQ(level.trees().size(), map.size());
