@@ -26,37 +26,6 @@ namespace {
 
 using platform::Key;
 
-// SDL's key names for the keys the engine knows.
-Key keyByName(const std::string& name) {
-  if (name.size() == 1) {
-    const char c = name[0];
-    if (c >= 'A' && c <= 'Z') return Key(int(Key::A) + (c - 'A'));
-    if (c >= 'a' && c <= 'z') return Key(int(Key::A) + (c - 'a'));
-    if (c >= '0' && c <= '9') return Key(int(Key::Alpha0) + (c - '0'));
-  }
-  static const std::pair<const char*, Key> kNamed[] = {{"Space", Key::Space},
-                                                       {"Return", Key::Return},
-                                                       {"Escape", Key::Escape},
-                                                       {"Backspace", Key::Backspace},
-                                                       {"Tab", Key::Tab},
-                                                       {"Up", Key::UpArrow},
-                                                       {"Down", Key::DownArrow},
-                                                       {"Left", Key::LeftArrow},
-                                                       {"Right", Key::RightArrow},
-                                                       {"Left Shift", Key::LeftShift},
-                                                       {"Right Shift", Key::RightShift},
-                                                       {"Left Ctrl", Key::LeftControl},
-                                                       {"Right Ctrl", Key::RightControl}};
-  for (const auto& [n, k] : kNamed)
-    if (name == n) return k;
-  if (name.size() >= 2 && name[0] == 'F') {
-    char* end = nullptr;
-    const long f = std::strtol(name.c_str() + 1, &end, 10);
-    if (*end == '\0' && f >= 1 && f <= 12) return Key(int(Key::F1) + int(f - 1));
-  }
-  return Key::None;
-}
-
 // A finite number that is the whole of `word`.
 bool number(const std::string& word, double& out) {
   if (word.empty()) return false;
@@ -125,7 +94,7 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
       if (dir != "down" && dir != "up") return fail("key needs 'down' or 'up'");
       step.kind = dir == "down" ? ScriptStep::Kind::KeyDown : ScriptStep::Kind::KeyUp;
       step.name = rest(in);
-      const Key k = keyByName(step.name);
+      const Key k = platform::keyFromName(step.name);
       if (k == Key::None) return fail("unknown key name '" + step.name + "'");
       step.key = int(k);
     } else if (action == "axis") {

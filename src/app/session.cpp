@@ -20,6 +20,7 @@
 #include "ads/advert_hooks.h"
 #include "ads/house_offers.h"
 #include "online/cok_oyuncu_baglanti.h"
+#include "playerdata/key_actions.h"
 #include "platform/ads/house_adverts.h"
 #include "platform/anim/animation_system.h"
 #include "platform/bridge/bridge.h"
@@ -166,6 +167,7 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
   services.device = &p.device;
   services.resources = &p.resources;
   services.input = &p.input;
+  playerdata::installKeyActions(p.input, p.prefs.get());
 
   services.physics = &p.physics;
   engine.addSubsystem(&p.physics);

@@ -9,6 +9,7 @@
 #include "platform/core/node.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
+#include "playerdata/key_actions.h"
 
 namespace menus {
 
@@ -83,11 +84,11 @@ void MenuKeys::update() {
   }
   if (group_->empty()) return;
   const platform::Input& in = input();
-  const bool arrowHeld =
-      in.getKey(Key::UpArrow) || in.getKey(Key::DownArrow) || in.getKey(Key::LeftArrow) || in.getKey(Key::RightArrow);
+  using namespace playerdata;
+  const bool arrowHeld = actionHeld(in, action::menuPrevious) || actionHeld(in, action::menuNext);
   int direction = 0;
-  if (in.getKeyDown(Key::UpArrow) || in.getKeyDown(Key::LeftArrow)) direction = -1;
-  if (in.getKeyDown(Key::DownArrow) || in.getKeyDown(Key::RightArrow)) direction = 1;
+  if (actionDown(in, action::menuPrevious)) direction = -1;
+  if (actionDown(in, action::menuNext)) direction = 1;
   // The stick (and the keys that feed the same axes) steps once per push past the threshold.
   const float h = in.getAxis("Horizontal"), v = in.getAxis("Vertical");
   int stick = 0;

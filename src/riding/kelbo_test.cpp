@@ -7,6 +7,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/prefs/prefs.h"
+#include "playerdata/key_actions.h"
 #include "playerdata/pref_keys.h"
 #include "riding/control_hub.h"
 #include "riding/keyboard_controls.h"
@@ -145,7 +146,7 @@ void KelboTest::fixedUpdate() {
   if (crashed) rear.motorTorque = 0;
 
   // 12. Hand brake, crashed or not.
-  if (input().getKey(platform::Key::Space)) {
+  if (playerdata::actionHeld(input(), playerdata::action::handBrake)) {
     frenActive = true;
     front.motorTorque = rear.motorTorque = 0;
     front.brakeTorque = rear.brakeTorque = frenKuvveti;

@@ -6,8 +6,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/math.h"
+#include "platform/input/input.h"
 #include "platform/text/text_anchor.h"
 
 namespace platform {
@@ -34,6 +36,8 @@ struct Kit {
 };
 
 // A UI child with its top left corner at `topLeft` and `size`, both reference pixels.
+// The keys an on-screen control answers to for a rebindable action (the engine's map).
+std::vector<platform::Key> actionKeysOf(const platform::Node& n, const char* actionId);
 platform::Node& element(platform::Node& parent, const char* name, platform::Vec2 topLeft, platform::Vec2 size);
 // A text on `n` (not a press target), with the kTextOutline rim.
 platform::UIText& label(platform::Node& n, const std::string& text, int size,

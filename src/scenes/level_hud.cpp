@@ -22,6 +22,7 @@
 #include "platform/core/time.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/camera.h"
+#include "playerdata/key_actions.h"
 #include "platform/ui/pressable_control.h"
 #include "platform/ui/raw_image.h"
 #include "platform/ui/rect_transform.h"
@@ -308,7 +309,7 @@ struct LevelHudBuilder {
     slowMotion.te = &slowCount;
     slowMotion.image = &slowBar;
     control(slow).bind([z = &slowMotion] { z->SlowMotion(); });
-    control(slow).keys = {platform::Key::Q};
+    control(slow).keys = actionKeysOf(slow, playerdata::action::slowMotion);
   }
 
   // The checkpoint notice, shown after a crash past a checkpoint while adverts are on: the

@@ -30,6 +30,7 @@
 #include "platform/ui/raw_image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_text.h"
+#include "playerdata/key_actions.h"
 #include "playerdata/item_loader.h"
 #include "playerdata/settings_toggles.h"
 #include "riding/control_mode_pickers.h"
@@ -70,21 +71,27 @@ void addInformationPanel(Kit& kit, Scene& scene, Node& camera, Node& opener, men
   }
   label(panel, "title", "How to ride", {0, 3.3f}, 0.6f, kGold).addComponent<menus::TableText>().key = "info.title";
   Node& close = button(kit, panel, "kapat", "\u2715", {5.45f, 3.35f}, {0.9f, 0.9f}, 0.5f);
+  // The keys are the player's current bindings (the settings can move them); the pad's are fixed.
+  static const platform::Input unfilled;
+  const platform::Input& in = scene.engine().services().input ? *scene.engine().services().input : unfilled;
+  namespace act = playerdata::action;
   struct Line {
-    const char *keys, *pad, *key, *text;
+    const char *action, *action2, *pad, *key, *text;
   };
-  const Line lines[] = {{"\u2191  W", "RT", "info.pedal", "Pedal"},
-                        {"\u2193  S", "LT", "info.brake", "Brake"},
-                        {"\u2190 \u2192  A D", "LS", "info.steer", "Steer"},
-                        {"Space", "B", "info.handbrake", "Hand brake"},
-                        {"Esc", "Start", "info.pause", "Pause"},
-                        {"R", "Y", "info.restart", "Back to the checkpoint"},
-                        {"Q", "", "info.slow", "Slow motion"},
-                        {"\u232B", "Back", "info.menu", "Main menu"}};
+  const Line lines[] = {{act::pedal, nullptr, "RT", "info.pedal", "Pedal"},
+                        {act::brake, nullptr, "LT", "info.brake", "Brake"},
+                        {act::steerLeft, act::steerRight, "LS", "info.steer", "Steer"},
+                        {act::handBrake, nullptr, "B", "info.handbrake", "Hand brake"},
+                        {act::pause, nullptr, "Start", "info.pause", "Pause"},
+                        {act::restart, nullptr, "Y", "info.restart", "Back to the checkpoint"},
+                        {act::slowMotion, nullptr, "", "info.slow", "Slow motion"},
+                        {act::mainMenu, nullptr, "Back", "info.menu", "Main menu"}};
   float y = 2.25f;
   for (const Line& l : lines) {
     const std::string row = std::string(l.key).substr(5);  // "pedal", "brake"...
-    label(panel, "keys." + row, l.keys, {-4.3f, y}, 0.42f, kInk);
+    std::string keys = playerdata::keysText(in, l.action);
+    if (l.action2) keys += " / " + playerdata::keysText(in, l.action2);
+    label(panel, "keys." + row, keys, {-4.3f, y}, 0.34f, kInk);
     label(panel, "pad." + row, l.pad, {-2.5f, y}, 0.36f, {0.7f, 0.8f, 0.9f, 1});
     label(panel, row, l.text, {-1.5f, y}, 0.42f, kInk, TextAnchor::MiddleLeft).addComponent<menus::TableText>().key =
         l.key;

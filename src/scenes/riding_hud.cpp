@@ -8,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/ui_text.h"
 #include "riding/control_hub.h"
 #include "riding/kelbo_test.h"
+#include "playerdata/key_actions.h"
 #include "riding/keyboard_controls.h"
 
 namespace scenes {
@@ -86,6 +88,12 @@ std::shared_ptr<platform::Image> boltImage(int size) {
 namespace hud {
 
 Kit::Kit() : disc(discImage(128, 0)), ring(discImage(128, 5)) {}
+
+std::vector<Key> actionKeysOf(const Node& n, const char* actionId) {
+  static const platform::Input unfilled;
+  const platform::Input* in = n.engine().services().input;
+  return playerdata::actionKeys(in ? *in : unfilled, actionId);
+}
 
 Node& element(Node& parent, const char* name, Vec2 topLeft, Vec2 size) {
   Node& n = parent.addChild(name);
@@ -324,10 +332,10 @@ void addPauseAndRestart(const Kit& kit, Node& canvas, RidingHud& hud, riding::ke
                         riding::KelboTest* bike) {
   hud.pause = &roundButton(kit, canvas, "PauseButton", {kW - kMargin - 68, kMargin}, 68, "II");
   control(*hud.pause).bind([kc] { kc->Pausee(); });
-  control(*hud.pause).keys = {Key::Escape};
+  control(*hud.pause).keys = actionKeysOf(*hud.pause, playerdata::action::pause);
   hud.restart = &roundButton(kit, canvas, "RestartButton", {kW - kMargin - 68 - 16 - 68, kMargin}, 68, "↻");
   if (bike) control(*hud.restart).bind([bike] { bike->Restart(); });
-  control(*hud.restart).keys = {Key::R};
+  control(*hud.restart).keys = actionKeysOf(*hud.restart, playerdata::action::restart);
 }
 
 // Steering, bottom left: two buttons, or the joystick in their place. Gives the joystick's knob.
@@ -370,11 +378,11 @@ void addPedals(const Kit& kit, Node& canvas, RidingHud& hud, riding::keyboardCon
   hud.pedal = &roundButton(kit, canvas, "PedalButton", {kW - kMargin - kPedal, kH - kMargin - kPedal}, kPedal, "▲",
                            {0.10f, 0.34f, 0.14f, 0.6f});
   control(*hud.pedal).bind([kc] { kc->ileri(); }, [kc] { kc->ileriKalk(); });
-  control(*hud.pedal).keys = {Key::UpArrow, Key::W};
+  control(*hud.pedal).keys = actionKeysOf(*hud.pedal, playerdata::action::pedal);
   hud.brake = &roundButton(kit, canvas, "BrakeButton", {kW - kMargin - kPedal - 22 - kBrake, kH - kMargin - kBrake},
                            kBrake, "▼", {0.40f, 0.10f, 0.08f, 0.6f});
   control(*hud.brake).bind([kc] { kc->Geri(); }, [kc] { kc->GeriKalk(); });
-  control(*hud.brake).keys = {Key::DownArrow, Key::S};
+  control(*hud.brake).keys = actionKeysOf(*hud.brake, playerdata::action::brake);
   const float pitchTop = kH - kMargin - kPedal - 20 - kPitch;
   hud.pullUp = &roundButton(kit, canvas, "YukariBut", {kW - kMargin - kPitch - 30, pitchTop}, kPitch, "↶");
   control(*hud.pullUp).bind([kc] { kc->Yukari(); }, [kc] { kc->yukariKalk(); });
@@ -394,7 +402,7 @@ void addPausePanel(const Kit& kit, Node& canvas, RidingHud& hud) {
   auto& resume = hud.resume->addComponent<HudResume>();
   resume.panel = &panel;
   control(*hud.resume).bind([r = &resume] { r->Resume(); });
-  control(*hud.resume).keys = {Key::Escape};
+  control(*hud.resume).keys = actionKeysOf(*hud.resume, playerdata::action::pause);
   panel.setActive(false);
   hud.pausePanel = &panel;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -10,6 +11,9 @@ Input::Input() { resetAxisKeys(); }
 void Input::resetAxisKeys() {
   axisKeys_[kHorizontal] = {{Key::LeftArrow, Key::A}, {Key::RightArrow, Key::D}};
   axisKeys_[kVertical] = {{Key::DownArrow, Key::S}, {Key::UpArrow, Key::W}};
+  for (size_t a = 0; a < kAxisCount; ++a)
+    if (!axisActions_[a][0].empty())
+      axisKeys_[a] = {bindings_.keys(axisActions_[a][0]), bindings_.keys(axisActions_[a][1])};
   keyResponse_.fill(KeyResponse{});
 }
 
@@ -24,6 +28,18 @@ void Input::setAxisKeys(std::string_view axis, std::vector<Key> negative, std::v
   if (a < 0) return;
   axisKeys_[size_t(a)] = {std::move(negative), std::move(positive)};
   axes_[size_t(a)][size_t(AxisSource::Keyboard)] = 0;
+}
+
+void Input::tieAxis(std::string_view axis, std::string negativeAction, std::string positiveAction) {
+  const int a = axisIndex(axis);
+  if (a < 0) return;
+  axisActions_[size_t(a)] = {std::move(negativeAction), std::move(positiveAction)};
+  resetAxisKeys();
+}
+
+void Input::tieButton(std::string_view button, std::string action) {
+  const int b = buttonIndex(button);
+  if (b >= 0) buttonActions_[size_t(b)] = std::move(action);
 }
 
 int Input::axisIndex(std::string_view name) {
@@ -97,10 +113,10 @@ void Input::beginFrame(float dt) {
          keyResponse_[a]);
 
   // Virtual buttons from their keys.
-  buttons_[kReset][size_t(AxisSource::Keyboard)] = getKey(Key::Backspace);
-  buttons_[kJump][size_t(AxisSource::Keyboard)] = getKey(Key::Space);
-  buttons_[kSubmit][size_t(AxisSource::Keyboard)] = getKey(Key::Return);
-  buttons_[kCancel][size_t(AxisSource::Keyboard)] = getKey(Key::Escape);
+  const Key builtIn[kButtonCount] = {Key::Backspace, Key::Space, Key::Return, Key::Escape};
+  for (size_t b = 0; b < kButtonCount; ++b)
+    buttons_[b][size_t(AxisSource::Keyboard)] =
+        buttonActions_[b].empty() ? getKey(builtIn[b]) : anyHeld(bindings_.keys(buttonActions_[b]));
   for (size_t b = 0; b < kButtonCount; ++b) {
     bool now = std::any_of(buttons_[b].begin(), buttons_[b].end(), [](bool x) { return x; });
     buttonDown_[b] = now && !buttonHeld_[b];

@@ -7,10 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/input/key_bindings.h"
 
 namespace platform {
 
@@ -139,6 +141,13 @@ class Input {
   // with the bicycle's speed through this.
   void setAxisKeyResponse(std::string_view axis, float unitsPerSecond, float limit);
   void resetAxisKeys();
+  // The game's rebindable actions. An axis or virtual button tied to actions takes its keys
+  // from them (resetAxisKeys() and every frame's buttons read the map): "Horizontal" from
+  // the steering actions, "Submit" from the menu's. Untied, they keep their built-in keys.
+  KeyBindings& bindings() { return bindings_; }
+  const KeyBindings& bindings() const { return bindings_; }
+  void tieAxis(std::string_view axis, std::string negativeAction, std::string positiveAction);
+  void tieButton(std::string_view button, std::string action);
   void setAcceleration(Vec3 g, bool fromSensor) {
     acceleration_ = g;
     hasAccelerometer_ = fromSensor;
@@ -165,6 +174,9 @@ class Input {
     std::vector<Key> negative, positive;
   };
   std::array<AxisKeys, kAxisCount> axisKeys_;
+  KeyBindings bindings_;
+  std::array<std::array<std::string, 2>, kAxisCount> axisActions_;  // negative, positive
+  std::array<std::string, kButtonCount> buttonActions_;
   struct KeyResponse {
     float rate = 3, limit = 1;
   };

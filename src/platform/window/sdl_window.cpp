@@ -9,6 +9,14 @@ namespace platform {
 
 namespace {
 
+// The pad's buttons speak in the default keys of the actions they serve (the D-pad's up is the
+// pedal's and the menu's Up); once an action is rebound they press its key instead.
+void padKey(Input& input, Key defaultKey, bool down) {
+  const std::vector<Key> keys = input.bindings().followDefault(defaultKey);
+  if (keys.empty()) input.setKey(defaultKey, down);
+  for (Key k : keys) input.setKey(k, down);
+}
+
 Key keyOf(SDL_Keycode k) {
   if (k >= SDLK_a && k <= SDLK_z) return Key(int(Key::A) + (k - SDLK_a));
   if (k >= SDLK_0 && k <= SDLK_9) return Key(int(Key::Alpha0) + (k - SDLK_0));
@@ -269,8 +277,8 @@ void SdlWindow::pumpEvents(Engine& engine, Input& input) {
         if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
           input.setAxis("Vertical", AxisSource::Gamepad, -stick(e.caxis.value));
         // Triggers pedal and brake as the Up and Down keys do (half travel presses).
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) input.setKey(Key::UpArrow, e.caxis.value > 16384);
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) input.setKey(Key::DownArrow, e.caxis.value > 16384);
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) padKey(input, Key::UpArrow, e.caxis.value > 16384);
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) padKey(input, Key::DownArrow, e.caxis.value > 16384);
         break;
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP: {
@@ -284,25 +292,25 @@ void SdlWindow::pumpEvents(Engine& engine, Input& input) {
         // The pad's buttons act as the keys the on-screen controls are bound to.
         switch (e.cbutton.button) {
           case SDL_CONTROLLER_BUTTON_DPAD_UP:
-            input.setKey(Key::UpArrow, down);
+            padKey(input, Key::UpArrow, down);
             break;
           case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-            input.setKey(Key::DownArrow, down);
+            padKey(input, Key::DownArrow, down);
             break;
           case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            input.setKey(Key::LeftArrow, down);
+            padKey(input, Key::LeftArrow, down);
             break;
           case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            input.setKey(Key::RightArrow, down);
+            padKey(input, Key::RightArrow, down);
             break;
           case SDL_CONTROLLER_BUTTON_B:
-            input.setKey(Key::Space, down);
+            padKey(input, Key::Space, down);
             break;
           case SDL_CONTROLLER_BUTTON_Y:
-            input.setKey(Key::R, down);
+            padKey(input, Key::R, down);
             break;
           case SDL_CONTROLLER_BUTTON_START:
-            input.setKey(Key::Escape, down);
+            padKey(input, Key::Escape, down);
             break;
           default:
             break;
