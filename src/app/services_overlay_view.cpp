@@ -36,6 +36,7 @@ constexpr float kRowHeight = 50;
 constexpr float kBoardRowHeight = 42;
 constexpr float kKeyPitch = 66;   // the add-a-friend screen's keys, centre to centre
 constexpr float kKeysTop = 240;   // the first row of them, below the name and the message
+constexpr double kNoticeSeconds = 10;  // how long a notice stands, in real seconds
 constexpr Color kCard{0.09f, 0.10f, 0.14f, 1};
 constexpr Color kAccent{0.95f, 0.62f, 0.08f, 1};
 constexpr Color kRow{1, 1, 1, 0.04f};
@@ -134,6 +135,13 @@ class OverlayCard final : public platform::Behaviour {
   void update() override {
     const ServicesOverlay& o = games_.overlay();
     noteScreen(o);
+    if (o.kind == ServicesOverlay::Kind::Notice) {
+      // A notice stands for kNoticeSeconds of real time, or until its ✕ is pressed.
+      noticeSeconds_ += time().unscaledDeltaTime();
+      if (noticeSeconds_ > kNoticeSeconds) return games_.cancelOverlay();
+    } else {
+      noticeSeconds_ = 0;
+    }
     if (o.kind == ServicesOverlay::Kind::None)
       show(false);
     else
@@ -146,7 +154,8 @@ class OverlayCard final : public platform::Behaviour {
   void feed(platform::Input& in) {
     const ServicesOverlay& o = games_.overlay();
     noteScreen(o);
-    if (o.kind == ServicesOverlay::Kind::None) return;
+    // A notice leaves the keys to the game: it must not stop a ride or the menu.
+    if (o.kind == ServicesOverlay::Kind::None || o.kind == ServicesOverlay::Kind::Notice) return;
     handleKeys(in, o);
     for (int k = 1; k < int(Key::Count); ++k) in.consumeKey(Key(k));
   }
@@ -228,6 +237,7 @@ class OverlayCard final : public platform::Behaviour {
     keyboard_->setActive(typing);
     send_->find("caption")->getComponent<platform::UIText>()->text = typing ? "Add" : "Invite";
     if (typing) return layoutAddFriend(o);
+    if (o.kind == ServicesOverlay::Kind::Notice) return layoutNotice(o);
     const bool boards = o.kind == ServicesOverlay::Kind::Leaderboards;
     const size_t count = std::min<size_t>(o.lines.size(), boards ? entries_.size() : kMaxEntries);
     const size_t rows = boards ? std::min<size_t>(count, kBoardRows) : count;
@@ -250,6 +260,7 @@ class OverlayCard final : public platform::Behaviour {
       e.node().getComponent<platform::RectTransform>()->place({0.5f, 0}, {x, 100 + rowHeight * float(row)},
                                                               {columnWidth - 20, rowHeight - 4});
       e.fontSize = boards ? 26 : 32;
+      e.wrap = false;
       if (count == 0) {
         e.text = "(none)";
         e.color = kDim;
@@ -262,6 +273,26 @@ class OverlayCard final : public platform::Behaviour {
     hint_->text = keysLine(o.kind, o.maxPicks);
     send_->setActive(o.kind == ServicesOverlay::Kind::InviteFriends);
     send_->getComponent<platform::PressableControl>()->interactable = !picks_.empty();
+  }
+
+  // A notice: a band at the top of the screen, the scene not dimmed, the text wrapped.
+  void layoutNotice(const ServicesOverlay& o) {
+    backdrop_->setActive(false);
+    send_->setActive(false);
+    card_->getComponent<platform::RectTransform>()->place({0.5f, 0}, {0, 100}, {kCardWidth, 190});
+    accent_->getComponent<platform::RectTransform>()->place({0.5f, 0}, {0, 0}, {kCardWidth, 12});
+    title_->text = o.title;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      platform::UIText& e = *entries_[i];
+      e.node().setActive(i == 0);
+      if (i != 0) continue;
+      e.node().getComponent<platform::RectTransform>()->place({0.5f, 0}, {0, 96}, {kCardWidth - 80, 80});
+      e.fontSize = 22;
+      e.wrap = true;
+      e.text = o.message;
+      e.color = kInk;
+    }
+    hint_->text = "";
   }
 
   // The add-a-friend screen: the name typed so far, what the last one came to, the keys.
@@ -277,6 +308,7 @@ class OverlayCard final : public platform::Behaviour {
       e.node().getComponent<platform::RectTransform>()->place({0.5f, 0}, {0, 100 + kRowHeight * float(i)},
                                                               {kCardWidth - 80, kRowHeight - 4});
       e.fontSize = i == 0 ? 32 : 24;
+      e.wrap = false;
       e.text = i == 0 ? "Name:  " + o.field + "_" : o.message;
       e.color = i == 0 ? kInk : kGold;
     }
@@ -297,6 +329,7 @@ class OverlayCard final : public platform::Behaviour {
   std::vector<platform::Ref<platform::UIText>> entries_;
   std::vector<size_t> picks_;
   ServicesOverlay::Kind shownKind_ = ServicesOverlay::Kind::None;
+  double noticeSeconds_ = 0;
   std::vector<std::string> shownLines_;
 };
 

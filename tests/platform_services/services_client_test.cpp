@@ -338,6 +338,9 @@ TEST(ServicesClient, TheDeviceNeverLosesItsAccountSilently) {
     Game g(port, d.path(), "Keeper");
     EXPECT_FALSE(signIn(g));
     EXPECT_NE(g.client->notice().find("refused this device's account"), std::string::npos) << g.client->notice();
+    // The player is told on screen, not only in the log.
+    EXPECT_EQ(g.client->overlay().kind, ServicesOverlay::Kind::Notice);
+    EXPECT_EQ(g.client->overlay().message, g.client->notice());
     std::ifstream in(file);
     std::string now;
     std::getline(in, now);
@@ -356,6 +359,7 @@ TEST(ServicesClient, TheDeviceNeverLosesItsAccountSilently) {
     Game fresh(port, d.path(), "Keeper2");
     ASSERT_TRUE(signIn(fresh));
     EXPECT_NE(fresh.client->notice().find("damaged"), std::string::npos) << fresh.client->notice();
+    EXPECT_EQ(fresh.client->overlay().kind, ServicesOverlay::Kind::Notice);
     std::ifstream aside(file.string() + ".damaged");
     std::string text;
     std::getline(aside, text);

@@ -51,6 +51,13 @@ void ServicesClient::sendControl(const std::vector<uint8_t>& bytes) { link_->sen
 void ServicesClient::tell(const std::string& what) {
   notice_ = what;
   platform::log::warning("services", "%s", what.c_str());
+  // The player sees it too, unless one of the services' screens is open (then the log has it).
+  if (overlay_.kind == ServicesOverlay::Kind::None || overlay_.kind == ServicesOverlay::Kind::Notice) {
+    overlay_ = {};
+    overlay_.kind = ServicesOverlay::Kind::Notice;
+    overlay_.title = "Game services";
+    overlay_.message = what;
+  }
 }
 
 // ---- sign-in -------------------------------------------------------------------------------

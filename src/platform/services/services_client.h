@@ -29,13 +29,15 @@ namespace platform {
 
 // What the plug-in's own screens show; one at a time.
 struct ServicesOverlay {
-  enum class Kind { None, InviteFriends, Inbox, Leaderboards, AddFriend };
+  // Notice: what the player must know about the account or the sign-in (a refused account, a
+  // damaged account file, a taken name), shown over the game without taking its keys.
+  enum class Kind { None, InviteFriends, Inbox, Leaderboards, AddFriend, Notice };
   Kind kind = Kind::None;
   std::string title;
   std::vector<std::string> lines;  // one per entry, in the order choose() counts them
   uint32_t maxPicks = 1;           // InviteFriends: how many entries may be chosen
   std::string field;               // AddFriend: the display name typed so far
-  std::string message;             // AddFriend: what the last name came to
+  std::string message;             // AddFriend: what the last name came to; Notice: the notice
 };
 
 struct ServicesClientSettings {
