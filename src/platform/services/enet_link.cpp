@@ -152,16 +152,7 @@ class EnetLink final : public ServicesLink {
           continue;
         }
       }
-      std::vector<Event> out;
-      {
-        std::lock_guard lock(mutex_);
-        out.swap(outbox_);
-      }
-      for (auto& e : out) {
-        const enet_uint32 flags = e.channel == protocol::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
-        ENetPacket* p = enet_packet_create(e.bytes.data(), e.bytes.size(), flags);
-        if (enet_peer_send(peer, e.channel, p) != 0) enet_packet_destroy(p);
-      }
+      sendQueued(peer);
       ENetEvent ev;
       // 2 ms keeps a relayed message's extra delay well under a 60 Hz frame.
       int rc = enet_host_service(host, &ev, 2);
@@ -181,16 +172,7 @@ class EnetLink final : public ServicesLink {
       // What the game sent last (a time reported at the finish just before the player quit)
       // still goes out: the rest of the outbox, then a disconnect that waits for the server to
       // have every reliable packet, for at most kCloseGraceMs.
-      std::vector<Event> out;
-      {
-        std::lock_guard lock(mutex_);
-        out.swap(outbox_);
-      }
-      for (auto& e : out) {
-        const enet_uint32 flags = e.channel == protocol::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
-        ENetPacket* p = enet_packet_create(e.bytes.data(), e.bytes.size(), flags);
-        if (enet_peer_send(peer, e.channel, p) != 0) enet_packet_destroy(p);
-      }
+      sendQueued(peer);
       enet_peer_disconnect_later(peer, protocol::kCleanDisconnect);
       const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseGraceMs);
       ENetEvent ev;
@@ -208,6 +190,21 @@ class EnetLink final : public ServicesLink {
     }
     if (host) enet_host_destroy(host);
     enet_deinitialize();
+  }
+
+  // Hands everything the game queued since the last call to ENet for `peer`, in order;
+  // reliable-channel packets as reliable.
+  void sendQueued(ENetPeer* peer) {
+    std::vector<Event> out;
+    {
+      std::lock_guard lock(mutex_);
+      out.swap(outbox_);
+    }
+    for (auto& e : out) {
+      const enet_uint32 flags = e.channel == protocol::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
+      ENetPacket* p = enet_packet_create(e.bytes.data(), e.bytes.size(), flags);
+      if (enet_peer_send(peer, e.channel, p) != 0) enet_packet_destroy(p);
+    }
   }
 
   EnetLinkSettings settings_;
