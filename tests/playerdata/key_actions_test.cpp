@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
+#include "platform/resources/resources.h"
+#include "platform/resources/string_table.h"
 #include "playerdata/key_actions.h"
 #include "support/temp_dir.h"
 
@@ -126,4 +129,17 @@ TEST(KeyActions, KeyNamesReadBack) {
     EXPECT_EQ(platform::keyFromName(name), Key(k)) << name;
   }
   EXPECT_EQ(platform::keyFromName("Nope"), Key::None);
+}
+
+TEST(KeyActions, EveryActionIsNamedInEveryLanguage) {
+  const char* dir = std::getenv("TRELVAN_ASSET_DIR");
+  ASSERT_NE(dir, nullptr);
+  platform::Resources resources{{dir}};
+  Input in;
+  playerdata::installKeyActions(in, nullptr);
+  for (const char* language :
+       {"TR", "English", "French", "German", "Arabic", "Spanish", "Chinese", "Porteguese", "Russian"}) {
+    const platform::StringTable table(resources, "", language);
+    for (const auto& a : in.bindings().actions()) EXPECT_FALSE(table.get(a.textKey).empty()) << language << " " << a.id;
+  }
 }
