@@ -26,6 +26,7 @@
 #include "platform/bridge/bridge.h"
 #include "platform/bridge/custom_rating.h"
 #include "platform/core/engine.h"
+#include "platform/parts/engine_parts.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/input/input_pump.h"
@@ -114,15 +115,8 @@ std::unique_ptr<platform::ServicesClient> makeGames(const Options& options) {
 
 // Declared in the order they are wired, so that each goes before what it uses.
 struct Session::Parts {
-  std::unique_ptr<platform::Prefs> prefs;
-  platform::Engine engine;
-  platform::Device device;
-  platform::Resources resources;
-  platform::Input input;
-  platform::InputPump pump{engine, input};
-  platform::PhysicsWorld physics;
-  std::unique_ptr<platform::AudioSystem> audio;
-  std::unique_ptr<platform::AnimationSystem> animation;
+  platform::EngineParts core;
+  platform::Engine& engine = core.engine;
   std::unique_ptr<platform::ServicesClient> games;
   platform::Bridge bridge;
   std::unique_ptr<platform::HouseAdverts> adverts;
@@ -136,8 +130,7 @@ struct Session::Parts {
     ~SceneTeardown() { engine.shutdown(); }
   } teardown{engine};
 
-  Parts(std::unique_ptr<platform::Prefs> store, const char* argv0)
-      : prefs(std::move(store)), resources(platform::Resources::defaultRoots(argv0)) {}
+  explicit Parts(platform::EnginePartsSettings settings) : core(std::move(settings)) {}
 };
 
 Session::Session(const Options& options) : options_(options) {}
@@ -158,19 +151,6 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
   if (prefs->readOnly())
     platform::log::warning("trelvan", "the preferences cannot be saved (%s); changes last for this run only",
                  prefs->readOnlyReason().c_str());
-  std::unique_ptr<Session> session(new Session(options));
-  session->parts_ = std::make_unique<Parts>(std::move(prefs), argv0);
-  Parts& p = *session->parts_;
-  platform::Engine& engine = p.engine;
-  auto& services = engine.services();
-  services.prefs = p.prefs.get();
-  services.device = &p.device;
-  services.resources = &p.resources;
-  services.input = &p.input;
-  playerdata::installKeyActions(p.input, p.prefs.get());
-
-  services.physics = &p.physics;
-  engine.addSubsystem(&p.physics);
   // --audio-out mixes on OpenAL's loopback device into a file instead, headless or not.
   std::unique_ptr<platform::AudioBackend> sound;
   if (!options.audioOut.empty()) {
@@ -184,14 +164,20 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
   } else {
     sound = platform::makeAudioBackend(options.headless);
   }
-  p.audio = std::make_unique<platform::AudioSystem>(engine, std::move(sound));
-  services.audio = p.audio.get();
-  engine.addSubsystem(p.audio.get());
-  engine.addSubsystem(&p.pump);
+  platform::EnginePartsSettings settings;
+  settings.prefs = std::move(prefs);
+  settings.device = platform::Device::probe();
+  settings.resourceRoots = platform::Resources::defaultRoots(argv0);
+  settings.physics = true;
+  settings.audio = std::move(sound);
   // Poses are only built where something is drawn.
-  p.animation = std::make_unique<platform::AnimationSystem>(!options.headless);
-  services.animation = p.animation.get();
-  engine.addSubsystem(p.animation.get());
+  settings.animation = !options.headless;
+  std::unique_ptr<Session> session(new Session(options));
+  session->parts_ = std::make_unique<Parts>(std::move(settings));
+  Parts& p = *session->parts_;
+  platform::Engine& engine = p.engine;
+  auto& services = engine.services();
+  playerdata::installKeyActions(*p.core.input, p.core.prefs.get());
   // A replay rides offline: no sign-in, no score report.
   if (!options.replayRun) p.games = makeGames(options);
   services.games = p.games.get();
@@ -200,7 +186,7 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
 
   // Adverts and the rating dialog: the house adverts offer what the player lacks now; the
   // desktop rating plug-in keeps its answers in the data directory.
-  platform::Prefs* store = p.prefs.get();
+  platform::Prefs* store = p.core.prefs.get();
   platform::HouseAdvertSettings ads;
   ads.loadDelaySeconds = float(options.adsDelay);
   ads.failEveryLoad = options.adsFail;
@@ -221,11 +207,11 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
   services.interstitials = p.adHooks.get();
   services.rating = p.adHooks.get();
 
-  if (!makeExtensions(session->options_, engine, p.pump, p.extensions)) {
+  if (!makeExtensions(session->options_, engine, *p.core.pump, p.extensions)) {
     status = 2;
     return nullptr;
   }
-  if (p.games) p.extensions.push_back(makeServicesOverlayView(*p.games, p.pump));
+  if (p.games) p.extensions.push_back(makeServicesOverlayView(*p.games, *p.core.pump));
 
   scenes::registerScenes(engine.scenes());
   auto first = engine.scenes().resolve(options.scene);
@@ -240,10 +226,10 @@ std::unique_ptr<Session> Session::start(const Options& options, const char* argv
   // first launch that the menu would have given it: the wallet, the charges, the first level.
   // (The named scenes for testing the engine keep the store as it is.)
   if (*first >= 1 && *first < platform::SceneManager::kGameSceneCount) {
-    playerdata::runFirstLaunchBlock(*p.prefs, p.device);
+    playerdata::runFirstLaunchBlock(*p.core.prefs, *p.core.device);
     // ... and starts at the level's start, as the menu's single-player board makes it: a
     // checkpoint left from an earlier launch belongs to another run.
-    p.prefs->setInt(playerdata::keys::check, 0);
+    p.core.prefs->setInt(playerdata::keys::check, 0);
     // ... and the sign-in that the menu's online manager makes, so that its finish reports
     // the time to the level's board as a ride started from the menu does.
     if (p.games) {
@@ -300,7 +286,7 @@ bool Session::frame() {
   p.engine.frame(dt);
   for (auto& e : p.extensions) e->afterFrame(p.engine, dt);
   ++frames_;
-  if (p.engine.quitRequested() || p.device.quitRequested()) over_ = true;
+  if (p.engine.quitRequested() || p.core.device->quitRequested()) over_ = true;
   return true;
 }
 

@@ -15,17 +15,12 @@
 #include "ads/rate_plugin.h"
 #include "ads/reklam.h"
 #include "platform/ads/house_adverts.h"
-#include "platform/audio/audio_system.h"
 #include "platform/bridge/bridge.h"
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
-#include "platform/device/device.h"
-#include "platform/input/input.h"
-#include "platform/input/input_pump.h"
-#include "platform/physics/physics_world.h"
-#include "platform/prefs/prefs.h"
-#include "support/temp_dir.h"
+#include "platform/parts/engine_parts.h"
+#include "support/prefs_in.h"
 
 namespace adstest {
 
@@ -69,10 +64,8 @@ class AdsWorld {
   static constexpr int kMenu = 0;
   static constexpr int kLevel = 1;
 
-  explicit AdsWorld(ManagerValues values = {}, float loadDelay = 0.5f) : values_(std::move(values)) {
-    std::string error;
-    prefs_ = platform::Prefs::open(dir_.path(), error);
-    if (!prefs_) throw std::runtime_error(error);
+  explicit AdsWorld(ManagerValues values = {}, float loadDelay = 0.5f)
+      : parts_(settings(dir_)), values_(std::move(values)) {
     platform::HouseAdvertSettings s;
     s.loadDelaySeconds = loadDelay;
     s.closeDelaySeconds = 1;
@@ -83,18 +76,10 @@ class AdsWorld {
       return std::make_shared<RecordingRating>(rating.made.back());
     });
     auto& sv = engine.services();
-    sv.prefs = prefs_.get();
-    sv.device = &device;
-    sv.audio = &audio;
-    sv.input = &input;
-    sv.physics = &physics;
     sv.adverts = adverts.get();
     sv.bridge = &bridge;
     sv.interstitials = &hooks;
     sv.rating = &hooks;
-    engine.addSubsystem(&physics);
-    engine.addSubsystem(&pump);
-    engine.addSubsystem(&audio);
     engine.addSubsystem(adverts.get());
     engine.scenes().registerScene(kMenu, "menu", [this](platform::Scene& scene) {
       auto& m = scene.createRoot("Reklam").addComponent<ads::Reklam>();
@@ -110,7 +95,7 @@ class AdsWorld {
     ads::RatePlugin::jo.reset();
   }
 
-  platform::Prefs& prefs() { return *prefs_; }
+  platform::Prefs& prefs() { return *parts_.prefs; }
   void load(int index) {
     engine.scenes().loadSceneNow(index);
     frames(1);
@@ -129,12 +114,25 @@ class AdsWorld {
     return n;
   }
 
-  platform::Engine engine;
-  platform::Device device{platform::DeviceInfo{}};
-  platform::PhysicsWorld physics;
-  platform::Input input;
-  platform::InputPump pump{engine, input};
-  platform::AudioSystem audio{engine, platform::makeNullAudioBackend()};
+ private:
+  static platform::EnginePartsSettings settings(const testsupport::TempDir& dir) {
+    platform::EnginePartsSettings s;
+    s.prefs = testsupport::prefsIn(dir);
+    s.device = platform::DeviceInfo{};
+    s.physics = true;
+    s.audio = platform::makeNullAudioBackend();
+    return s;
+  }
+  testsupport::TempDir dir_;
+  platform::EngineParts parts_;
+
+ public:
+  platform::Engine& engine = parts_.engine;
+  platform::Device& device = *parts_.device;
+  platform::PhysicsWorld& physics = *parts_.physics;
+  platform::Input& input = *parts_.input;
+  platform::InputPump& pump = *parts_.pump;
+  platform::AudioSystem& audio = *parts_.audio;
   platform::Bridge bridge;
   std::unique_ptr<platform::HouseAdverts> adverts;
   RatingCalls rating;
@@ -142,8 +140,6 @@ class AdsWorld {
 
  private:
   ManagerValues values_;
-  testsupport::TempDir dir_;
-  std::unique_ptr<platform::Prefs> prefs_;
 };
 
 }  // namespace adstest

@@ -21,13 +21,9 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
-#include "platform/device/device.h"
-#include "platform/input/input.h"
-#include "platform/input/input_pump.h"
-#include "platform/physics/physics_world.h"
-#include "platform/prefs/prefs.h"
+#include "platform/parts/engine_parts.h"
 #include "platform/services/score_report.h"
-#include "support/temp_dir.h"
+#include "support/prefs_in.h"
 
 namespace leveltest {
 
@@ -46,29 +42,18 @@ class LevelWorld {
   static constexpr double kFrame = 1.0 / 60.0;
   static constexpr int kEmptyScene = 30;
 
-  LevelWorld() : audio(engine, platform::makeNullAudioBackend()) {
-    std::string error;
-    prefs_ = platform::Prefs::open(dir_.path(), error);
-    if (!prefs_) throw std::runtime_error(error);
+  LevelWorld() : parts_(settings(dir_)) {
     auto& s = engine.services();
-    s.prefs = prefs_.get();
-    s.input = &input;
-    s.physics = &physics;
-    s.device = &device;
-    s.audio = &audio;
     s.scores = &calls;
     s.interstitials = &calls;
     s.rating = &calls;
     calls.clock = &engine.time();
     device.setVibrateHandler([this] { ++vibrations; });
-    engine.addSubsystem(&physics);
-    engine.addSubsystem(&pump);
-    engine.addSubsystem(&audio);
     engine.scenes().registerScene(kEmptyScene, "empty", [](platform::Scene&) {});
   }
   ~LevelWorld() { engine.scenes().loadSceneNow(kEmptyScene); }
 
-  platform::Prefs& prefs() { return *prefs_; }
+  platform::Prefs& prefs() { return *parts_.prefs; }
 
   // Registers `builder` as scene `index` and makes it the active scene now.
   void load(const platform::SceneBuilder& builder, int index = 5) {
@@ -85,18 +70,27 @@ class LevelWorld {
   }
   double clock() const { return const_cast<platform::Engine&>(engine).time().gameClock(); }
 
-  platform::Engine engine;
-  platform::Input input;
-  platform::InputPump pump{engine, input};
-  platform::PhysicsWorld physics;
-  platform::Device device;
-  platform::AudioSystem audio;
+ private:
+  static platform::EnginePartsSettings settings(const testsupport::TempDir& dir) {
+    platform::EnginePartsSettings s;
+    s.prefs = testsupport::prefsIn(dir);
+    s.device = platform::Device::probe();
+    s.physics = true;
+    s.audio = platform::makeNullAudioBackend();
+    return s;
+  }
+  testsupport::TempDir dir_;
+  platform::EngineParts parts_;
+
+ public:
+  platform::Engine& engine = parts_.engine;
+  platform::Input& input = *parts_.input;
+  platform::InputPump& pump = *parts_.pump;
+  platform::PhysicsWorld& physics = *parts_.physics;
+  platform::Device& device = *parts_.device;
+  platform::AudioSystem& audio = *parts_.audio;
   Calls calls;
   int vibrations = 0;
-
- private:
-  testsupport::TempDir dir_;
-  std::unique_ptr<platform::Prefs> prefs_;
 };
 
 // A looping tone clip long enough never to play out in a test.

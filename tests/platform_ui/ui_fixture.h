@@ -5,10 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/core/engine.h"
 #include "platform/core/scene.h"
-#include "platform/input/input.h"
-#include "platform/input/input_pump.h"
+#include "platform/parts/engine_parts.h"
 #include "platform/text/font_system.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/gui.h"
@@ -23,9 +21,10 @@ inline FontSystem& sharedFonts() {
 }
 
 struct UiWorld {
-  Engine engine;
-  Input input;
-  InputPump pump{engine, input};
+  EngineParts parts{EnginePartsSettings{}};  // the input with its pump, nothing more
+  Engine& engine = parts.engine;
+  Input& input = *parts.input;
+  InputPump& pump = *parts.pump;
   Gui gui{sharedFonts()};
   UiSystem ui{engine, sharedFonts(), &input, &gui};
   Node* canvas = nullptr;
@@ -34,13 +33,11 @@ struct UiWorld {
   explicit UiWorld(std::function<void(Node& canvas)> build, int w = 1280, int h = 720) {
     engine.screen().width = w;
     engine.screen().height = h;
-    engine.services().input = &input;
     engine.services().gui = &gui;
     pump.addFeeder([this](Input& in) {
       if (script) script(in);
       script = nullptr;
     });
-    engine.addSubsystem(&pump);
     engine.addSubsystem(&ui);
     engine.scenes().registerScene(0, "ui", [this, build](Scene& s) {
       Node& c = s.createRoot("Canvas");

@@ -10,17 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/anim/animation_system.h"
-#include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
-#include "platform/device/device.h"
-#include "platform/input/input.h"
-#include "platform/input/input_pump.h"
-#include "platform/physics/physics_world.h"
-#include "platform/prefs/prefs.h"
-#include "platform/resources/resources.h"
-#include "support/temp_dir.h"
+#include "platform/parts/engine_parts.h"
+#include "support/prefs_in.h"
 
 namespace ridetest {
 
@@ -28,20 +21,7 @@ class RideWorld {
  public:
   static constexpr double kFrame = 1.0 / 60.0;
 
-  RideWorld() {
-    std::string error;
-    prefs_ = platform::Prefs::open(dir_.path(), error);
-    if (!prefs_) throw std::runtime_error(error);
-    auto& s = engine.services();
-    s.prefs = prefs_.get();
-    s.input = &input;
-    s.physics = &physics;
-    s.device = &device;
-    s.animation = &animation;
-    s.resources = &resources;
-    engine.addSubsystem(&physics);
-    engine.addSubsystem(&pump);
-    engine.addSubsystem(&animation);
+  RideWorld() : parts_(settings(dir_)) {
     // The script feeder: keys held this frame (the pump clears last frame's edges first).
     pump.addFeeder([this](platform::Input& in) {
       for (auto& [key, held] : keyChanges_) in.setKey(key, held);
@@ -53,7 +33,7 @@ class RideWorld {
     engine.scenes().loadSceneNow(kEmptyScene);
   }
 
-  platform::Prefs& prefs() { return *prefs_; }
+  platform::Prefs& prefs() { return *parts_.prefs; }
 
   // Builds `builder` as the active scene, waking its objects.
   void load(const platform::SceneBuilder& builder) {
@@ -67,20 +47,33 @@ class RideWorld {
   void seconds(double s) { frames(int(s / kFrame + 0.5)); }
   void setKey(platform::Key k, bool held) { keyChanges_.push_back({k, held}); }
 
-  platform::Engine engine;
-  platform::Input input;
-  platform::InputPump pump{engine, input};
-  platform::PhysicsWorld physics;
-  platform::Device device;
-  platform::AnimationSystem animation;
+ private:
+  testsupport::TempDir dir_;
+  platform::EngineParts parts_;
+
+ public:
+  platform::Engine& engine = parts_.engine;
+  platform::Input& input = *parts_.input;
+  platform::InputPump& pump = *parts_.pump;
+  platform::PhysicsWorld& physics = *parts_.physics;
+  platform::Device& device = *parts_.device;
+  platform::AnimationSystem& animation = *parts_.animation;
   // Shipped data (the menu's localisation) from the project's assets.
-  platform::Resources resources{{std::getenv("TRELVAN_ASSET_DIR") ? std::getenv("TRELVAN_ASSET_DIR") : "assets"}};
+  platform::Resources& resources = *parts_.resources;
 
  private:
   static constexpr int kTestScene = 5;
   static constexpr int kEmptyScene = 6;
-  testsupport::TempDir dir_;
-  std::unique_ptr<platform::Prefs> prefs_;
+  static platform::EnginePartsSettings settings(const testsupport::TempDir& dir) {
+    platform::EnginePartsSettings s;
+    s.prefs = testsupport::prefsIn(dir);
+    s.device = platform::Device::probe();
+    const char* assets = std::getenv("TRELVAN_ASSET_DIR");
+    s.resourceRoots = std::vector<std::filesystem::path>{assets ? assets : "assets"};
+    s.physics = true;
+    s.animation = true;
+    return s;
+  }
   std::vector<std::pair<platform::Key, bool>> keyChanges_;
 };
 

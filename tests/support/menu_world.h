@@ -19,13 +19,8 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
-#include "platform/device/device.h"
-#include "platform/input/input.h"
-#include "platform/input/input_pump.h"
-#include "platform/prefs/prefs.h"
-#include "platform/render/renderer.h"
-#include "platform/resources/resources.h"
-#include "support/temp_dir.h"
+#include "platform/parts/engine_parts.h"
+#include "support/prefs_in.h"
 
 namespace testsupport {
 
@@ -43,24 +38,8 @@ class MenuWorld {
   // `assets`: the one asset root (default: the project's assets); `info`: the device's report.
   explicit MenuWorld(std::filesystem::path assets = projectAssets(),
                      platform::DeviceInfo info = {4, 2400, 4000, platform::Language::English})
-      : device(info),
-        resources({std::move(assets)}),
-        audio(engine, platform::makeNullAudioBackend()),
-        renderer(engine) {
-    std::string error;
-    prefs_ = platform::Prefs::open(dir_.path(), error);
-    if (!prefs_) throw std::runtime_error(error);
-    auto& s = engine.services();
-    s.prefs = prefs_.get();
-    s.input = &input;
-    s.device = &device;
-    s.audio = &audio;
-    s.resources = &resources;
-    s.renderer = &renderer;
+      : parts_(settings(dir_, std::move(assets), info)) {
     device.setVibrateHandler([this] { ++vibrations; });
-    engine.addSubsystem(&pump);
-    engine.addSubsystem(&audio);
-    engine.addSubsystem(&renderer);
     engine.scenes().registerScene(kEmptyScene, "empty", [](platform::Scene&) {});
     // Keys and axes set by the test reach the input in the next frame's input step.
     pump.addFeeder([this](platform::Input& in) {
@@ -72,7 +51,7 @@ class MenuWorld {
   }
   ~MenuWorld() { engine.scenes().loadSceneNow(kEmptyScene); }
 
-  platform::Prefs& prefs() { return *prefs_; }
+  platform::Prefs& prefs() { return *parts_.prefs; }
   void setKey(platform::Key k, bool held) { keyChanges_.push_back({k, held}); }
   void setAxis(const char* axis, float v) { axisChanges_.push_back({axis, v}); }
   // A key pressed for one frame and let go, and a frame more: the virtual buttons ("Submit",
@@ -93,18 +72,31 @@ class MenuWorld {
     for (int i = 0; i < n; ++i) engine.frame(kFrame);
   }
 
-  platform::Engine engine;
-  platform::Input input;
-  platform::InputPump pump{engine, input};
-  platform::Device device;
-  platform::Resources resources;
-  platform::AudioSystem audio;
-  platform::NullRenderer renderer;
+ private:
+  static platform::EnginePartsSettings settings(const TempDir& dir, std::filesystem::path assets,
+                                                const platform::DeviceInfo& info) {
+    platform::EnginePartsSettings s;
+    s.prefs = prefsIn(dir);
+    s.device = info;
+    s.resourceRoots = std::vector<std::filesystem::path>{std::move(assets)};
+    s.audio = platform::makeNullAudioBackend();
+    s.nullRenderer = true;
+    return s;
+  }
+  TempDir dir_;
+  platform::EngineParts parts_;
+
+ public:
+  platform::Engine& engine = parts_.engine;
+  platform::Input& input = *parts_.input;
+  platform::InputPump& pump = *parts_.pump;
+  platform::Device& device = *parts_.device;
+  platform::Resources& resources = *parts_.resources;
+  platform::AudioSystem& audio = *parts_.audio;
+  platform::NullRenderer& renderer = *parts_.renderer;
   int vibrations = 0;
 
  private:
-  TempDir dir_;
-  std::unique_ptr<platform::Prefs> prefs_;
   std::vector<std::pair<platform::Key, bool>> keyChanges_;
   std::vector<std::pair<std::string, float>> axisChanges_;
 };
