@@ -130,19 +130,15 @@ float hump(float s, float s0, float len, float h) {
   return u > -0.5f && u < 0.5f ? h * 0.5f * (1 + std::cos(2 * platform::kPi * u)) : 0;
 }
 
-}  // namespace
+struct Span {
+  float from, to;
+};
 
-LevelPlan planLevel(const LevelRow& row) {
-  LevelPlan plan;
+// The fences on the outside of the tight bends, the features of the calm straights (away from
+// the start and the finish) and those of the signature stretch.
+void placeFeatures(const LevelRow& row, const std::vector<Piece>& line, float total, LevelPlan& plan) {
   const float d = row.difficulty;
   const kit::Dice dice{row.seed ^ 0x5eedu};
-  const float total = plan.runUp + row.length;
-  const std::vector<Piece> line = pieces(row, total);
-
-  // Features along the calm straights, away from the start and the finish.
-  struct Span {
-    float from, to;
-  };
   std::vector<Span> calms, stretch;
   float at = 0;
   for (const Piece& p : line) {
@@ -171,7 +167,6 @@ LevelPlan planLevel(const LevelRow& row) {
       plan.features.push_back({LevelFeature::Kind::RockGarden, c.from + 25, c.to - 3, dice.sign(k, 4), 0});
     }
   }
-
   // The signature stretch's own features.
   if (!stretch.empty()) {
     const float from = stretch.front().from, to = stretch.back().to;
@@ -210,8 +205,11 @@ LevelPlan planLevel(const LevelRow& row) {
         break;
     }
   }
+}
 
-  // The line itself, every kStep m: heading, height and the dirt's width and banking.
+// The line itself, every kStep m: heading, height and the dirt's width and banking.
+void traceLine(const LevelRow& row, const std::vector<Piece>& line, LevelPlan& plan) {
+  const float d = row.difficulty;
   const float grade = 0.10f + 0.035f * d;
   float heading = 0, s = 0, y = 0;
   Vec3 p{0, 0, 0};
@@ -264,7 +262,9 @@ LevelPlan planLevel(const LevelRow& row) {
     }
     for (size_t i = 0; i < bank.size(); ++i) plan.shape.points[i].bank = bank[i];
   }
-  plan.finishAt = total;
+}
+
+void placeCheckpoints(float total, LevelPlan& plan) {
   // Never on a jump, a bridge, a tunnel or rocks: the spawn must stand on even, open dirt.
   // Blocked stretches (with room to ride out of a landing) are merged into spans, and a
   // checkpoint that falls in one moves to its nearer end.
@@ -289,6 +289,9 @@ LevelPlan planLevel(const LevelRow& row) {
     plan.checkpoints.push_back(place);
     last = place;
   }
+}
+
+void markWaterAndGorge(LevelPlan& plan) {
   // The lake's water a little under the shore's lowest dirt; the gorge under the bridge's middle.
   for (LevelFeature& f : plan.features) {
     const auto point = [&](float along) {
@@ -300,6 +303,19 @@ LevelPlan planLevel(const LevelRow& row) {
     }
     if (f.kind == LevelFeature::Kind::Bridge) f.mark = point((f.from + f.to) * 0.5f).z;
   }
+}
+
+}  // namespace
+
+LevelPlan planLevel(const LevelRow& row) {
+  LevelPlan plan;
+  const float total = plan.runUp + row.length;
+  const std::vector<Piece> line = pieces(row, total);
+  placeFeatures(row, line, total, plan);
+  traceLine(row, line, plan);
+  plan.finishAt = total;
+  placeCheckpoints(total, plan);
+  markWaterAndGorge(plan);
   return plan;
 }
 
