@@ -124,7 +124,7 @@ class Recorder final : public Extension, public ActionLog {
     }
     // A level left running for hours: no file could hold the run, so none is kept.
     if (run_.frames.size() >= runfile::kMaxFrames) {
-      std::fprintf(stderr, "trelvan: this level run is too long to record; it is not kept\n");
+      platform::log::warning("trelvan", "this level run is too long to record; it is not kept");
       recording_ = false;
       run_ = {};
       pending_.clear();
