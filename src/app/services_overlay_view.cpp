@@ -236,6 +236,7 @@ class OverlayCard final : public platform::Behaviour {
     const bool typing = o.kind == ServicesOverlay::Kind::AddFriend;
     keyboard_->setActive(typing);
     send_->find("caption")->getComponent<platform::UIText>()->text = typing ? "Add" : "Invite";
+    close_->getComponent<platform::RectTransform>()->place({0, 1}, {100, -24}, {160, 44});
     if (typing) return layoutAddFriend(o);
     if (o.kind == ServicesOverlay::Kind::Notice) return layoutNotice(o);
     const bool boards = o.kind == ServicesOverlay::Kind::Leaderboards;
@@ -279,17 +280,20 @@ class OverlayCard final : public platform::Behaviour {
   void layoutNotice(const ServicesOverlay& o) {
     backdrop_->setActive(false);
     send_->setActive(false);
-    card_->getComponent<platform::RectTransform>()->place({0.5f, 0}, {0, 100}, {kCardWidth, 190});
+    card_->getComponent<platform::RectTransform>()->place({0.5f, 0}, {0, 100}, {kCardWidth, 240});
+    // Its ✕ at the top right, clear of the text.
+    close_->getComponent<platform::RectTransform>()->place({1, 0}, {-50, 48}, {60, 44});
     accent_->getComponent<platform::RectTransform>()->place({0.5f, 0}, {0, 0}, {kCardWidth, 12});
     title_->text = o.title;
     for (size_t i = 0; i < entries_.size(); ++i) {
       platform::UIText& e = *entries_[i];
       e.node().setActive(i == 0);
       if (i != 0) continue;
-      e.node().getComponent<platform::RectTransform>()->place({0.5f, 0}, {0, 96}, {kCardWidth - 80, 80});
+      e.node().getComponent<platform::RectTransform>()->place({0.5f, 0}, {0, 100}, {kCardWidth - 80, 124});
       e.fontSize = 22;
       e.wrap = true;
       e.text = o.message;
+      if (!e.text.empty() && e.text[0] >= 'a' && e.text[0] <= 'z') e.text[0] = char(e.text[0] - 'a' + 'A');
       e.color = kInk;
     }
     hint_->text = "";
