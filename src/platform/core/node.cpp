@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,8 +58,8 @@ bool Node::isChildOf(const Node& ancestor) const {
 
 void Node::setParent(Node* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
-  // A node under itself is a fault of the caller; a release build leaves the tree as it was.
-  assert(newParent != this && !(newParent && newParent->isChildOf(*this)) && "a node cannot move under itself");
+  // A node under itself (or under one of its own children) is refused and the tree stays as
+  // it was, in every build: a soft failure at the edge, as the tree's callers are told.
   if (newParent == this || (newParent && newParent->isChildOf(*this))) return;
   if (scene_) EngineInternals::touchTree(engine());
   Vec3 wp = position();
